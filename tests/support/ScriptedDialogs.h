@@ -1,0 +1,65 @@
+#pragma once
+#include "app/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+// The one stand-in of the test suite: records every dialog and gives planned answers.
+// A dialog with no planned answer gets the "cancel"/"no"/empty answer.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    enum class Kind { Message, Question, Input, OpenFiles, ChooseFolder, ErrorReport };
+    struct Shown
+    {
+        Kind kind;
+        QString text;   // message, question, prompt or report text
+        QString title;
+    };
+
+    QList<Shown> shown;
+
+    QQueue<bool> questionAnswers;
+    QQueue<std::optional<QString>> inputAnswers;
+    QQueue<QStringList> openFilesAnswers;
+    QQueue<QString> folderAnswers;
+
+    void message(const QString &text, const QString &title) override
+    {
+        shown.append({Kind::Message, text, title});
+    }
+    bool question(const QString &text, const QString &title) override
+    {
+        shown.append({Kind::Question, text, title});
+        return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+    }
+    std::optional<QString> input(const QString &prompt, const QString &title,
+                                 const QString &) override
+    {
+        shown.append({Kind::Input, prompt, title});
+        return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
+    }
+    QStringList openFiles(const QString &title, const QString &, const QString &) override
+    {
+        shown.append({Kind::OpenFiles, QString(), title});
+        return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.dequeue();
+    }
+    QString chooseFolder(const QString &title, const QString &) override
+    {
+        shown.append({Kind::ChooseFolder, QString(), title});
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+    void errorReport(const QString &text) override
+    {
+        shown.append({Kind::ErrorReport, text, QStringLiteral("Application Error")});
+    }
+
+    QStringList texts(Kind kind) const
+    {
+        QStringList out;
+        for (const Shown &s : shown)
+            if (s.kind == kind)
+                out << s.text;
+        return out;
+    }
+};

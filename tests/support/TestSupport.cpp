@@ -1,0 +1,172 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+namespace TestSupport {
+
+Sandbox::Sandbox()
+{
+    QVERIFY2(m_dir.isValid(), "cannot create a temporary folder");
+    if (qEnvironmentVariableIsSet("TEMP"))
+        m_oldTemp = qgetenv("TEMP");
+    QDir().mkpath(tempBase());
+    qputenv("TEMP", QFile::encodeName(tempBase()));
+}
+
+Sandbox::~Sandbox()
+{
+    if (m_oldTemp)
+        qputenv("TEMP", *m_oldTemp);
+    else
+        qunsetenv("TEMP");
+}
+
+QString Sandbox::path(const QString &relative) const
+{
+    return m_dir.path() + QLatin1Char('/') + relative;
+}
+
+QString Sandbox::mkdir(const QString &relative) const
+{
+    const QString p = path(relative);
+    QDir().mkpath(p);
+    return p;
+}
+
+QImage makePicture(int width, int height, int seed, bool withAlpha)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    const int r0 = (seed * 97 + 40) % 256, g0 = (seed * 53 + 90) % 256, b0 = (seed * 29 + 160) % 256;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Gentle gradients keep lossy encoders close to the source.
+            const int r = (r0 + x * 64 / qMax(1, width)) % 256;
+            const int g = (g0 + y * 64 / qMax(1, height)) % 256;
+            const int a = withAlpha ? 255 - (x * 255 / qMax(1, width)) : 255;
+            line[x] = qRgba(r, g, b0, a);
+        }
+    }
+    return image;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void writeWebp(const QImage &image, const QString &path, bool lossy)
+{
+    const QString png = path + QStringLiteral(".fixture.png");
+    QVERIFY2(image.save(png, "PNG"), qPrintable(QStringLiteral("cannot save ") + png));
+    QStringList args;
+    if (!lossy)
+        args << QStringLiteral("-lossless") << QStringLiteral("-exact");
+    args << QStringLiteral("-quiet") << png << QStringLiteral("-o") << path;
+    const RunResult r = run(cwebpPath(), args);
+    QFile::remove(png);
+    QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+}
+
+QImage decodeWebp(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString png = dir.path() + QStringLiteral("/decoded.png");
+    const RunResult r = run(dwebpPath(), {QStringLiteral("-quiet"), path, QStringLiteral("-o"), png});
+    if (!r.finished || r.exitCode != 0)
+        return {};
+    QImage image(png);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int tolerance)
+{
+    if (actualIn.isNull())
+        return QStringLiteral("the picture is missing");
+    if (actualIn.size() != expectedIn.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actualIn.width()).arg(actualIn.height())
+            .arg(expectedIn.width()).arg(expectedIn.height());
+    const QImage actual = actualIn.convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = expectedIn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
+        const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x) {
+            const bool transparentBoth = qAlpha(a[x]) == 0 && qAlpha(e[x]) == 0;
+            const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(e[x])),
+                                    transparentBoth ? 0 : std::abs(qRed(a[x]) - qRed(e[x])),
+                                    transparentBoth ? 0 : std::abs(qGreen(a[x]) - qGreen(e[x])),
+                                    transparentBoth ? 0 : std::abs(qBlue(a[x]) - qBlue(e[x]))});
+            if (d > tolerance)
+                return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
+                    .arg(x).arg(y)
+                    .arg(qRed(a[x])).arg(qGreen(a[x])).arg(qBlue(a[x])).arg(qAlpha(a[x]))
+                    .arg(qRed(e[x])).arg(qGreen(e[x])).arg(qBlue(e[x])).arg(qAlpha(e[x]));
+        }
+    }
+    return {};
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,
+              int timeoutMs, const QByteArray &stdinData)
+{
+    RunResult result;
+    QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return result;
+    if (!stdinData.isEmpty())
+        p.write(stdinData);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        result.out = p.readAllStandardOutput();
+        result.err = p.readAllStandardError() + "\n(timed out)";
+        return result;
+    }
+    result.finished = p.exitStatus() == QProcess::NormalExit;
+    result.exitCode = p.exitCode();
+    result.out = p.readAllStandardOutput();
+    result.err = p.readAllStandardError();
+    return result;
+}
+
+QString pngjoinPath() { return QStringLiteral(PNGJOIN_PATH); }
+QString converterPath() { return QStringLiteral(CONVERTER_PATH); }
+QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
+QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }
+QString dwebpPath() { return QStringLiteral(DWEBP_PATH); }
+
+}  // namespace TestSupport

@@ -1,0 +1,70 @@
+#pragma once
+// One helper for every test program: sandbox folders, real-codec fixtures, picture comparison,
+// bounded waits and running our built programs.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+namespace TestSupport {
+
+// A temporary folder that also becomes this process's TEMP (as <root>/temp) while it lives,
+// so every job a test starts has a work folder of its own.
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const;   // root + "/" + relative
+    QString mkdir(const QString &relative) const;  // creates it (and parents); returns the path
+    QString tempBase() const { return path(QStringLiteral("temp")); }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_oldTemp;
+};
+
+// A deterministic picture: a colour per seed, a gradient, and a marked top-left pixel.
+QImage makePicture(int width, int height, int seed = 0, bool withAlpha = false);
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Encodes with the real cwebp (lossless unless lossy is asked for). Fails the test on error.
+void writeWebp(const QImage &image, const QString &path, bool lossy = false);
+// Decodes with the real dwebp; a null image when it cannot.
+QImage decodeWebp(const QString &path);
+
+// Empty when the pictures have the same size and every channel differs by at most tolerance;
+// otherwise a sentence naming the first differing pixel.
+QString firstDifference(const QImage &actual, const QImage &expected, int tolerance = 0);
+
+// Runs the event loop until done() or the time limit; returns done().
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+struct RunResult
+{
+    int exitCode = -1;
+    bool finished = false;  // false: crashed, failed to start or timed out
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program with a time limit (killed on time-out), from workingFolder when given.
+RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
+              int timeoutMs = 120000, const QByteArray &stdinData = {});
+
+// Paths of the programs this build made, and of Debian's codec tools.
+QString pngjoinPath();
+QString converterPath();
+QString tessalinePath();
+QString cwebpPath();
+QString dwebpPath();
+
+}  // namespace TestSupport

@@ -1,0 +1,2 @@
+#pragma once
+// PNG reading and writing shared by the joiner and the converter.
