@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <limits>
+#include <optional>
+
+class QProcess;
+
+// Starts external programs and waits, event-driven, until they have ended, while the
+// window keeps handling its events. Shows nothing and logs nothing: failures are values.
+namespace ProcessRunner {
+
+inline constexpr qint32 ObjectErrorBase = -2147221504;
+inline constexpr int DefaultWindowState = 6;
+
+// Returned when the wait ended because the application is quitting; the caller stops.
+inline constexpr qint32 WaitAbandoned = std::numeric_limits<qint32>::min();
+
+// Not given, below 0 or above 6 becomes 6; 0..6 pass unchanged.
+int NormaliseWindowState(std::optional<int> state);
+
+struct LaunchError
+{
+    qint32 number = 0;
+    QString source;       // "<program name>.GShell"
+    QString description;
+};
+
+// The launch error for a shell failure code (0..32).
+LaunchError LaunchErrorFor(int shellCode);
+
+struct ShellLaunchResult
+{
+    qint32 value = 0;                   // the shell's raw result: > 32 on success
+    std::optional<LaunchError> error;   // set when value is a failure code (0..32)
+    QProcess *process = nullptr;        // the started process to wait for, if any (caller owns it)
+    int windowState = 0;                // the state actually used after the .EXE rule
+};
+
+ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QString &parameters,
+                              const QString &workingFolder, const QString &verb);
+
+// Opens a file as the desktop would (scripts run under /bin/sh in workingFolder) and waits.
+// Returns the exit code, or a failure value (error number + ObjectErrorBase) at once.
+qint32 OpenAndWait(const QString &file, std::optional<int> windowState, const QString &workingFolder);
+
+// Runs program + arguments (no shell) and waits. Returns the exit code (non-zero for a crash),
+// or at once the failure value when the program cannot be started.
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt);
+
+}  // namespace ProcessRunner
