@@ -1,1 +1,362 @@
 #include "pngio.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+// libpng reports errors by longjmp. Every function below that sets a jump point keeps only plain
+// data in its frame, so the jump skips no destructor; the error text is copied into the state
+// and turned into an exception once the jump has landed.
+
+namespace pngio {
+
+namespace {
+
+void copyMessage(char *target, size_t capacity, const char *text)
+{
+    std::snprintf(target, capacity, "%s", text ? text : "unknown error");
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool hasPngSignature(const uint8_t *data, size_t size)
+{
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+struct Reader::State
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE *file = nullptr;
+    const uint8_t *data = nullptr;
+    size_t dataSize = 0;
+    size_t position = 0;
+    Size size;
+    bool decoded = false;
+    int readErrno = 0;
+    char message[256] = {};
+
+    ~State()
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (file)
+            std::fclose(file);
+    }
+
+    [[noreturn]] void raise() const { throw Error(message[0] ? message : "unknown error"); }
+};
+
+namespace {
+
+void onReadError(png_structp png, png_const_charp text)
+{
+    auto *state = static_cast<Reader::State *>(png_get_error_ptr(png));
+    if (state->readErrno)
+        std::snprintf(state->message, sizeof state->message, "%s", std::strerror(state->readErrno));
+    else
+        copyMessage(state->message, sizeof state->message, text);
+    png_longjmp(png, 1);
+}
+
+void readFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto *state = static_cast<Reader::State *>(png_get_io_ptr(png));
+    if (count > state->dataSize - state->position)
+        png_error(png, "the PNG data ends too early");
+    std::memcpy(out, state->data + state->position, count);
+    state->position += count;
+}
+
+void readFromFile(png_structp png, png_bytep out, size_t count)
+{
+    auto *state = static_cast<Reader::State *>(png_get_io_ptr(png));
+    if (std::fread(out, 1, count, state->file) != count) {
+        if (std::ferror(state->file))
+            state->readErrno = errno ? errno : EIO;
+        png_error(png, "the PNG file ends too early");
+    }
+}
+
+bool readHeader(Reader::State *state, const Limits *limits)
+{
+    if (setjmp(png_jmpbuf(state->png)))
+        return false;
+    png_set_user_limits(state->png, limits->maxWidth, limits->maxHeight);
+    png_set_chunk_malloc_max(state->png, static_cast<png_alloc_size_t>(limits->maxChunkBytes));
+    png_read_info(state->png, state->info);
+    state->size.width = png_get_image_width(state->png, state->info);
+    state->size.height = png_get_image_height(state->png, state->info);
+    return true;
+}
+
+bool decodeRows(Reader::State *state, uint8_t *destination, size_t stride)
+{
+    if (setjmp(png_jmpbuf(state->png)))
+        return false;
+    png_structp png = state->png;
+    png_infop info = state->info;
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    const bool hasTransparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (hasTransparencyChunk)
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_scale_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTransparencyChunk)
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(state->size.width) * 4)
+        png_error(png, "unexpected pixel layout after conversion");
+
+    // Rows go straight to the caller's buffer; interlaced passes fill in the same rows.
+    for (int pass = 0; pass < passes; ++pass)
+        for (uint32_t y = 0; y < state->size.height; ++y)
+            png_read_row(png, destination + size_t(y) * stride, nullptr);
+    return true;
+}
+
+}  // namespace
+
+Reader::Reader(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+Reader::Reader(Reader &&) noexcept = default;
+Reader &Reader::operator=(Reader &&) noexcept = default;
+Reader::~Reader() = default;
+
+static Reader::State *startReading(Reader::State *state, png_rw_ptr readFunction)
+{
+    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onReadError, ignoreWarning);
+    if (!state->png)
+        throw Error("out of memory");
+    state->info = png_create_info_struct(state->png);
+    if (!state->info)
+        throw Error("out of memory");
+    png_set_read_fn(state->png, state, readFunction);
+    return state;
+}
+
+static void checkPixelCount(const Reader::State &state, const Limits &limits)
+{
+    const uint64_t pixels = uint64_t(state.size.width) * state.size.height;
+    if (pixels > limits.maxPixels)
+        throw Error("the picture of " + std::to_string(state.size.width) + " x "
+                    + std::to_string(state.size.height) + " pixels is larger than the limit of "
+                    + std::to_string(limits.maxPixels) + " pixels");
+}
+
+Reader Reader::fromFile(const std::string &path, const Limits &limits)
+{
+    auto state = std::make_unique<State>();
+    state->file = std::fopen(path.c_str(), "rb");
+    if (!state->file)
+        throw Error(std::strerror(errno));
+    startReading(state.get(), readFromFile);
+    if (!readHeader(state.get(), &limits))
+        state->raise();
+    checkPixelCount(*state, limits);
+    return Reader(std::move(state));
+}
+
+Reader Reader::fromMemory(const uint8_t *data, size_t size, const Limits &limits)
+{
+    auto state = std::make_unique<State>();
+    state->data = data;
+    state->dataSize = size;
+    startReading(state.get(), readFromMemory);
+    if (!readHeader(state.get(), &limits))
+        state->raise();
+    checkPixelCount(*state, limits);
+    return Reader(std::move(state));
+}
+
+Size Reader::size() const
+{
+    return m_state->size;
+}
+
+void Reader::readRgba(uint8_t *destination, size_t stride)
+{
+    if (m_state->decoded)
+        throw Error("the picture was already read");
+    m_state->decoded = true;
+    if (!decodeRows(m_state.get(), destination, stride))
+        m_state->raise();
+}
+
+static Image readAll(Reader reader)
+{
+    Image image;
+    image.width = reader.size().width;
+    image.height = reader.size().height;
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    reader.readRgba(image.rgba.data(), size_t(image.width) * 4);
+    return image;
+}
+
+Image readFile(const std::string &path, const Limits &limits)
+{
+    return readAll(Reader::fromFile(path, limits));
+}
+
+Image readMemory(const uint8_t *data, size_t size, const Limits &limits)
+{
+    return readAll(Reader::fromMemory(data, size, limits));
+}
+
+// ---- writing ----
+
+namespace {
+
+struct WriteState
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE *file = nullptr;
+    std::vector<uint8_t> *memory = nullptr;
+    int writeErrno = 0;
+    char message[256] = {};
+
+    ~WriteState() { png_destroy_write_struct(&png, &info); }
+};
+
+void onWriteError(png_structp png, png_const_charp text)
+{
+    auto *state = static_cast<WriteState *>(png_get_error_ptr(png));
+    if (state->writeErrno)
+        std::snprintf(state->message, sizeof state->message, "%s", std::strerror(state->writeErrno));
+    else
+        copyMessage(state->message, sizeof state->message, text);
+    png_longjmp(png, 1);
+}
+
+void writeToFile(png_structp png, png_bytep data, size_t count)
+{
+    auto *state = static_cast<WriteState *>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, count, state->file) != count) {
+        state->writeErrno = errno ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void flushFile(png_structp png)
+{
+    auto *state = static_cast<WriteState *>(png_get_io_ptr(png));
+    if (std::fflush(state->file) != 0) {
+        state->writeErrno = errno ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+bool appendToMemory(std::vector<uint8_t> *memory, const uint8_t *data, size_t count) noexcept
+{
+    try {
+        memory->insert(memory->end(), data, data + count);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void writeToMemory(png_structp png, png_bytep data, size_t count)
+{
+    auto *state = static_cast<WriteState *>(png_get_io_ptr(png));
+    if (!appendToMemory(state->memory, data, count))
+        png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
+
+int filterFlags(WriteOptions::Filter filter)
+{
+    switch (filter) {
+    case WriteOptions::Filter::None: return PNG_FILTER_NONE;
+    case WriteOptions::Filter::Sub: return PNG_FILTER_SUB;
+    case WriteOptions::Filter::Up: return PNG_FILTER_UP;
+    case WriteOptions::Filter::Paeth: return PNG_FILTER_PAETH;
+    case WriteOptions::Filter::Adaptive: return PNG_ALL_FILTERS;
+    }
+    return PNG_FILTER_SUB;
+}
+
+int zlibStrategy(WriteOptions::Strategy strategy)
+{
+    switch (strategy) {
+    case WriteOptions::Strategy::Default: return Z_DEFAULT_STRATEGY;
+    case WriteOptions::Strategy::Filtered: return Z_FILTERED;
+    case WriteOptions::Strategy::HuffmanOnly: return Z_HUFFMAN_ONLY;
+    case WriteOptions::Strategy::Rle: return Z_RLE;
+    }
+    return Z_DEFAULT_STRATEGY;
+}
+
+bool encodeRows(WriteState *state, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+                int zlibLevel, int filters, int strategy)
+{
+    if (setjmp(png_jmpbuf(state->png)))
+        return false;
+    png_structp png = state->png;
+    png_set_IHDR(png, state->info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, zlibLevel);
+    png_set_compression_strategy(png, strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_write_info(png, state->info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rgba + size_t(y) * stride);
+    png_write_end(png, state->info);
+    return true;
+}
+
+void encode(WriteState &state, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+            const WriteOptions &options)
+{
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        throw Error("a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onWriteError, ignoreWarning);
+    if (!state.png)
+        throw Error("out of memory");
+    state.info = png_create_info_struct(state.png);
+    if (!state.info)
+        throw Error("out of memory");
+    if (state.file)
+        png_set_write_fn(state.png, &state, writeToFile, flushFile);
+    else
+        png_set_write_fn(state.png, &state, writeToMemory, flushNothing);
+    if (!encodeRows(&state, rgba, width, height, stride, options.zlibLevel, filterFlags(options.filter),
+                     zlibStrategy(options.strategy)))
+        throw Error(state.message[0] ? state.message : "unknown error");
+}
+
+}  // namespace
+
+void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+           const WriteOptions &options)
+{
+    WriteState state;
+    state.file = stream;
+    encode(state, rgba, width, height, stride, options);
+}
+
+std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+                                 const WriteOptions &options)
+{
+    std::vector<uint8_t> bytes;
+    WriteState state;
+    state.memory = &bytes;
+    encode(state, rgba, width, height, stride, options);
+    return bytes;
+}
+
+}  // namespace pngio

@@ -1,2 +1,90 @@
 #pragma once
 // PNG reading and writing shared by the joiner and the converter.
+// Every PNG is read as 8-bit RGBA (R, G, B, A bytes, alpha not premultiplied) and written the same way.
+// No Qt: these tools are carried on their own.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pngio {
+
+// A picture that cannot be read or written; the text says why, without the file name.
+class Error : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bounds for untrusted input: a reader refuses anything larger before allocating for it.
+struct Limits
+{
+    uint32_t maxWidth = 0x7fffffffu;
+    uint32_t maxHeight = 0x7fffffffu;
+    uint64_t maxPixels = 268435456u;        // 1 GiB of RGBA
+    uint64_t maxChunkBytes = 8u * 1024 * 1024;  // one ancillary chunk (text, ICC profile ...)
+};
+
+struct Size
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// A tightly packed RGBA picture (stride = width * 4).
+struct Image
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool hasPngSignature(const uint8_t *data, size_t size);
+
+// Reads the header on construction, the pixels on readRgba(); the two steps let a caller
+// size its buffer first and then decode straight into it.
+class Reader
+{
+public:
+    static Reader fromFile(const std::string &path, const Limits &limits = {});
+    // The memory must outlive the reader.
+    static Reader fromMemory(const uint8_t *data, size_t size, const Limits &limits = {});
+
+    Reader(Reader &&) noexcept;
+    Reader &operator=(Reader &&) noexcept;
+    ~Reader();
+
+    Size size() const;
+    // Writes height rows of width * 4 bytes, stride bytes apart. Call once.
+    void readRgba(uint8_t *destination, size_t stride);
+
+    struct State;
+
+private:
+    explicit Reader(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+Image readFile(const std::string &path, const Limits &limits = {});
+Image readMemory(const uint8_t *data, size_t size, const Limits &limits = {});
+
+struct WriteOptions
+{
+    // Our PNGs are intermediates read again at once, so speed matters far more than size. On
+    // photo-like pictures the Up filter with run-length-only deflate wrote faster and smaller files
+    // than zlib level 1, and long flat runs (transparent areas) still shrink to nearly nothing.
+    int zlibLevel = 1;
+    enum class Filter { None, Sub, Up, Paeth, Adaptive } filter = Filter::Up;
+    enum class Strategy { Default, Filtered, HuffmanOnly, Rle } strategy = Strategy::Rle;
+};
+
+// Writes RGBA rows (stride bytes apart) as an 8-bit RGBA PNG to an open stdio stream.
+void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+           const WriteOptions &options = {});
+std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
+                                 const WriteOptions &options = {});
+
+}  // namespace pngio

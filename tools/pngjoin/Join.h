@@ -1,0 +1,52 @@
+#pragma once
+// The joiner's work: decode the listed pictures, place them on one canvas, save it as PNG.
+#include "Layout.h"
+#include "pngio.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pngjoin {
+
+// A failed join; the text is one line that names what failed and why.
+class JoinError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct JoinLimits
+{
+    pngio::Limits picture;
+    CanvasLimits canvas;
+    uint64_t maxListBytes = 64u * 1024 * 1024;
+};
+
+struct Canvas
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> rgba;  // width * 4 bytes a row, rows packed
+};
+
+// The bytes of the list file. Throws JoinError.
+std::string readListFile(const std::string &path, uint64_t maxBytes);
+
+// Decodes each file once and places it by the mode. The canvas starts transparent (alpha 0, RGB 255)
+// and pictures are copied onto it, alpha included. Throws JoinError; an unknown mode still decodes
+// the pictures first, then fails.
+Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode,
+                     const JoinLimits &limits = {});
+
+// The whole program after its argument check: list file -> canvas -> PNG at outputPath, which is
+// written completely or not at all. Throws JoinError.
+void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
+                   const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {});
+
+// A path made printable on one line, in single quotes.
+std::string quoted(const std::string &path);
+
+}  // namespace pngjoin
