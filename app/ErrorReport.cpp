@@ -1,0 +1,21 @@
+#include "app/ErrorReport.h"
+
+#include "app/BuildConfig.h"
+#include "app/Dialogs.h"
+
+namespace ErrorReport {
+
+QString text(const QString &description, const QString &location, int label)
+{
+    return description + QStringLiteral("\r\n") + QStringLiteral("in ") + location
+        + QStringLiteral(" ") + QStringLiteral("at line ") + QString::number(label)
+        + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
+        + QString::fromUtf8(BuildConfig::SupportEmail);
+}
+
+void show(Dialogs &dialogs, const QString &description, const QString &location, int label)
+{
+    dialogs.errorReport(text(description, location, label));
+}
+
+}  // namespace ErrorReport

@@ -1,0 +1,14 @@
+#include "app/Trap.h"
+
+#include "app/ErrorReport.h"
+
+Trap::Trap(Dialogs &dialogs, QString location)
+    : m_dialogs(dialogs), m_location(std::move(location))
+{
+}
+
+void Trap::report(const QString &description)
+{
+    ++m_reports;
+    ErrorReport::show(m_dialogs, description, m_location, m_label);
+}

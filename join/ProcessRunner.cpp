@@ -1,0 +1,253 @@
+#include "join/ProcessRunner.h"
+
+#include "platform/Launcher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <memory>
+
+namespace ProcessRunner {
+namespace {
+
+// Error numbers of a program that RunAndWait cannot start.
+constexpr qint32 InvalidCall = 5;          // "Invalid procedure call or argument"
+constexpr qint32 FileNotFound = 53;        // "File not found"
+constexpr qint32 PathFileAccessError = 75; // "Path/file access error"
+constexpr qint32 PathNotFound = 76;        // "Path not found"
+
+constexpr qint32 DefaultErrorNumber = -2147220456;
+
+QString launchSource()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+        + QStringLiteral(".GShell");
+}
+
+qint32 failureValue(qint32 errorNumber)
+{
+    // A default number already includes the base; once more would not fit in 32 bits.
+    if (errorNumber < 0)
+        return errorNumber;
+    return errorNumber + ObjectErrorBase;
+}
+
+// A crash has no exit code of its own: report it the way a shell would, 128 + signal.
+qint32 resultOf(const QProcess &process)
+{
+    if (process.exitStatus() == QProcess::CrashExit) {
+        const int signal = process.exitCode();
+        return signal > 0 && signal < 128 ? 128 + signal : 255;
+    }
+    return process.exitCode();
+}
+
+// Runs a local event loop until the process has ended, so the window keeps handling its
+// events meanwhile. QProcess announces the end only from the event loop, so a watch set up
+// right after a synchronous start misses nothing.
+class EndWatch
+{
+public:
+    explicit EndWatch(QProcess &process) : m_process(process)
+    {
+        const auto wake = [this] {
+            m_woken = true;
+            m_loop.quit();
+        };
+        QObject::connect(&process, &QProcess::finished, &m_loop, wake);
+        QObject::connect(&process, &QProcess::errorOccurred, &m_loop, wake);
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &m_loop, [this] {
+                m_quitting = true;
+                m_loop.quit();
+            });
+        }
+    }
+
+    qint32 wait()
+    {
+        while (m_process.state() != QProcess::NotRunning) {
+            if (m_quitting || QCoreApplication::closingDown())
+                return abandon();
+            m_woken = false;
+            m_loop.exec();
+            // Only the application's exit ends a local loop from outside, and once it has
+            // begun every further local loop returns at once: stop instead of spinning.
+            if (!m_woken)
+                m_quitting = true;
+        }
+        return resultOf(m_process);
+    }
+
+private:
+    qint32 abandon()
+    {
+        QObject::disconnect(&m_process, nullptr, &m_loop, nullptr);
+        m_process.kill();
+        m_process.waitForFinished(-1);
+        return WaitAbandoned;
+    }
+
+    QProcess &m_process;
+    QEventLoop m_loop;
+    bool m_woken = false;
+    bool m_quitting = false;
+};
+
+void discardConsole(QProcess &process)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+}  // namespace
+
+int NormaliseWindowState(std::optional<int> state)
+{
+    if (!state || *state < 0 || *state > 6)
+        return DefaultWindowState;
+    return *state;
+}
+
+LaunchError LaunchErrorFor(int shellCode)
+{
+    LaunchError error;
+    error.source = launchSource();
+    switch (shellCode) {
+    case 0:
+    case 8:
+        error.number = 7;
+        error.description = QStringLiteral("Out of memory");
+        break;
+    case 2:
+        error.number = 53;
+        error.description = QStringLiteral("File not found");
+        break;
+    case 3:
+        error.number = 76;
+        error.description = QStringLiteral("Path not found");
+        break;
+    case 5:
+        error.number = 75;
+        error.description = QStringLiteral("Path/file access error");
+        break;
+    case 11:
+        error.number = DefaultErrorNumber + shellCode;
+        error.description = QStringLiteral("The executable file is invalid or corrupt");
+        break;
+    case 26:
+        error.number = 75;
+        error.description = QStringLiteral("A sharing violation occurred.");
+        break;
+    case 27:
+        error.number = DefaultErrorNumber + shellCode;
+        error.description = QStringLiteral("This file type does not have a valid file association.");
+        break;
+    case 28:
+        error.number = 286;
+        error.description = QStringLiteral(
+            "The file could not be opened due to time out. Please try again in a moment.");
+        break;
+    case 29:
+        error.number = 285;
+        error.description = QStringLiteral("The file could not be opened because the DDE "
+                                           "transaction failed. Please try again in a moment.");
+        break;
+    case 30:
+        error.number = 285;
+        error.description = QStringLiteral("The file could not be opened because the target "
+                                           "application is busy. Please try again in a moment.");
+        break;
+    case 31:
+        error.number = DefaultErrorNumber + shellCode;
+        error.description = QStringLiteral("No application is associated with this file type.");
+        break;
+    case 32:
+        error.number = 48;
+        error.description = QStringLiteral("The specified dynamic-link library was not found.");
+        break;
+    default:
+        error.number = DefaultErrorNumber + shellCode;
+        error.description = QStringLiteral(
+            "An error occurred occurred whilst trying to open or print the selected file.");
+        break;
+    }
+    return error;
+}
+
+ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QString &parameters,
+                              const QString &workingFolder, const QString &verb)
+{
+    ShellLaunchResult result;
+    int state = windowState;
+    if (file.toUpper().contains(QLatin1String(".EXE")))
+        state = 0;
+
+    QStringList arguments;
+    QString folder;
+    if (parameters.isEmpty() && workingFolder.isEmpty()) {
+        state = 1;
+    } else {
+        // The parameters go along as one argument: never split, never through a shell.
+        if (!parameters.isEmpty())
+            arguments << parameters;
+        folder = workingFolder;
+    }
+    result.windowState = state;
+
+    const Launcher::Result launched = Launcher::open(file, arguments, folder, state, verb);
+    result.value = launched.code;
+    result.process = launched.process;
+    if (result.value >= 0 && result.value <= 32)
+        result.error = LaunchErrorFor(result.value);
+    return result;
+}
+
+qint32 OpenAndWait(const QString &file, std::optional<int> windowState,
+                   const QString &workingFolder)
+{
+    const int state = NormaliseWindowState(windowState);
+    const ShellLaunchResult launched =
+        ShellLaunch(file, state, QString(), workingFolder, QStringLiteral("open"));
+    if (launched.error)
+        return failureValue(launched.error->number);
+    // The desktop took the file: no process of ours to wait for.
+    if (!launched.process)
+        return 0;
+    std::unique_ptr<QProcess> process(launched.process);
+    return EndWatch(*process).wait();
+}
+
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
+{
+    Q_UNUSED(NormaliseWindowState(windowState));  // console tools show no window here
+    if (command.isEmpty() || command.first().isEmpty())
+        return failureValue(InvalidCall);
+
+    const QString &program = command.first();
+    const QString found = program.contains(QLatin1Char('/'))
+        ? program
+        : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return failureValue(FileNotFound);
+    const QFileInfo info(found);
+    if (!info.exists())
+        return failureValue(QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound);
+    if (info.isDir() || !info.isExecutable())
+        return failureValue(PathFileAccessError);
+
+    QProcess process;
+    discardConsole(process);
+    process.setProgram(info.absoluteFilePath());
+    process.setArguments(command.mid(1));
+    EndWatch watch(process);  // connected before the start
+    process.start();
+    if (!process.waitForStarted(-1))
+        return failureValue(InvalidCall);
+    return watch.wait();
+}
+
+}  // namespace ProcessRunner

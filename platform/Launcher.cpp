@@ -1,0 +1,105 @@
+#include "platform/Launcher.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace Launcher {
+namespace {
+
+QString unquoted(const QString &file)
+{
+    if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
+        return file.mid(1, file.size() - 2);
+    return file;
+}
+
+enum class Kind { Script, Program, Document, Unreadable };
+
+Kind kindOf(const QFileInfo &info)
+{
+    QFile file(info.absoluteFilePath());
+    const bool readable = file.open(QIODevice::ReadOnly);
+    if (info.suffix().compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0)
+        return readable ? Kind::Script : Kind::Unreadable;
+    if (readable && file.read(2) == "#!")
+        return Kind::Script;
+    // An execute-only program cannot be read but can still be run.
+    if (info.isExecutable())
+        return Kind::Program;
+    return readable ? Kind::Document : Kind::Unreadable;
+}
+
+Result start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+             qint32 codeIfNotStarted)
+{
+    auto *process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        process->setWorkingDirectory(workingFolder);
+    // Tools run unseen: no console to read from or write to.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    // Only as long as exec() takes in the child: the shell's answer is synchronous too.
+    if (!process->waitForStarted(-1)) {
+        delete process;
+        return {codeIfNotStarted, nullptr};
+    }
+    return {Opened, process};
+}
+
+Result openWithDesktop(const QString &path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {Opened, nullptr};
+    return {NothingToOpenWith, nullptr};
+}
+
+}  // namespace
+
+Result open(const QString &file, const QStringList &arguments, const QString &workingFolder,
+            int windowState, const QString &verb)
+{
+    Q_UNUSED(windowState);
+    if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return {NothingToOpenWith, nullptr};
+
+    const QString name = unquoted(file);
+    if (name.isEmpty())
+        return {NoSuchFile, nullptr};
+    if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
+        return {NoSuchFolder, nullptr};
+
+    const QDir base = workingFolder.isEmpty() ? QDir::current() : QDir(workingFolder);
+    // Absolute, so that sh or exec can never take the name for an option.
+    const QFileInfo info(base.absoluteFilePath(name));
+    const QString path = info.absoluteFilePath();
+    if (!info.exists())
+        return {QFileInfo(info.absolutePath()).isDir() ? NoSuchFile : NoSuchFolder, nullptr};
+    if (info.isDir())
+        return openWithDesktop(path);
+    // A pipe or a device is nothing to open, and reading one could block for ever.
+    if (!info.isFile())
+        return {NoRight, nullptr};
+
+    switch (kindOf(info)) {
+    case Kind::Script:
+        return start(QStringLiteral("/bin/sh"), QStringList{path} + arguments, workingFolder,
+                     NothingToOpenWith);
+    case Kind::Program:
+        return start(path, arguments, workingFolder, InvalidExecutable);
+    case Kind::Document:
+        return openWithDesktop(path);
+    case Kind::Unreadable:
+        break;
+    }
+    return {NoRight, nullptr};
+}
+
+}  // namespace Launcher

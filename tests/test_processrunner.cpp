@@ -1,0 +1,265 @@
+#include <QTest>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include "TestSupport.h"
+#include "join/ProcessRunner.h"
+
+#include <memory>
+
+using namespace ProcessRunner;
+using TestSupport::Sandbox;
+
+namespace {
+
+constexpr qint32 Base = ObjectErrorBase;
+
+void writeFile(const QString &path, const QByteArray &text, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(TestSupport::writeFile(path, text));
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(path, permissions));
+}
+
+// sh that waits for a file to appear, giving up (exit 9) after about ten seconds.
+QStringList waitForFile(const QString &path)
+{
+    return {"/bin/sh", "-c",
+            "echo $$ > \"$1.pid\"; i=0; while [ ! -e \"$1\" ]; do i=$((i+1)); "
+            "[ $i -gt 200 ] && exit 9; sleep 0.05; done; exit 0",
+            "sh", path};
+}
+
+}  // namespace
+
+class TestProcessRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowStateIsNormalised_data()
+    {
+        QTest::addColumn<std::optional<int>>("state");
+        QTest::addColumn<int>("normalised");
+        QTest::newRow("none") << std::optional<int>() << 6;
+        QTest::newRow("-1") << std::optional<int>(-1) << 6;
+        QTest::newRow("7") << std::optional<int>(7) << 6;
+        QTest::newRow("0") << std::optional<int>(0) << 0;
+        QTest::newRow("1") << std::optional<int>(1) << 1;
+        QTest::newRow("6") << std::optional<int>(6) << 6;
+    }
+    void windowStateIsNormalised()
+    {
+        QFETCH(std::optional<int>, state);
+        QFETCH(int, normalised);
+        QCOMPARE(NormaliseWindowState(state), normalised);
+    }
+
+    void launchErrors_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<qint32>("number");
+        QTest::addColumn<QString>("description");
+        const QString other = "An error occurred occurred whilst trying to open or print the selected file.";
+        QTest::newRow("0") << 0 << 7 << "Out of memory";
+        QTest::newRow("2") << 2 << 53 << "File not found";
+        QTest::newRow("3") << 3 << 76 << "Path not found";
+        QTest::newRow("5") << 5 << 75 << "Path/file access error";
+        QTest::newRow("8") << 8 << 7 << "Out of memory";
+        QTest::newRow("11") << 11 << -2147220445 << "The executable file is invalid or corrupt";
+        QTest::newRow("26") << 26 << 75 << "A sharing violation occurred.";
+        QTest::newRow("27") << 27 << -2147220429
+                            << "This file type does not have a valid file association.";
+        QTest::newRow("28") << 28 << 286
+            << "The file could not be opened due to time out. Please try again in a moment.";
+        QTest::newRow("29") << 29 << 285
+            << "The file could not be opened because the DDE transaction failed. Please try again in a moment.";
+        QTest::newRow("30") << 30 << 285
+            << "The file could not be opened because the target application is busy. Please try again in a moment.";
+        QTest::newRow("31") << 31 << -2147220425 << "No application is associated with this file type.";
+        QTest::newRow("32") << 32 << 48 << "The specified dynamic-link library was not found.";
+        QTest::newRow("1") << 1 << -2147220455 << other;
+        QTest::newRow("4") << 4 << -2147220452 << other;
+        QTest::newRow("25") << 25 << -2147220431 << other;
+    }
+    void launchErrors()
+    {
+        QFETCH(int, code);
+        QFETCH(qint32, number);
+        QFETCH(QString, description);
+        const LaunchError error = LaunchErrorFor(code);
+        QCOMPARE(error.number, number);
+        QCOMPARE(error.description, description);
+        QCOMPARE(error.source, QStringLiteral("test_processrunner.GShell"));
+    }
+
+    void runReturnsTheExitCode_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<qint32>("result");
+        QTest::newRow("exit 7") << QStringList{"/bin/sh", "-c", "exit 7"} << 7;
+        QTest::newRow("exit 0, found on PATH") << QStringList{"sh", "-c", "exit 0"} << 0;
+        QTest::newRow("exit 255") << QStringList{"/bin/sh", "-c", "exit 255"} << 255;
+        QTest::newRow("arguments are not parsed")
+            << QStringList{"/bin/sh", "-c", "[ \"$1\" = 'a b;$(x)' ] && exit 4", "sh", "a b;$(x)"} << 4;
+        QTest::newRow("crash is non-zero")
+            << QStringList{"/bin/sh", "-c", "kill -SEGV $$"} << 128 + 11;
+    }
+    void runReturnsTheExitCode()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(qint32, result);
+        QCOMPARE(RunAndWait(command, 0), result);
+    }
+
+    void programThatCannotStartFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("program");  // %1 = sandbox root
+        QTest::addColumn<qint32>("result");
+        QTest::newRow("missing program") << "%1/no-such-tool" << 53 + Base;
+        QTest::newRow("missing program on PATH") << "no-such-tool-tessaline" << 53 + Base;
+        QTest::newRow("missing folder") << "%1/nowhere/tool" << 76 + Base;
+        QTest::newRow("no right to run") << "%1/plain.txt" << 75 + Base;
+        QTest::newRow("a folder") << "%1" << 75 + Base;
+        QTest::newRow("not a program") << "%1/garbage" << 5 + Base;
+        QTest::newRow("empty command") << "" << 5 + Base;
+    }
+    void programThatCannotStartFailsAtOnce()
+    {
+        QFETCH(QString, program);
+        QFETCH(qint32, result);
+        Sandbox sandbox;
+        writeFile(sandbox.path("plain.txt"), "exit 0\n");
+        writeFile(sandbox.path("garbage"), QByteArray("\x7f" "ELF not really", 15), true);
+        QCOMPARE(RunAndWait({program.contains("%1") ? program.arg(sandbox.root()) : program}), result);
+    }
+
+    void shellLaunchWindowState_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("withFolder");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("used");
+        QTest::newRow("batch, with folder") << "scripts/run.bat" << true << 1 << 1;
+        QTest::newRow("batch in a folder named .exe") << "a.exe.d/run.bat" << true << 1 << 0;
+        QTest::newRow(".Exe program, with folder") << "bin/prog.Exe" << true << 1 << 0;
+        QTest::newRow(".Exe program, nothing else given") << "bin/prog.Exe" << false << 0 << 1;
+        QTest::newRow("batch, nothing else given") << "scripts/run.bat" << false << 6 << 1;
+    }
+    void shellLaunchWindowState()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, withFolder);
+        QFETCH(int, asked);
+        QFETCH(int, used);
+        Sandbox sandbox;
+        const QString path = sandbox.path(name);
+        writeFile(path, "#!/bin/sh\nexit 0\n", true);
+
+        const ShellLaunchResult launched =
+            ShellLaunch(path, asked, QString(), withFolder ? sandbox.root() : QString(), "open");
+        std::unique_ptr<QProcess> process(launched.process);
+        QVERIFY(launched.value > 32);
+        QVERIFY(!launched.error);
+        QCOMPARE(launched.windowState, used);
+        QVERIFY(process);
+        QVERIFY(process->waitForFinished(20000));
+    }
+
+    void shellLaunchFailureCarriesTheLaunchError()
+    {
+        Sandbox sandbox;
+        const ShellLaunchResult launched =
+            ShellLaunch(sandbox.path("missing.bat"), 0, QString(), sandbox.root(), "open");
+        QCOMPARE(launched.value, 2);
+        QVERIFY(launched.error);
+        QCOMPARE(launched.error->number, 53);
+        QCOMPARE(launched.error->description, QStringLiteral("File not found"));
+        QVERIFY(!launched.process);
+    }
+
+    void openRunsTheScriptInTheWorkingFolder()
+    {
+        Sandbox sandbox;
+        const QString work = sandbox.mkdir("work folder 'x'");
+        const QString script = sandbox.path("a.exe.d/webp.bat");
+        writeFile(script, "pwd > where.txt\nexit 3\n");
+
+        QCOMPARE(OpenAndWait('"' + script + '"', 0, work), 3);
+        QCOMPARE(TestSupport::readFile(QDir(work).filePath("where.txt")),
+                 QFile::encodeName(QDir(work).canonicalPath()) + '\n');
+    }
+
+    void openFailsAtOnceWithTheFailureValue_data()
+    {
+        QTest::addColumn<QString>("file");           // %1 = sandbox root
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<qint32>("result");
+        QTest::newRow("missing script") << "%1/missing.bat" << "%1" << 53 + Base;
+        QTest::newRow("missing folder") << "%1/gone/webp.bat" << "%1" << 76 + Base;
+        QTest::newRow("missing working folder") << "%1/webp.bat" << "%1/gone" << 76 + Base;
+        // A default number already holds the base; it comes back as it is.
+        QTest::newRow("invalid program") << "%1/garbage" << "%1" << -2147220445;
+    }
+    void openFailsAtOnceWithTheFailureValue()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, workingFolder);
+        QFETCH(qint32, result);
+        Sandbox sandbox;
+        writeFile(sandbox.path("webp.bat"), "touch ran\n");
+        writeFile(sandbox.path("garbage"), QByteArray("\x7f" "ELF not really", 15), true);
+        QCOMPARE(OpenAndWait(file.arg(sandbox.root()), 0, workingFolder.arg(sandbox.root())), result);
+        QVERIFY(!QFile::exists(sandbox.path("ran")));
+    }
+
+    void eventsAreHandledWhileWaiting()
+    {
+        Sandbox sandbox;
+        const QString flag = sandbox.path("flag");
+        // Only a queued event can make the flag; the process waits for it.
+        QTimer::singleShot(0, this, [&] { TestSupport::writeFile(flag, "x"); });
+        QCOMPARE(RunAndWait(waitForFile(flag), 0), 0);
+
+        const QString script = sandbox.path("wait.bat");
+        writeFile(script, "i=0; while [ ! -e flag2 ]; do i=$((i+1)); [ $i -gt 200 ] && exit 9; "
+                          "sleep 0.05; done; exit 0\n");
+        QTimer::singleShot(0, this, [&] { TestSupport::writeFile(sandbox.path("flag2"), "x"); });
+        QCOMPARE(OpenAndWait(script, 0, sandbox.root()), 0);
+    }
+
+    // Last: the application's exit is undone at the end, but keep the other cases clear of it.
+    void quittingAbandonsTheWaitAndEndsTheProcess()
+    {
+        Sandbox sandbox;
+        const QString flag = sandbox.path("never");
+        // Quit once the process has shown that it runs (it gives up by itself after a while).
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!TestSupport::readFile(flag + ".pid").trimmed().isEmpty()) {
+                poll.stop();
+                QCoreApplication::exit(0);
+            }
+        });
+        poll.start(10);
+        const qint32 result = RunAndWait(waitForFile(flag), 0);
+        poll.stop();
+
+        // Let the application run again for whatever follows.
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+
+        QCOMPARE(result, WaitAbandoned);
+        const QByteArray pid = TestSupport::readFile(flag + ".pid").trimmed();
+        QVERIFY(!pid.isEmpty());
+        QVERIFY2(!QFileInfo::exists("/proc/" + QString::fromLatin1(pid)),
+                 "the abandoned process still runs");
+    }
+};
+
+QTEST_MAIN(TestProcessRunner)
+#include "test_processrunner.moc"
