@@ -1,0 +1,95 @@
+#include "join/BatchDecode.h"
+
+#include "join/ProcessRunner.h"
+#include "join/ShellQuote.h"
+#include "join/ToolSet.h"
+#include "join/WebpHeader.h"
+#include "platform/RegularFile.h"
+
+#include <QFileInfo>
+
+namespace BatchDecode {
+
+namespace {
+
+QString PlainName(QString name)
+{
+    for (QChar &c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127 || c == QLatin1Char('/'))
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
+}  // namespace
+
+QString PngNameFor(const QString &inputPath)
+{
+    const QString name = FileNameOf(inputPath);
+    const QString stem = name.contains(QLatin1Char('.')) ? StripExtension(name) : name;
+    return PlainName(stem) + QStringLiteral(".png");
+}
+
+QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath)
+{
+    // A relative path starting with '-' would read as an option of the decoder.
+    const QString input = inputPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + inputPath
+                                                                 : inputPath;
+    const QString png = ShellQuote(pngPath);
+    return ShellQuote(workFolder + QLatin1Char('/') + ToolSet::DecoderFile) + QLatin1Char(' ')
+        + ShellQuote(input) + QStringLiteral(" -o ") + png + QStringLiteral(" || rm -f ") + png
+        + QLatin1Char('\n') + QStringLiteral("rm -f ") + MarkerFile + QLatin1Char('\n');
+}
+
+}  // namespace BatchDecode
+
+DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
+                         const QString &pngName)
+{
+    using namespace BatchDecode;
+    DecodeResult result;
+    const QString png = workFolder + QLatin1Char('/')
+        + (pngName.isEmpty() ? PngNameFor(inputPath) : PlainName(pngName));
+    // An earlier job's PNG of this name must not pass for this input's.
+    DeleteQuietly(png, yield);
+
+    // The script runs in the work folder, so a relative input must be made whole here.
+    const QString input = QFileInfo(inputPath).absoluteFilePath();
+    if (!QFileInfo::exists(input)) {
+        result.reason = QStringLiteral("the file cannot be found");
+        return result;
+    }
+    const WebpHeader header = ReadWebpHeader(input);
+    if (!header.ok()) {
+        result.reason = header.problem;
+        return result;
+    }
+    result.width = header.width;
+    result.height = header.height;
+
+    const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
+    const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
+    WriteTextFile(MarkerText, marker);
+    // LF line ends: sh would take a CR as part of the last word.
+    ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600);
+
+    const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
+    if (rc == ProcessRunner::WaitAbandoned) {
+        result.abandoned = true;
+        result.reason = QStringLiteral("the job was stopped");
+        return result;
+    }
+    // OpenAndWait returns only when the script has ended, so a marker still there means the
+    // script never ran: there is nothing to wait for.
+    if (RegularFileExists(marker)) {
+        DeleteQuietly(marker, yield);
+        result.reason = QStringLiteral("the decoder could not be started");
+        return result;
+    }
+    if (!RegularFileExists(png)) {
+        result.reason = QStringLiteral("the decoder could not decode it");
+        return result;
+    }
+    result.pngPath = png;
+    return result;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include "join/FileHelpers.h"
+
+#include <QString>
+
+// Decodes one input WebP to a PNG in the work folder through the two-line script webp.bat.
+namespace BatchDecode {
+
+inline const QString MarkerFile = QStringLiteral("temp_file.tmp");
+inline const QString MarkerText = QStringLiteral("Varnelle");
+
+// {name}.png, name being the input's file name without its last extension (the whole name when
+// it has no full stop). Control characters become '_': they have no place in a name we write.
+QString PngNameFor(const QString &inputPath);
+
+// The script's text: line 1 runs {workFolder}/dwebp.exe on the input and removes a PNG it left
+// half-written; line 2 removes the marker, relative to the current folder. Every path is
+// quoted for sh, so no character of a path can change the commands.
+QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath);
+
+}  // namespace BatchDecode
+
+struct DecodeResult
+{
+    QString pngPath;       // the decoded PNG; empty when none was made
+    int width = 0;         // the picture's size, from its header
+    int height = 0;
+    QString reason;        // why the input is left out; empty when pngPath is set
+    bool abandoned = false;  // the application is quitting: the job stops
+};
+
+// Decodes inputPath to {workFolder}/{pngName} (PngNameFor(inputPath) when pngName is empty),
+// removing a PNG of that name from an earlier job first. Inputs that are not regular files, not
+// WebP or animated are left out with a reason and never reach the decoder. Fails when the marker
+// or the script cannot be written.
+DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
+                         const QString &pngName = {});

@@ -1,0 +1,94 @@
+#include "join/FileHelpers.h"
+
+#include "app/Failure.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void FailToWrite(const QString &path, int error)
+{
+    fail(QStringLiteral("Cannot write \"%1\": %2.")
+             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(qMax(slash, 1));
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.tessaline-XXXXXX"));
+
+    // mkostemp creates with O_EXCL: it never opens anything that was already there.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        FailToWrite(path, errno);
+    int error = 0;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes))
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        FailToWrite(path, error);
+    }
+}
+
+void WriteTextFile(const QString &text, const QString &path)
+{
+    ReplaceFile(path, text.toUtf8() + "\r\n", 0600);
+}
+
+void DeleteQuietly(const QString &path, const Yield &yield)
+{
+    if (yield)
+        yield();
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+QString FileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString StripExtension(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        fail(QStringLiteral("The file name \"%1\" has no extension.").arg(fileName));
+    return fileName.left(dot);
+}
+
+bool IsDirectory(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && S_ISDIR(st.st_mode);
+}

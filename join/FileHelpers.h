@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Lets queued events run once (JobHost::yield for a job).
+using Yield = std::function<void()>;
+
+// Creates or replaces path with text followed by CR LF, in UTF-8. Fails with a description.
+void WriteTextFile(const QString &text, const QString &path);
+
+// Writes bytes under a fresh name beside path and renames it into place: a link or file that
+// stood at path is replaced, never followed. mode is the new file's mode. Fails with a description.
+void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
+
+// Yields once, then removes the file (a link itself, not its target). Every failure is ignored.
+void DeleteQuietly(const QString &path, const Yield &yield);
+
+// The text after the last '/'; the whole text when there is none.
+QString FileNameOf(const QString &path);
+
+// The text before the last full stop. A name without one is a failure.
+QString StripExtension(const QString &fileName);
+
+// True for a folder (links followed); false for anything else or a path that cannot be read.
+bool IsDirectory(const QString &path);

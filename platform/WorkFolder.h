@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+
+// The folder a join works in: tools, scripts and decoded pictures. It is never the base folder
+// itself (which may be the user's home or a shared /tmp) but a private folder inside it.
+namespace WorkFolder {
+
+// TEMP when it names an existing folder by an absolute path, else TMPDIR likewise, else /tmp.
+QString Base();
+
+// {base}/tessaline-{uid}.
+QString PathIn(const QString &base);
+
+struct Prepared
+{
+    QString path;
+    QString error;  // empty when the folder is fit for a job; otherwise names the folder and the fault
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Creates the work folder (mode 0700) when it is missing and checks it: a real folder, not a
+// link, owned by this user; a looser mode is set back to 0700. Run before every job.
+Prepared Prepare();
+Prepared PrepareIn(const QString &base);
+
+}  // namespace WorkFolder
