@@ -1,0 +1,610 @@
+// The image joiner: the built program end to end, and its list reader and layout as a library.
+#include "Join.h"
+#include "Layout.h"
+#include "ListFile.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtTest>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+
+using namespace TestSupport;
+
+namespace {
+
+const QRgb transparentFill = qRgba(255, 255, 255, 0);
+
+QImage loadArgb(const QString &path)
+{
+    QImage image(path);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+void savePng(const QImage &image, const QString &path)
+{
+    QVERIFY2(image.save(path, "PNG"), qPrintable(path));
+}
+
+// Files in the folder, hidden ones included: a leftover temporary file must show.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Writes a PNG exactly as described, so every colour type the decoders meet can be fed in.
+bool writeRawPng(const QString &path, int width, int height, int colourType, int bitDepth,
+                 const QByteArray &rows, bool interlaced = false, const QList<png_color> &palette = {},
+                 const QByteArray &trnsBytes = {}, const png_color_16 *trnsColour = nullptr)
+{
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const size_t rowBytes = size_t(rows.size()) / height;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.isEmpty())
+        png_set_PLTE(png, info, palette.data(), palette.size());
+    if (!trnsBytes.isEmpty() || trnsColour)
+        png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(trnsBytes.constData()), trnsBytes.size(),
+                     trnsColour);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(rows.constData() + y * rowBytes));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// A PNG whose header claims a size but whose pixels are never reached: enough to exercise the
+// size checks without building a huge file.
+QByteArray headerOnlyPng(quint32 width, quint32 height)
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out;
+        const quint32 length = data.size();
+        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+        QByteArray body = QByteArray(type, 4) + data;
+        out.append(body);
+        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(body.constData()), body.size());
+        out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+        return out;
+    };
+    QByteArray ihdr;
+    for (quint32 v : {width, height})
+        ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0'))
+           + chunk("IEND", {});
+}
+
+RunResult join(const QString &mode, const QString &list, const QString &output, const QString &folder = {})
+{
+    return run(pngjoinPath(), {mode, list, output}, folder, 60000);
+}
+
+QString describe(const RunResult &r)
+{
+    return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
+}
+
+}  // namespace
+
+class TestPngJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void geometryArithmetic();
+    void canvasLimits_data();
+    void canvasLimits();
+    void listEntries_data();
+    void listEntries();
+    void invalidUtf8NamesNoFile();
+    void leadingBlankIsPartOfPath();
+    void crLfAndLfListsJoinAlike();
+    void usage_data();
+    void usage();
+    void extraArgumentsIgnored();
+    void unknownModeMakesNoFile_data();
+    void unknownModeMakesNoFile();
+    void inputFormats_data();
+    void inputFormats();
+    void failures_data();
+    void failures();
+    void oversizedCanvasRefusedBeforeDecoding();
+};
+
+// Pictures used by the layout table: 0 is 100 x 50 opaque, 1 is 80 x 120 with an alpha ramp,
+// 2 is 30 x 20 recorded at 300 dpi.
+static QImage layoutPicture(int index)
+{
+    switch (index) {
+    case 0: return makePicture(100, 50, 1);
+    case 1: return makePicture(80, 120, 2, true);
+    default: {
+        QImage image = makePicture(30, 20, 3);
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        return image;
+    }
+    }
+}
+
+void TestPngJoin::layout_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QList<int>>("pictures");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QList<QPoint>>("corners");
+
+    QTest::newRow("horizontal") << "horizontal" << QList<int>{0, 1} << QSize(180, 120)
+                                << QList<QPoint>{{0, 0}, {100, 0}};
+    QTest::newRow("vertical") << "vertical" << QList<int>{0, 1} << QSize(100, 170)
+                              << QList<QPoint>{{0, 0}, {0, 50}};
+    QTest::newRow("vertical, narrow first") << "vertical" << QList<int>{1, 0} << QSize(100, 170)
+                                            << QList<QPoint>{{0, 0}, {0, 120}};
+    QTest::newRow("single picture") << "horizontal" << QList<int>{1} << QSize(80, 120) << QList<QPoint>{{0, 0}};
+    QTest::newRow("listed twice") << "horizontal" << QList<int>{0, 1, 0} << QSize(280, 120)
+                                  << QList<QPoint>{{0, 0}, {100, 0}, {180, 0}};
+    QTest::newRow("300 dpi at pixel size") << "vertical" << QList<int>{2, 0} << QSize(100, 70)
+                                           << QList<QPoint>{{0, 0}, {0, 20}};
+}
+
+void TestPngJoin::layout()
+{
+    QFETCH(QString, mode);
+    QFETCH(QList<int>, pictures);
+    QFETCH(QSize, canvas);
+    QFETCH(QList<QPoint>, corners);
+
+    Sandbox box;
+    QByteArray list;
+    QImage expected(canvas, QImage::Format_ARGB32);
+    expected.fill(transparentFill);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QImage picture = layoutPicture(pictures[i]);
+        const QString path = box.path(QStringLiteral("picture%1.png").arg(pictures[i]));
+        savePng(picture, path);
+        list += QFile::encodeName(path) + "\r\n";
+        // Copy, never blend: the joiner keeps every source pixel's alpha.
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                expected.setPixel(corners[i] + QPoint(x, y), picture.pixel(x, y));
+    }
+    QVERIFY(writeFile(box.path("filelist.txt"), list));
+
+    const RunResult result = join(mode, box.path("filelist.txt"), box.path("joined.png"));
+    QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(result.err.isEmpty());
+    const QImage joined = loadArgb(box.path("joined.png"));
+    QCOMPARE(joined.size(), canvas);
+    const QString difference = firstDifference(joined, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPngJoin::geometryArithmetic()
+{
+    using pngjoin::Direction;
+    const std::vector<pngio::Size> sizes{{100, 50}, {80, 120}, {7, 3}};
+    const pngjoin::Layout across = pngjoin::computeLayout(sizes, Direction::Horizontal);
+    QCOMPARE(across.width, 187u);
+    QCOMPARE(across.height, 120u);
+    QCOMPARE(across.places[2].x, 180u);
+    QCOMPARE(across.places[2].y, 0u);
+    const pngjoin::Layout down = pngjoin::computeLayout(sizes, Direction::Vertical);
+    QCOMPARE(down.width, 100u);
+    QCOMPARE(down.height, 173u);
+    QCOMPARE(down.places[2].x, 0u);
+    QCOMPARE(down.places[2].y, 170u);
+    // Sums beyond 32 bits stay exact.
+    const pngjoin::Layout wide =
+        pngjoin::computeLayout({{0xffffffffu, 1}, {0xffffffffu, 1}, {2, 1}}, Direction::Horizontal);
+    QCOMPARE(wide.width, 0x200000000ull);
+    QCOMPARE(pngjoin::parseMode("horizontal"), std::optional(Direction::Horizontal));
+    QCOMPARE(pngjoin::parseMode("vertical"), std::optional(Direction::Vertical));
+    QVERIFY(!pngjoin::parseMode("Vertical"));
+    QVERIFY(!pngjoin::parseMode("horizontal "));
+}
+
+void TestPngJoin::canvasLimits_data()
+{
+    QTest::addColumn<quint64>("width");
+    QTest::addColumn<quint64>("height");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("1 GiB exactly") << quint64(16384) << quint64(16384) << true;
+    QTest::newRow("one row over 1 GiB") << quint64(16384) << quint64(16385) << false;
+    QTest::newRow("widest PNG, one row") << quint64(0x7fffffff) << quint64(1) << false;
+    QTest::newRow("wider than a PNG") << quint64(0x80000000) << quint64(1) << false;
+    QTest::newRow("2^32 x 2^32 does not wrap") << quint64(1) << quint64(1) << true;
+    QTest::newRow("empty") << quint64(0) << quint64(0) << false;
+}
+
+void TestPngJoin::canvasLimits()
+{
+    QFETCH(quint64, width);
+    QFETCH(quint64, height);
+    QFETCH(bool, allowed);
+    pngjoin::Layout layout;
+    layout.width = width;
+    layout.height = height;
+    QCOMPARE(pngjoin::canvasProblem(layout, {}).empty(), allowed);
+    // A product that wraps 64 bits must not sneak under the budget.
+    layout.width = layout.height = 0x100000000ull;
+    pngjoin::CanvasLimits unbounded;
+    unbounded.maxSide = ~0ull;
+    QVERIFY(!pngjoin::canvasProblem(layout, unbounded).empty());
+}
+
+static QByteArray encodeList(const QString &text, const QByteArray &encoding)
+{
+    auto units16 = [&](bool big) {
+        QByteArray out = big ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            out.append(char(big ? u >> 8 : u & 0xff)).append(char(big ? u & 0xff : u >> 8));
+        }
+        return out;
+    };
+    auto units32 = [&](bool big) {
+        QByteArray out = big ? QByteArray("\0\0\xFE\xFF", 4) : QByteArray("\xFF\xFE\0\0", 4);
+        for (char32_t c : text.toUcs4()) {
+            for (int k = 0; k < 4; ++k)
+                out.append(char(c >> (8 * (big ? 3 - k : k))));
+        }
+        return out;
+    };
+    if (encoding == "utf8")
+        return text.toUtf8();
+    if (encoding == "utf8 bom")
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    if (encoding == "utf16le")
+        return units16(false);
+    if (encoding == "utf16be")
+        return units16(true);
+    if (encoding == "utf32le")
+        return units32(false);
+    return units32(true);
+}
+
+void TestPngJoin::listEntries_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("text");  // "D" stands for the sandbox folder
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList ab{"a.png", "b.png"};
+    QTest::newRow("LF") << QByteArray("utf8") << "D/a.png\nD/b.png\n" << ab;
+    QTest::newRow("CR LF") << QByteArray("utf8") << "D/a.png\r\nD/b.png\r\n" << ab;
+    QTest::newRow("no final line end") << QByteArray("utf8") << "D/a.png\r\nD/b.png" << ab;
+    QTest::newRow("blank lines") << QByteArray("utf8") << "\n\r\n  \t\nD/a.png\n\n\nD/b.png\n\n" << ab;
+    QTest::newRow("trailing blanks") << QByteArray("utf8") << "D/a.png \t\v\f\r\nD/b.png   \n" << ab;
+    QTest::newRow("missing file") << QByteArray("utf8") << "D/a.png\nD/missing.png\nD/b.png\n" << ab;
+    QTest::newRow("folder") << QByteArray("utf8") << "D/folder.png\nD/a.png\nD\n" << QStringList{"a.png"};
+    QTest::newRow("duplicates") << QByteArray("utf8") << "D/a.png\nD/b.png\nD/a.png\n"
+                                << QStringList{"a.png", "b.png", "a.png"};
+    QTest::newRow("CR alone does not split") << QByteArray("utf8") << "D/a.png\rD/b.png\n" << QStringList{};
+    QTest::newRow("embedded NUL") << QByteArray("utf8") << QString("D/a.png") + QChar(0) + "x\nD/b.png"
+                                  << QStringList{"b.png"};
+    const QString accented = QString::fromUtf8("D/\xC3\xBC\x62\x65r \xF0\x9F\x96\xBC.png\r\nD/a.png\r\n");
+    const QStringList accentedFirst{QString::fromUtf8("\xC3\xBC\x62\x65r \xF0\x9F\x96\xBC.png"), "a.png"};
+    QTest::newRow("UTF-8, no mark") << QByteArray("utf8") << accented << accentedFirst;
+    for (const char *encoding : {"utf8 bom", "utf16le", "utf16be", "utf32le", "utf32be"})
+        QTest::newRow(encoding) << QByteArray(encoding) << accented << accentedFirst;
+}
+
+void TestPngJoin::listEntries()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+
+    Sandbox box;
+    const QString folder = box.mkdir("list");
+    for (const QString &name : QStringList{"a.png", "b.png", QString::fromUtf8("\xC3\xBC\x62\x65r \xF0\x9F\x96\xBC.png")})
+        QVERIFY(writeFile(folder + "/" + name, "x"));
+    QVERIFY(QDir().mkpath(folder + "/folder.png"));
+
+    const QByteArray bytes = encodeList(QString(text).replace("D", folder), encoding);
+    QStringList found;
+    for (const std::string &path : pngjoin::existingFiles(pngjoin::listEntries(bytes.toStdString())))
+        found << QString::fromStdString(path).mid(folder.size() + 1);
+    QCOMPARE(found, expected);
+}
+
+void TestPngJoin::invalidUtf8NamesNoFile()
+{
+    Sandbox box;
+    // The file exists under the very bytes listed, but those bytes are not UTF-8.
+    const QByteArray folder = QFile::encodeName(box.mkdir("raw"));
+    const QByteArray badName = folder + "/bad\xFF.png";
+    FILE *file = std::fopen(badName.constData(), "wb");
+    QVERIFY(file);
+    std::fclose(file);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto removeBadName = qScopeGuard([&] { std::remove(badName.constData()); });
+    QVERIFY(writeFile(box.path("raw/a.png"), "x"));
+
+    const std::string list = (badName + "\n" + folder + "/a.png\n").toStdString();
+    const auto entries = pngjoin::listEntries(list);
+    QCOMPARE(entries.size(), size_t(2));
+    QVERIFY(entries[0].find("\xEF\xBF\xBD") != std::string::npos);
+    const auto files = pngjoin::existingFiles(entries);
+    QCOMPARE(files.size(), size_t(1));
+    QCOMPARE(QByteArray::fromStdString(files[0]), folder + "/a.png");
+}
+
+void TestPngJoin::leadingBlankIsPartOfPath()
+{
+    Sandbox box;
+    const QString folder = box.mkdir("work");
+    savePng(makePicture(10, 10, 1), folder + "/a.png");
+    savePng(makePicture(20, 10, 2), folder + "/ a.png");
+    QVERIFY(writeFile(folder + "/filelist.txt", " a.png  \r\n"));
+
+    const RunResult result = join("horizontal", "filelist.txt", "joined.png", folder);
+    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+    QCOMPARE(loadArgb(folder + "/joined.png").size(), QSize(20, 10));
+}
+
+void TestPngJoin::crLfAndLfListsJoinAlike()
+{
+    Sandbox box;
+    const QString a = box.path("a.png"), b = box.path("b.png");
+    savePng(makePicture(30, 20, 1), a);
+    savePng(makePicture(20, 30, 2, true), b);
+    const QByteArray paths[] = {QFile::encodeName(a), QFile::encodeName(b)};
+    QVERIFY(writeFile(box.path("lf.txt"), paths[0] + "\n" + paths[1] + "\n"));
+    QVERIFY(writeFile(box.path("crlf.txt"), paths[0] + "\r\n" + paths[1] + "\r\n"));
+
+    QCOMPARE(join("vertical", box.path("lf.txt"), box.path("lf.png")).exitCode, 0);
+    QCOMPARE(join("vertical", box.path("crlf.txt"), box.path("crlf.png")).exitCode, 0);
+    const QImage fromLf = loadArgb(box.path("lf.png"));
+    QCOMPARE(fromLf.size(), QSize(30, 50));
+    QVERIFY(firstDifference(loadArgb(box.path("crlf.png")), fromLf).isEmpty());
+}
+
+void TestPngJoin::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("one") << QStringList{"horizontal"};
+    QTest::newRow("two") << QStringList{"horizontal", "filelist.txt"};
+}
+
+void TestPngJoin::usage()
+{
+    QFETCH(QStringList, args);
+    Sandbox box;
+    const QString folder = box.mkdir("cwd");
+    savePng(makePicture(4, 4), folder + "/a.png");
+    QVERIFY(writeFile(folder + "/filelist.txt", "a.png\n"));
+    const QStringList before = entriesOf(folder);
+
+    const RunResult result = run(pngjoinPath(), args, folder);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("Usage: PNGJoin <mode> <file_list> <output_png>\n\r"
+                                    "where mode equals horizontal or vertical\r\n"));
+    QVERIFY(result.err.isEmpty());
+    QCOMPARE(entriesOf(folder), before);
+}
+
+void TestPngJoin::extraArgumentsIgnored()
+{
+    Sandbox box;
+    savePng(makePicture(6, 5), box.path("a.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"), QFile::encodeName(box.path("a.png"))));
+    const RunResult result = run(pngjoinPath(), {"vertical", box.path("filelist.txt"), box.path("joined.png"),
+                                                 "extra", box.path("other.png")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(loadArgb(box.path("joined.png")).size(), QSize(6, 5));
+    QVERIFY(!QFile::exists(box.path("other.png")));
+}
+
+void TestPngJoin::unknownModeMakesNoFile_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("capital first letter") << "Horizontal";
+    QTest::newRow("upper case") << "VERTICAL";
+    QTest::newRow("trailing blank") << "vertical ";
+    QTest::newRow("other word") << "diagonal";
+}
+
+void TestPngJoin::unknownModeMakesNoFile()
+{
+    QFETCH(QString, mode);
+    Sandbox box;
+    const QString folder = box.mkdir("out");
+    savePng(makePicture(8, 8), box.path("a.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"), QFile::encodeName(box.path("a.png")) + "\r\n"));
+
+    const RunResult result = join(mode, box.path("filelist.txt"), folder + "/joined.png");
+    QVERIFY(result.finished);
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.count('\n') == 1, result.err.constData());
+    QVERIFY(entriesOf(folder).isEmpty());
+}
+
+void TestPngJoin::inputFormats_data()
+{
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<QByteArray>("rows");  // 2 x 2 pixels
+    QTest::addColumn<QByteArray>("trns");  // palette alpha, or a 16-bit big-endian key colour (grey or RGB)
+    QTest::addColumn<QList<QRgb>>("expected");
+
+    QTest::newRow("RGBA 16-bit") << int(PNG_COLOR_TYPE_RGB_ALPHA) << 16 << false
+                                 << QByteArray::fromHex("ffff0000ffff8080 0000ffff00000000"
+                                                        "1010202030304040 ffffffffffffffff")
+                                 << QByteArray()
+                                 << QList<QRgb>{qRgba(255, 0, 255, 128), qRgba(0, 255, 0, 0),
+                                                qRgba(16, 32, 48, 64), qRgba(255, 255, 255, 255)};
+    QTest::newRow("RGB 16-bit, interlaced") << int(PNG_COLOR_TYPE_RGB) << 16 << true
+                                            << QByteArray::fromHex("ffff00000000 00008080ffff"
+                                                                   "101020203030 000000000000")
+                                            << QByteArray()
+                                            << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 128, 255),
+                                                           qRgb(16, 32, 48), qRgb(0, 0, 0)};
+    QTest::newRow("palette with tRNS") << int(PNG_COLOR_TYPE_PALETTE) << 8 << false
+                                       << QByteArray::fromHex("00010203") << QByteArray::fromHex("ff8000")
+                                       << QList<QRgb>{qRgba(10, 20, 30, 255), qRgba(40, 50, 60, 128),
+                                                      qRgba(70, 80, 90, 0), qRgba(100, 110, 120, 255)};
+    QTest::newRow("palette, 2-bit, interlaced") << int(PNG_COLOR_TYPE_PALETTE) << 2 << true
+                                                << QByteArray::fromHex("10b0") << QByteArray()
+                                                << QList<QRgb>{qRgb(10, 20, 30), qRgb(40, 50, 60),
+                                                               qRgb(70, 80, 90), qRgb(100, 110, 120)};
+    QTest::newRow("grey + alpha") << int(PNG_COLOR_TYPE_GRAY_ALPHA) << 8 << false
+                                  << QByteArray::fromHex("20ff4080 60009f01") << QByteArray()
+                                  << QList<QRgb>{qRgba(32, 32, 32, 255), qRgba(64, 64, 64, 128),
+                                                 qRgba(96, 96, 96, 0), qRgba(159, 159, 159, 1)};
+    QTest::newRow("grey 16-bit with tRNS key") << int(PNG_COLOR_TYPE_GRAY) << 16 << false
+                                               << QByteArray::fromHex("1234ffff 00001234") << QByteArray::fromHex("1234")
+                                               << QList<QRgb>{qRgba(0x12, 0x12, 0x12, 0), qRgb(255, 255, 255),
+                                                              qRgb(0, 0, 0), qRgba(0x12, 0x12, 0x12, 0)};
+    QTest::newRow("grey 1-bit") << int(PNG_COLOR_TYPE_GRAY) << 1 << false << QByteArray::fromHex("8040")
+                                << QByteArray()
+                                << QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(0, 0, 0),
+                                               qRgb(255, 255, 255)};
+    QTest::newRow("RGB with tRNS key") << int(PNG_COLOR_TYPE_RGB) << 8 << false
+                                       << QByteArray::fromHex("010203040506 010203fffefd")
+                                       << QByteArray::fromHex("000100020003")
+                                       << QList<QRgb>{qRgba(1, 2, 3, 0), qRgb(4, 5, 6), qRgba(1, 2, 3, 0),
+                                                      qRgb(255, 254, 253)};
+}
+
+void TestPngJoin::inputFormats()
+{
+    QFETCH(int, colourType);
+    QFETCH(int, bitDepth);
+    QFETCH(bool, interlaced);
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, trns);
+    QFETCH(QList<QRgb>, expected);
+
+    Sandbox box;
+    const QList<png_color> palette{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    png_color_16 key{};
+    const png_color_16 *keyColour = nullptr;
+    if (!indexed && !trns.isEmpty()) {
+        auto word = [&](int i) { return png_uint_16((quint8(trns[2 * i]) << 8) | quint8(trns[2 * i + 1])); };
+        if (colourType == PNG_COLOR_TYPE_GRAY)
+            key.gray = word(0);
+        else
+            key.red = word(0), key.green = word(1), key.blue = word(2);
+        keyColour = &key;
+    }
+    QVERIFY(writeRawPng(box.path("in.png"), 2, 2, colourType, bitDepth, rows, interlaced,
+                        indexed ? palette : QList<png_color>{}, indexed ? trns : QByteArray(), keyColour));
+    // Listed after an opaque picture so the pixels land at an offset.
+    savePng(makePicture(3, 2, 4), box.path("first.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"),
+                      QFile::encodeName(box.path("first.png")) + "\n" + QFile::encodeName(box.path("in.png"))));
+
+    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
+    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+    const QImage joined = loadArgb(box.path("joined.png"));
+    QCOMPARE(joined.size(), QSize(5, 2));
+    for (int i = 0; i < 4; ++i) {
+        const QRgb got = joined.pixel(3 + i % 2, i / 2);
+        QVERIFY2(got == expected[i], qPrintable(QStringLiteral("pixel %1: got %2, expected %3")
+                                                     .arg(i)
+                                                     .arg(got, 8, 16, QChar('0'))
+                                                     .arg(expected[i], 8, 16, QChar('0'))));
+    }
+}
+
+void TestPngJoin::failures_data()
+{
+    QTest::addColumn<QString>("listed");  // the list's one line, with "D" for the sandbox
+    QTest::addColumn<QString>("listPath");
+    QTest::addColumn<QString>("output");
+
+    const QString list = "D/filelist.txt";
+    QTest::newRow("listed file is no picture") << "D/in/good.png\nD/in/text.png" << list << "D/out/joined.png";
+    QTest::newRow("truncated picture") << "D/in/good.png\nD/in/cut.png" << list << "D/out/joined.png";
+    QTest::newRow("nothing listed exists") << "D/in/none.png\n\n" << list << "D/out/joined.png";
+    QTest::newRow("list file missing") << "" << "D/no-list.txt" << "D/out/joined.png";
+    QTest::newRow("list file is a folder") << "" << "D/in" << "D/out/joined.png";
+    QTest::newRow("output folder missing") << "D/in/good.png" << list << "D/out/missing/joined.png";
+    QTest::newRow("output is a folder") << "D/in/good.png" << list << "D/out/taken";
+}
+
+void TestPngJoin::failures()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, listPath);
+    QFETCH(QString, output);
+
+    Sandbox box;
+    const QString d = box.root();
+    box.mkdir("in");
+    box.mkdir("out/taken");
+    const QImage good = makePicture(40, 30, 1, true);
+    savePng(good, box.path("in/good.png"));
+    QVERIFY(writeFile(box.path("in/text.png"), "this is not a picture\n"));
+    const QByteArray png = readFile(box.path("in/good.png"));
+    QVERIFY(writeFile(box.path("in/cut.png"), png.left(png.size() / 2)));
+    QVERIFY(writeFile(box.path("filelist.txt"), QString(listed).replace("D", d).toUtf8()));
+    // An earlier result survives a failed join untouched.
+    QVERIFY(writeFile(box.path("out/joined.png"), "earlier result"));
+    const QStringList before = entriesOf(box.path("out"));
+
+    const RunResult result = join("horizontal", QString(listPath).replace("D", d), QString(output).replace("D", d));
+    QVERIFY(result.finished);
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.endsWith('\n') && result.err.count('\n') == 1,
+             result.err.constData());
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(entriesOf(box.path("out")), before);
+    QVERIFY(entriesOf(box.path("out/taken")).isEmpty());
+    QCOMPARE(readFile(box.path("out/joined.png")), QByteArray("earlier result"));
+}
+
+void TestPngJoin::oversizedCanvasRefusedBeforeDecoding()
+{
+    Sandbox box;
+    // Each picture alone is within the pixel budget; side by side they are not.
+    QVERIFY(writeFile(box.path("big.png"), headerOnlyPng(16384, 10000)));
+    const QByteArray big = QFile::encodeName(box.path("big.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"), big + "\n" + big + "\n"));
+
+    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
+    QVERIFY(result.finished);
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.contains("canvas"), result.err.constData());
+    QVERIFY(!QFile::exists(box.path("joined.png")));
+
+    // One picture over the budget is refused by its header alone.
+    QVERIFY(writeFile(box.path("huge.png"), headerOnlyPng(20000, 20000)));
+    QVERIFY(writeFile(box.path("filelist.txt"), QFile::encodeName(box.path("huge.png"))));
+    const RunResult single = join("vertical", box.path("filelist.txt"), box.path("joined.png"));
+    QVERIFY(single.exitCode != 0);
+    QVERIFY2(single.err.contains("huge.png"), single.err.constData());
+    QVERIFY(!QFile::exists(box.path("joined.png")));
+}
+
+QTEST_MAIN(TestPngJoin)
+#include "test_pngjoin.moc"
