@@ -1,0 +1,276 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "join/BatchDecode.h"
+#include "join/ShellQuote.h"
+#include "join/ToolSet.h"
+#include "platform/RegularFile.h"
+#include "platform/WorkFolder.h"
+
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+namespace {
+
+QString PreparedWorkFolder()
+{
+    const WorkFolder::Prepared prepared = WorkFolder::Prepare();
+    if (!prepared.ok())
+        qFatal("%s", qPrintable(prepared.error));
+    return prepared.path;
+}
+
+// Every file named name below folder.
+QStringList FilesNamed(const QString &folder, const QString &name)
+{
+    QStringList found;
+    QDirIterator it(folder, {name}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+}  // namespace
+
+class TestBatchDecode : public QObject
+{
+    Q_OBJECT
+private slots:
+    // sh reads each quoted text back as exactly the text, and runs nothing in it.
+    void shellQuoteReadsBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "/tmp/pic.webp";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "/my pics/a  b.webp";
+        QTest::newRow("single quotes") << "it's 'quoted''";
+        QTest::newRow("double quotes") << "say \"cheese\"";
+        QTest::newRow("command substitution") << "$(touch pwned)";
+        QTest::newRow("backticks") << "`touch pwned`";
+        QTest::newRow("variables and globs") << "$HOME ${PATH} * ? [a]";
+        QTest::newRow("new lines") << "one\ntwo\r\nthree\n";
+        QTest::newRow("backslashes") << "a\\b\\";
+        QTest::newRow("separators") << "a; touch pwned & | > out";
+        QTest::newRow("non-ASCII") << "Grüße – 写真";
+    }
+    void shellQuoteReadsBackUnchanged()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const RunResult r = run(QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + ShellQuote(text)},
+                                dir.path(), 10000);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void scriptText()
+    {
+        QCOMPARE(BatchDecode::ScriptText(QStringLiteral("/tmp/tessaline-0"),
+                                         QStringLiteral("/my pics/it's.webp"),
+                                         QStringLiteral("/tmp/tessaline-0/it's.png")),
+                 QStringLiteral("'/tmp/tessaline-0/dwebp.exe' '/my pics/it'\\''s.webp' "
+                                "-o '/tmp/tessaline-0/it'\\''s.png' || rm -f '/tmp/tessaline-0/it'\\''s.png'\n"
+                                "rm -f temp_file.tmp\n"));
+        // A relative input must not be read as an option.
+        QVERIFY(BatchDecode::ScriptText(QStringLiteral("/w"), QStringLiteral("-o.webp"), QStringLiteral("/w/x.png"))
+                    .contains(QStringLiteral(" './-o.webp' ")));
+    }
+
+    void pngName_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("two full stops") << "/pics/holiday.final.webp" << "holiday.final.png";
+        QTest::newRow("no full stop") << "/pics/picture" << "picture.png";
+        QTest::newRow("dotted folder") << "/pics.d/picture" << "picture.png";
+        QTest::newRow("new line") << "/pics/a\nb.webp" << "a_b.png";
+        QTest::newRow("carriage return and tab") << "/pics/a\r\tb.webp" << "a__b.png";
+        QTest::newRow("DEL") << QStringLiteral("/pics/a\x7f.webp") << "a_.png";
+        QTest::newRow("unicode kept") << "/pics/Grüße.webp" << "Grüße.png";
+    }
+    void pngName()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, png);
+        QCOMPARE(BatchDecode::PngNameFor(input), png);
+    }
+
+    // Paths with characters that mean something to sh, in the work folder and in the input.
+    void decodesARealWebp_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("plain") << "temp" << "pics" << "holiday.final.webp" << "holiday.final.png";
+        QTest::newRow("blanks") << "my temp" << "my pics" << "a b.webp" << "a b.png";
+        QTest::newRow("quotes") << "it's \"temp\"" << "'q' \"dq\"" << "it's.webp" << "it's.png";
+        QTest::newRow("command substitution") << "$(touch pwned)" << "$(touch pwned)"
+                                              << "$(touch pwned).webp" << "$(touch pwned).png";
+        QTest::newRow("backticks") << "`touch pwned`" << "`touch pwned`" << "`touch pwned`.webp"
+                                   << "`touch pwned`.png";
+        QTest::newRow("new lines") << "t\nemp" << "pi\ncs" << "a\ntouch pwned\n.webp"
+                                   << "a_touch pwned_.png";
+        QTest::newRow("no full stop") << "temp" << "pics" << "picture" << "picture.png";
+    }
+    void decodesARealWebp()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, png);
+        Sandbox sandbox;
+        qputenv("TEMP", QFile::encodeName(sandbox.mkdir(base)));
+        const QString wf = PreparedWorkFolder();
+        QVERIFY(wf.startsWith(sandbox.path(base)));
+        ProvisionDecoder(QStringLiteral("64"), wf, {});
+        const QString input = sandbox.mkdir(folder) + QLatin1Char('/') + name;
+        const QImage picture = makePicture(7, 5, 3);
+        writeWebp(picture, input);
+
+        int yields = 0;
+        const DecodeResult result = DecodeToPng(input, wf, [&] { ++yields; });
+
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.pngPath, wf + QLatin1Char('/') + png);
+        QCOMPARE(result.width, 7);
+        QCOMPARE(result.height, 5);
+        QVERIFY(!result.abandoned);
+        QVERIFY(yields >= 1);
+        QCOMPARE(firstDifference(QImage(result.pngPath), picture), QString());
+        QVERIFY(!FileIsPresent(wf + QStringLiteral("/temp_file.tmp")));
+        QCOMPARE(readFile(wf + QStringLiteral("/webp.bat")),
+                 BatchDecode::ScriptText(wf, input, result.pngPath).toUtf8());
+        QCOMPARE(FilesNamed(sandbox.root(), QStringLiteral("pwned")), QStringList());
+        QCOMPARE(FilesNamed(QDir::currentPath(), QStringLiteral("pwned")), QStringList());
+    }
+
+    // Two inputs of the same name kept apart by the caller's PNG names; the script is the last one's.
+    void givenPngNamesAndTheLastScript()
+    {
+        Sandbox sandbox;
+        const QString wf = PreparedWorkFolder();
+        ProvisionDecoder(QStringLiteral("64"), wf, {});
+        const QString first = sandbox.mkdir(QStringLiteral("a")) + QStringLiteral("/pic.webp");
+        const QString second = sandbox.mkdir(QStringLiteral("b")) + QStringLiteral("/pic.webp");
+        writeWebp(makePicture(4, 6, 1), first);
+        writeWebp(makePicture(9, 2, 2), second);
+
+        const DecodeResult a = DecodeToPng(first, wf, {}, QStringLiteral("1-pic.png"));
+        const DecodeResult b = DecodeToPng(second, wf, {}, QStringLiteral("2-pic.png"));
+
+        QCOMPARE(a.pngPath, wf + QStringLiteral("/1-pic.png"));
+        QCOMPARE(b.pngPath, wf + QStringLiteral("/2-pic.png"));
+        QCOMPARE(firstDifference(QImage(a.pngPath), makePicture(4, 6, 1)), QString());
+        QCOMPARE(firstDifference(QImage(b.pngPath), makePicture(9, 2, 2)), QString());
+        QCOMPARE(QString::fromUtf8(readFile(wf + QStringLiteral("/webp.bat"))),
+                 ShellQuote(wf + QStringLiteral("/dwebp.exe")) + QLatin1Char(' ') + ShellQuote(second)
+                     + QStringLiteral(" -o ") + ShellQuote(b.pngPath) + QStringLiteral(" || rm -f ")
+                     + ShellQuote(b.pngPath) + QStringLiteral("\nrm -f temp_file.tmp\n"));
+    }
+
+    // The script runs in the work folder, so a relative input must still be found.
+    void relativeInput()
+    {
+        Sandbox sandbox;
+        const QString wf = PreparedWorkFolder();
+        ProvisionDecoder(QStringLiteral("64"), wf, {});
+        writeWebp(makePicture(3, 3), sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/r.webp"));
+        const QString oldCurrent = QDir::currentPath();
+        QDir::setCurrent(sandbox.root());
+        const DecodeResult result = DecodeToPng(QStringLiteral("pics/r.webp"), wf, {});
+        QDir::setCurrent(oldCurrent);
+        QCOMPARE(result.reason, QString());
+        QCOMPARE(result.pngPath, wf + QStringLiteral("/r.png"));
+    }
+
+    // Inputs the decoder cannot turn into one picture: no PNG (an earlier job's is gone too),
+    // no marker, and a reason. Only the truncated one reaches the decoder.
+    void leftOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("decoderRan");
+        QTest::newRow("not WebP") << "text" << "not a WebP picture" << false;
+        QTest::newRow("PNG named .webp") << "png" << "not a WebP picture" << false;
+        QTest::newRow("animated") << "animated" << "animated WebP is not supported" << false;
+        QTest::newRow("FIFO") << "fifo" << "not a regular file" << false;
+        QTest::newRow("folder") << "folder" << "not a regular file" << false;
+        QTest::newRow("missing") << "missing" << "the file cannot be found" << false;
+        QTest::newRow("truncated WebP") << "truncated" << "the decoder could not decode it" << true;
+    }
+    void leftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(bool, decoderRan);
+        Sandbox sandbox;
+        const QString wf = PreparedWorkFolder();
+        ProvisionDecoder(QStringLiteral("64"), wf, {});
+        const QString input = sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/in.webp");
+        const QByteArray inputName = QFile::encodeName(input);
+        if (kind == QLatin1String("text")) {
+            QVERIFY(writeFile(input, "This is not a picture.\n"));
+        } else if (kind == QLatin1String("png")) {
+            QVERIFY(makePicture(4, 4).save(input, "PNG"));
+        } else if (kind == QLatin1String("animated")) {
+            const QString f1 = sandbox.path(QStringLiteral("f1.png"));
+            const QString f2 = sandbox.path(QStringLiteral("f2.png"));
+            QVERIFY(makePicture(8, 8, 1).save(f1, "PNG"));
+            QVERIFY(makePicture(8, 8, 2).save(f2, "PNG"));
+            const RunResult r = run(QStringLiteral("img2webp"), {QStringLiteral("-lossless"), f1, f2,
+                                                                 QStringLiteral("-o"), input});
+            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(inputName.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(input));
+        } else if (kind == QLatin1String("truncated")) {
+            const QString whole = sandbox.path(QStringLiteral("whole.webp"));
+            writeWebp(makePicture(64, 64, 5), whole, true);
+            const QByteArray bytes = readFile(whole);
+            QVERIFY(writeFile(input, bytes.left(bytes.size() / 2)));
+        }
+        const QString stale = wf + QStringLiteral("/in.png");
+        QVERIFY(writeFile(stale, "an earlier job's picture"));
+
+        const DecodeResult result = DecodeToPng(input, wf, {});
+
+        QCOMPARE(result.reason, reason);
+        QCOMPARE(result.pngPath, QString());
+        QVERIFY(!FileIsPresent(stale));
+        QVERIFY(!FileIsPresent(wf + QStringLiteral("/temp_file.tmp")));
+        QCOMPARE(FileIsPresent(wf + QStringLiteral("/webp.bat")), decoderRan);
+    }
+
+    // A dwebp.exe we did not write is replaced before the first decode and never runs.
+    void plantedDecoderNeverRuns()
+    {
+        Sandbox sandbox;
+        const QString wf = PreparedWorkFolder();
+        const QString ran = sandbox.path(QStringLiteral("planted-ran"));
+        const QString tool = wf + QStringLiteral("/dwebp.exe");
+        QVERIFY(writeFile(tool, "#!/bin/sh\ntouch " + QFile::encodeName(ShellQuote(ran)) + "\n"));
+        QVERIFY(::chmod(QFile::encodeName(tool).constData(), 0700) == 0);
+
+        ProvisionDecoder(QStringLiteral("64"), wf, {});
+        const QString input = sandbox.path(QStringLiteral("p.webp"));
+        writeWebp(makePicture(5, 5), input);
+        const DecodeResult result = DecodeToPng(input, wf, {});
+
+        QCOMPARE(result.reason, QString());
+        QVERIFY(RegularFileExists(result.pngPath));
+        QVERIFY(!FileIsPresent(ran));
+    }
+};
+
+QTEST_MAIN(TestBatchDecode)
+#include "test_batchdecode.moc"
