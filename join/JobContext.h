@@ -1,0 +1,58 @@
+#pragma once
+// The state one run of JoinImages shares between its branches.
+#include "app/Trap.h"
+#include "join/BatchDecode.h"
+#include "join/JobHost.h"
+#include "join/JoinJob.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+struct JobContext
+{
+    JobContext(JobHost &host, const JobSettings &settings, Trap &trap, QString workFolder,
+               QString outputFolder)
+        : host(host), settings(settings), trap(trap), workFolder(std::move(workFolder)),
+          outputFolder(std::move(outputFolder)), yield([&host] { host.yield(); })
+    {}
+
+    JobHost &host;
+    const JobSettings &settings;
+    Trap &trap;
+    QString workFolder;
+    QString outputFolder;       // ends in '/'
+    Yield yield;
+
+    QStringList leftOut;        // "file name: reason", in list order
+    QSet<QString> pngNamesUsed; // keeps apart inputs whose names agree without extension
+    JobTimings timings;
+    QStringList strips;         // a very wide reduced-size join: the PNG strips written
+    bool abandoned = false;     // the application is quitting: do no more work
+
+    QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
+    QString outputPath(const QString &name) const { return outputFolder + name; }
+
+    // Labels of the per-input steps; the two branches number them differently.
+    struct RowLabels { int input, progress, yield, decode, present; };
+
+    // Progress, yield, busy pointer and decode of row j (1-based) of n. The PNG path, or empty
+    // when the input is left out (and recorded in leftOut).
+    QString decodeRow(int j, int n, const RowLabels &labels);
+
+    void leaveOut(const QString &input, const QString &reason);
+};
+
+// Milliseconds spent in a scope, added to a counter.
+class StageTimer
+{
+public:
+    explicit StageTimer(qint64 &counter) : m_counter(counter) { m_timer.start(); }
+    ~StageTimer() { m_counter += m_timer.elapsed(); }
+
+private:
+    qint64 &m_counter;
+    QElapsedTimer m_timer;
+};
+
+// The reduced-size branch; leaves {output}joined.png, or the numbered strips.
+void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical);

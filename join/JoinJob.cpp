@@ -1,0 +1,326 @@
+#include "join/JoinJob.h"
+
+#include "app/Dialogs.h"
+#include "app/ErrorReport.h"
+#include "app/Trap.h"
+#include "join/FileHelpers.h"
+#include "join/JobContext.h"
+#include "join/ProcessRunner.h"
+#include "join/ToolSet.h"
+#include "join/WebpHeader.h"
+#include "platform/ProcessorWidth.h"
+#include "platform/RegularFile.h"
+#include "platform/WorkFolder.h"
+#include "platform/WorkFolderLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("Tessaline");
+const QString CrLf = QStringLiteral("\r\n");
+const QString NotMade = QStringLiteral("No joined.webp was made: ");
+
+QString sizeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
+}
+
+// The message a job ends with: "Done." only when the result holds every input.
+QString outcomeMessage(const JobContext &job, const QString &problem)
+{
+    QString text = problem.isEmpty() ? QStringLiteral("Done.") : problem;
+    if (!job.leftOut.isEmpty()) {
+        text += CrLf + CrLf + (job.leftOut.size() == 1 ? QStringLiteral("This file was left out:")
+                                                       : QStringLiteral("These files were left out:"));
+        for (const QString &line : job.leftOut)
+            text += CrLf + line;
+    }
+    return text;
+}
+
+// Before anything is decoded: the canvas the inputs' headers promise must fit in memory.
+QString sizeProblem(const JobSettings &settings)
+{
+    QList<QSize> sizes;
+    for (const QString &row : settings.rows) {
+        if (!RegularFileExists(row))
+            continue;
+        const WebpHeader header = ReadWebpHeader(row);
+        if (!header.ok())
+            continue;
+        QSize size(header.width, header.height);
+        if (settings.sizeMode == SizeMode::Reduced)
+            size = JoinPlan::ScaledSize(size, settings.percentage);
+        sizes << size;
+    }
+    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
+    // A reduced-size join left and right is cut into strips no wider than WebP allows.
+    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
+        qint64 widest = 0;
+        for (const QSize &s : sizes)
+            widest = std::max<qint64>(widest, s.width());
+        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
+    }
+    if (canvas.fitsMemory())
+        return {};
+    return NotMade + QStringLiteral("the joined picture would be %1, more than the %2 pixels "
+                                    "(1 GiB) this program can join. Join fewer or smaller pictures.")
+                         .arg(sizeText(canvas.width, canvas.height))
+                         .arg(JoinPlan::MaxCanvasPixels);
+}
+
+// A fresh, empty file of our own in the output folder for the encoder to write into, so that
+// a failing encoder never truncates an earlier joined.webp.
+QString newEncoderTarget(const QString &outputFolder)
+{
+    QTemporaryFile file(outputFolder + QStringLiteral(".joined-XXXXXX.webp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        fail(QStringLiteral("Cannot create a file in \"%1\": %2").arg(outputFolder, file.errorString()));
+    return file.fileName();
+}
+
+bool sameTool(int a, int b)
+{
+    return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
+}
+
+// Encodes {output}joined.png to joined.webp. Returns the problem when no joined.webp was made
+// though a joined PNG existed; the PNG is then kept for the user.
+QString EncodeJoined(JobContext &job, int firstLabel)
+{
+    const QString joinedPng = job.outputPath(QStringLiteral("joined.png"));
+    const QString joinedWebp = job.outputPath(QStringLiteral("joined.webp"));
+    if (!RegularFileExists(joinedPng))
+        return {};
+    StageTimer timer(job.timings.encode);
+
+    const QSize size = QImageReader(joinedPng).size();
+    if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
+        return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. "
+                                        "The joined picture was kept as %3.")
+                             .arg(sizeText(size.width(), size.height()))
+                             .arg(JoinPlan::WebpMaxSide).arg(joinedPng);
+
+    QString target;
+    bool encoded = false;
+    job.trap.run(firstLabel + 2, [&] {
+        target = newEncoderTarget(job.outputFolder);
+        const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
+            ? QStringList{ToolSet::Encoder32File}
+            : QStringList{ToolSet::Encoder32File, ToolSet::Encoder64File};
+        for (const QString &encoder : encoders) {
+            const qint32 rc = ProcessRunner::RunAndWait(
+                JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, target), 0);
+            if (rc == ProcessRunner::WaitAbandoned) {
+                job.abandoned = true;
+                return;
+            }
+            encoded = encoded || (rc == 0 && QFileInfo(target).size() > 0);
+        }
+    });
+    job.trap.run(firstLabel + 4, [&] {
+        if (encoded && std::rename(QFile::encodeName(target).constData(),
+                                   QFile::encodeName(joinedWebp).constData()) != 0)
+            encoded = false;
+    });
+    if (!encoded) {
+        if (!target.isEmpty())
+            DeleteQuietly(target, job.yield);
+        if (job.abandoned)
+            return NotMade + QStringLiteral("the job was stopped.");
+        return NotMade + QStringLiteral("the WebP encoder failed. The joined picture was kept as %1.")
+                             .arg(joinedPng);
+    }
+    job.trap.run(firstLabel + 6, [&] { DeleteQuietly(joinedPng, job.yield); });
+    return {};
+}
+
+void provisionTools(JobContext &job)
+{
+    Trap &trap = job.trap;
+    trap.run(100, [&] { ProvisionTool(ToolSet::Converter, ToolSet::ConverterFile, job.workFolder, job.yield); });
+    trap.run(104, [&] { ProvisionTool(ToolSet::Encoder32, ToolSet::Encoder32File, job.workFolder, job.yield); });
+    trap.run(108, [&] { ProvisionTool(ToolSet::Encoder64, ToolSet::Encoder64File, job.workFolder, job.yield); });
+    QString width = QStringLiteral("64");
+    trap.run(112, [&] { width = ProcessorWidth(); });
+    trap.run(118, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
+}
+
+// Returns the problem when no joined.png was made; empty when it was.
+QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
+{
+    Trap &trap = job.trap;
+    trap.run(302, [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); });
+    trap.run(306, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
+    QString joinedPng;
+    trap.run(308, [&] { joinedPng = StripExtension(resultPath) + QStringLiteral(".png"); });
+
+    QStringList listed;
+    const int n = int(job.settings.rows.size());
+    for (int j = 1; j <= n && !job.abandoned; ++j) {
+        const QString png = job.decodeRow(j, n, {326, 328, 332, 336, 348});
+        if (!png.isEmpty())
+            listed << png;
+    }
+
+    QString problem;
+    if (listed.isEmpty()) {
+        problem = NotMade + QStringLiteral("none of the files could be read as a WebP picture.");
+    } else if (!job.abandoned) {
+        trap.run(354, [&] { WriteTextFile(listed.join(CrLf), job.workPath(QStringLiteral("filelist.txt"))); });
+        trap.run(360, [&] {
+            StageTimer timer(job.timings.join);
+            if (ProcessRunner::RunAndWait(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng), 0)
+                == ProcessRunner::WaitAbandoned)
+                job.abandoned = true;
+        });
+        if (!RegularFileExists(joinedPng))
+            problem = NotMade + QStringLiteral("the pictures could not be joined.");
+    }
+    trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
+    return problem;
+}
+
+}  // namespace
+
+QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
+{
+    QString input;
+    trap.run(labels.input, [&] { input = settings.rows.at(j - 1); });
+    trap.run(labels.progress, [&] {
+        host.setProgress(double(j) / double(n) * 100.0,
+                         QStringLiteral("Processing: ") + FileNameOf(input));
+    });
+    trap.run(labels.yield, [&] {
+        host.yield();
+        host.setPointer(Pointer::Hourglass);
+    });
+    DecodeResult decoded;
+    trap.run(labels.decode, [&] {
+        StageTimer timer(timings.decode);
+        const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
+        decoded = DecodeToPng(input, workFolder, yield, name);
+    });
+    if (decoded.abandoned)
+        abandoned = true;
+    if (decoded.pngPath.isEmpty()) {
+        leaveOut(input, decoded.reason.isEmpty() ? QStringLiteral("it could not be decoded") : decoded.reason);
+        return {};
+    }
+    return decoded.pngPath;
+}
+
+void JobContext::leaveOut(const QString &input, const QString &reason)
+{
+    leftOut << FileNameOf(input) + QStringLiteral(": ") + reason;
+}
+
+JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath)
+{
+    QElapsedTimer total;
+    total.start();
+    JobOutcome outcome;
+    Trap trap(host.dialogs(), QString::fromLatin1(Locations::JoinImages));
+
+    const WorkFolder::Prepared work = WorkFolder::Prepare();
+    if (!work.ok()) {
+        outcome.message = NotMade + work.error;
+        return outcome;
+    }
+    const QString sizeRefusal = sizeProblem(settings);
+    if (!sizeRefusal.isEmpty()) {
+        outcome.message = sizeRefusal;
+        return outcome;
+    }
+
+    JobContext job(host, settings, trap, work.path, JoinPlan::OutputFolderPath(settings.outputFolder));
+    WorkFolderLock lock(work.path);
+    {
+        StageTimer timer(job.timings.waiting);
+        const bool locked = lock.lock([&host](const QString &text) { host.setProgress(0, text); });
+        if (!locked) {
+            outcome.message = NotMade + (lock.error().isEmpty() ? QStringLiteral("the job was stopped.")
+                                                                : lock.error());
+            return outcome;
+        }
+    }
+
+    provisionTools(job);
+    QString problem;
+    bool strips = false;
+    if (settings.sizeMode == SizeMode::Reduced) {
+        trap.run(120, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
+        strips = !job.strips.isEmpty();
+        if (!strips && !RegularFileExists(job.outputPath(QStringLiteral("joined.png"))) && problem.isEmpty())
+            problem = job.leftOut.size() == settings.rows.size()
+                ? NotMade + QStringLiteral("none of the files could be read as a WebP picture.")
+                : NotMade + QStringLiteral("the joined picture could not be saved.");
+        if (!strips && problem.isEmpty())
+            problem = EncodeJoined(job, 290);
+    } else {
+        problem = JoinFullSize(job, resultPath, settings.vertical);
+        if (problem.isEmpty())
+            problem = EncodeJoined(job, 368);
+    }
+    trap.run(378, [&] { RemoveTools(job.workFolder, job.yield); });
+    lock.unlock();
+
+    if (job.abandoned && problem.isEmpty())
+        problem = NotMade + QStringLiteral("the job was stopped.");
+    if (strips) {
+        outcome.status = JobOutcome::Status::Made;
+        outcome.results = job.strips;
+        QStringList names;
+        for (const QString &s : job.strips)
+            names << FileNameOf(s);
+        problem = QStringLiteral("The joined picture is wider than WebP allows (%1 pixels), so it was "
+                                 "saved as %2 PNG strips in %3: %4.")
+                      .arg(JoinPlan::WebpMaxSide).arg(job.strips.size())
+                      .arg(job.outputFolder, names.join(QStringLiteral(", ")));
+    } else if (problem.isEmpty()) {
+        outcome.status = JobOutcome::Status::Made;
+        outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
+    }
+    outcome.message = outcomeMessage(job, problem);
+    job.timings.total = total.elapsed();
+    outcome.timings = job.timings;
+    return outcome;
+}
+
+JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings)
+{
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Refused;
+    // The busy pointer marks a running job; its work files must not be shared.
+    if (host.pointer() == Pointer::Hourglass) {
+        host.dialogs().message(QStringLiteral("A join is already running. Please wait until it has finished."),
+                               ApplicationTitle);
+        return outcome;
+    }
+    Trap trap(host.dialogs(), QString::fromLatin1(Locations::PushButton2_Click));
+    if (trap.test(100, [&] { return settings.rows.isEmpty(); })) {
+        outcome.message = QStringLiteral("No files added.");
+        host.dialogs().message(outcome.message, ApplicationTitle);
+        return outcome;
+    }
+    if (trap.test(102, [&] { return !IsDirectory(settings.outputFolder); })) {
+        outcome.message = QStringLiteral("Folder does not exist. Please select another folder.");
+        host.dialogs().message(outcome.message, ApplicationTitle);
+        return outcome;
+    }
+    trap.run(104, [&] { host.setPointer(Pointer::Hourglass); });
+    QString resultPath;
+    trap.run(106, [&] { resultPath = JoinPlan::OutputFolderPath(settings.outputFolder) + QStringLiteral("joined.bmp"); });
+    trap.run(108, [&] { outcome = JoinImages(host, settings, resultPath); });
+    trap.run(116, [&] { host.setPointer(Pointer::Default); });
+    trap.run(118, [&] { host.setProgress(0, QStringLiteral("Progress Bar")); });
+    trap.run(126, [&] { host.dialogs().message(outcome.message, ApplicationTitle); });
+    return outcome;
+}

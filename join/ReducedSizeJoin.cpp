@@ -1,0 +1,175 @@
+// The reduced-size branch: every input is decoded, converted to a bitmap, scaled and placed on
+// one canvas, which is converted to joined.png for the encoder. A left-and-right canvas that
+// would reach the WebP width limit is cut into numbered PNG strips instead.
+#include "app/Trap.h"
+#include "join/FileHelpers.h"
+#include "join/JobContext.h"
+#include "join/JoinPlan.h"
+#include "join/ProcessRunner.h"
+#include "join/ToolSet.h"
+#include "platform/RegularFile.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace {
+
+// The canvas background where no picture covers it: the same in the window and on the
+// command line.
+const QColor Background(240, 240, 240);
+
+// The pictures of one canvas, placed in order. The canvas is painted once, at its final size,
+// so no intermediate canvas is copied as it grows.
+struct Strip
+{
+    QList<QImage> pictures;
+    qint64 first = 0;   // left and right: total width; up and down: widest width
+    qint64 second = 0;  // left and right: tallest height; up and down: total height
+
+    void place(const QImage &picture, bool vertical)
+    {
+        if (vertical) {
+            second += picture.height();
+            first = std::max<qint64>(first, picture.width());
+        } else {
+            first += picture.width();
+            second = std::max<qint64>(second, picture.height());
+        }
+        pictures << picture;
+    }
+
+    QImage paint(bool vertical) const
+    {
+        QImage pictFinal(int(first), int(second), QImage::Format_RGB32);
+        if (pictFinal.isNull())
+            fail(QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(first).arg(second));
+        pictFinal.fill(Background);
+        QPainter painter(&pictFinal);
+        qint64 offset = 0;
+        for (const QImage &picture : pictures) {
+            painter.drawImage(vertical ? QPoint(0, int(offset)) : QPoint(int(offset), 0), picture);
+            offset += vertical ? picture.height() : picture.width();
+        }
+        return pictFinal;
+    }
+};
+
+QString replaceExtension(const QString &path, const QString &extension)
+{
+    return StripExtension(path) + QLatin1Char('.') + extension;
+}
+
+// Saves the canvas as {bmp}, has the converter make the PNG beside it, removes the bitmap.
+// True when the PNG was made.
+bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, int label)
+{
+    const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
+    DeleteQuietly(pngPath, job.yield);
+    job.trap.run(label, [&] {
+        if (!canvas.save(bmpPath, "BMP"))
+            fail(QStringLiteral("Cannot save \"%1\".").arg(bmpPath));
+    });
+    if (RegularFileExists(bmpPath)) {
+        job.trap.run(label + 2, [&] {
+            if (ProcessRunner::RunAndWait(JoinPlan::ConverterCommand(job.workPath(ToolSet::ConverterFile),
+                                                                     QStringLiteral("png"), bmpPath), 0)
+                == ProcessRunner::WaitAbandoned)
+                job.abandoned = true;
+        });
+        job.trap.run(label + 4, [&] { DeleteQuietly(bmpPath, job.yield); });
+    }
+    return RegularFileExists(pngPath);
+}
+
+}  // namespace
+
+void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
+{
+    Trap &trap = job.trap;
+    trap.run(122, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
+    QString base, extension;
+    trap.run(124, [&] {
+        base = StripExtension(resultPath);
+        extension = resultPath.mid(base.size() + 1);
+    });
+    Strip strip;
+    qint16 PageNumber = 0;
+    trap.run(150, [&] { PageNumber = 0; });
+
+    auto cutStrip = [&] {
+        ++PageNumber;
+        const QString bmp = QStringLiteral("%1-%2.%3").arg(base).arg(PageNumber).arg(extension);
+        if (saveAsPng(job, strip.paint(false), bmp, 242))
+            job.strips << replaceExtension(bmp, QStringLiteral("png"));
+        strip = Strip();
+    };
+
+    const int n = int(job.settings.rows.size());
+    for (int j = 1; j <= n && !job.abandoned; ++j) {
+        const QString png = job.decodeRow(j, n, {160, 162, 166, 170, 182});
+        if (png.isEmpty())
+            continue;
+        QString bmpPath;
+        trap.run(184, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
+        trap.run(198, [&] {
+            if (ProcessRunner::RunAndWait(JoinPlan::ConverterCommand(job.workPath(ToolSet::ConverterFile),
+                                                                     QStringLiteral("bmp"), png), 0)
+                == ProcessRunner::WaitAbandoned)
+                job.abandoned = true;
+        });
+        const int percent = job.settings.percentage;
+        const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
+
+        // An input the converter made no bitmap of is left out: nothing of the previous
+        // input may be drawn in its place.
+        if (!RegularFileExists(bmpPath)) {
+            job.leaveOut(job.settings.rows.at(j - 1), QStringLiteral("the converter could not make a bitmap of it"));
+            continue;
+        }
+        QImage Creator;
+        const bool loaded = trap.run(208, [&] {
+            if (!Creator.load(bmpPath, "BMP"))
+                fail(QStringLiteral("Cannot load the bitmap \"%1\".").arg(bmpPath));
+        });
+        if (!loaded) {
+            job.leaveOut(job.settings.rows.at(j - 1), QStringLiteral("its bitmap could not be read"));
+            DeleteQuietly(bmpPath, job.yield);
+            continue;
+        }
+
+        QImage newpic;
+        trap.run(210, [&] {
+            StageTimer timer(job.timings.scale);
+            const QSize size = JoinPlan::ScaledSize(Creator.size(), percent);
+            newpic = size == Creator.size()
+                ? Creator
+                : Creator.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            Creator = QImage();
+            if (newpic.isNull())
+                fail(QStringLiteral("Not enough memory to scale \"%1\".").arg(FileNameOf(bmpPath)));
+        });
+        trap.run(220, [&] {
+            if (!newpic.save(scaledPath, "BMP"))
+                fail(QStringLiteral("Cannot save \"%1\".").arg(scaledPath));
+        });
+        if (!newpic.isNull()) {
+            // A picture that would make the strip reach the WebP width limit starts the next one.
+            if (!vertical && !strip.pictures.isEmpty() && strip.first + newpic.width() > JoinPlan::WebpMaxSide)
+                trap.run(240, cutStrip);
+            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, vertical); });
+        }
+        trap.run(266, [&] { DeleteQuietly(bmpPath, job.yield); });
+    }
+
+    if (job.abandoned || strip.pictures.isEmpty())
+        return;  // nothing drawn: no blank picture is made
+    if (PageNumber == 0) {
+        QImage pictFinal;
+        trap.run(270, [&] { pictFinal = strip.paint(vertical); });
+        if (!pictFinal.isNull())
+            saveAsPng(job, pictFinal, resultPath, 272);
+    } else {
+        trap.run(280, cutStrip);
+    }
+}
