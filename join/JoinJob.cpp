@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,6 +84,10 @@ QString newEncoderTarget(const QString &outputFolder)
     file.setAutoRemove(false);
     if (!file.open())
         fail(QStringLiteral("Cannot create a file in \"%1\": %2").arg(outputFolder, file.errorString()));
+    // A temporary file is private; the result gets the mode any new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.handle(), 0666 & ~mask);
     return file.fileName();
 }
 
