@@ -1,13 +1,72 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/CommandLine.h"
+#include "app/ConsoleHost.h"
+#include "join/JoinJob.h"
 
-static const char Usage[] =
-    "Usage: tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] FILE...\n"
-    "Joins WebP pictures left to right (or top to bottom) into joined.webp.\n";
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void printTimings(const JobTimings &t)
+{
+    auto line = [](const char *stage, qint64 ms) {
+        std::fprintf(stderr, "  %s: %.3f s\n", stage, double(ms) / 1000.0);
+    };
+    std::fputs("Timings:\n", stderr);
+    line("waiting", t.waiting);
+    line("decode", t.decode);
+    line("join", t.join);
+    line("scale", t.scale);
+    line("encode", t.encode);
+    line("other", t.total - t.waiting - t.decode - t.join - t.scale - t.encode);
+    line("total", t.total);
+}
+
+int runJoin(const CommandLineRequest &request)
+{
+    JobSettings settings;
+    settings.rows = request.files;
+    settings.vertical = request.vertical;
+    settings.sizeMode = request.reducePercent ? SizeMode::Reduced : SizeMode::Full;
+    settings.percentage = request.reducePercent.value_or(100);
+    settings.outputFolder = request.outputFolder;
+
+    ConsoleHost host;
+    const JobOutcome outcome = PushButton2_Click(host, settings);
+    if (request.timings && outcome.status != JobOutcome::Status::Refused)
+        printTimings(outcome.timings);
+    switch (outcome.status) {
+    case JobOutcome::Status::Made: return 0;
+    case JobOutcome::Status::NotMade: return 1;
+    case JobOutcome::Status::Refused: return 2;
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
+    // The command line needs no display: a core application is enough for the job.
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << Usage;
-    return 0;
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    const CommandLineRequest request = parseCommandLine(args, QDir::currentPath());
+    switch (request.kind) {
+    case CommandLineRequest::Kind::Window:
+        // No window is built yet: say how to use the command line instead.
+    case CommandLineRequest::Kind::Help:
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
+    case CommandLineRequest::Kind::UsageError:
+        std::fprintf(stderr, "tessaline: %s\nTry 'tessaline --help' for more information.\n",
+                     request.error.toLocal8Bit().constData());
+        return 2;
+    case CommandLineRequest::Kind::Join:
+        return runJoin(request);
+    }
+    return 2;
 }

@@ -1,0 +1,207 @@
+// The command-line front end: what it understands, and the exit statuses of `tessaline join`.
+#include "app/CommandLine.h"
+#include "app/ConsoleHost.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+
+using namespace TestSupport;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parses_data();
+    void parses();
+    void usageErrors_data();
+    void usageErrors();
+    void messageLineEnds_data();
+    void messageLineEnds();
+    void exitStatus_data();
+    void exitStatus();
+    void relativePathsFromTheCurrentFolder();
+    void progressOneLinePerInput();
+    void helpGoesToStdout();
+};
+
+void TestCommandLine::parses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("percent");  // 0: full size
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("files only") << QStringList{"join", "a.webp", "/p/b.webp"}
+                                << QStringList{"/cwd/a.webp", "/p/b.webp"} << false << 0 << "/cwd";
+    QTest::newRow("options after files") << QStringList{"join", "a.webp", "--vertical", "--output", "out"}
+                                         << QStringList{"/cwd/a.webp"} << true << 0 << "/cwd/out";
+    QTest::newRow("reduce, separate") << QStringList{"join", "--reduce", "50", "a.webp"}
+                                      << QStringList{"/cwd/a.webp"} << false << 50 << "/cwd";
+    QTest::newRow("reduce, joined") << QStringList{"join", "--reduce=1", "a.webp", "--output=/o/"}
+                                    << QStringList{"/cwd/a.webp"} << false << 1 << "/o/";
+    QTest::newRow("reduce 100") << QStringList{"join", "--reduce", "100", "a.webp"}
+                                << QStringList{"/cwd/a.webp"} << false << 100 << "/cwd";
+    QTest::newRow("-- ends the options") << QStringList{"join", "--", "-x.webp", "--vertical"}
+                                         << QStringList{"/cwd/-x.webp", "/cwd/--vertical"} << false << 0 << "/cwd";
+    QTest::newRow("lone dash is a file") << QStringList{"join", "-"} << QStringList{"/cwd/-"} << false << 0
+                                         << "/cwd";
+    QTest::newRow("no files") << QStringList{"join", "--vertical"} << QStringList{} << true << 0 << "/cwd";
+}
+
+void TestCommandLine::parses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, files);
+    QFETCH(bool, vertical);
+    QFETCH(int, percent);
+    QFETCH(QString, output);
+
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
+    QCOMPARE(r.files, files);
+    QCOMPARE(r.vertical, vertical);
+    QCOMPARE(r.reducePercent.value_or(0), percent);
+    QCOMPARE(r.outputFolder, output);
+}
+
+void TestCommandLine::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown command") << QStringList{"joins", "a.webp"};
+    QTest::newRow("unknown option") << QStringList{"join", "--horizontal", "a.webp"};
+    QTest::newRow("reduce 0") << QStringList{"join", "--reduce", "0", "a.webp"};
+    QTest::newRow("reduce 101") << QStringList{"join", "--reduce", "101", "a.webp"};
+    QTest::newRow("reduce fraction") << QStringList{"join", "--reduce", "1.5", "a.webp"};
+    QTest::newRow("reduce signed") << QStringList{"join", "--reduce=+50", "a.webp"};
+    QTest::newRow("reduce word") << QStringList{"join", "--reduce", "half", "a.webp"};
+    QTest::newRow("reduce missing") << QStringList{"join", "a.webp", "--reduce"};
+    QTest::newRow("output missing") << QStringList{"join", "a.webp", "--output"};
+    QTest::newRow("flag with a value") << QStringList{"join", "--vertical=yes", "a.webp"};
+}
+
+void TestCommandLine::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(r.kind, CommandLineRequest::Kind::UsageError);
+    QVERIFY(!r.error.isEmpty());
+
+    const RunResult result = run(tessalinePath(), args);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.startsWith("tessaline: "), result.err.constData());
+}
+
+void TestCommandLine::messageLineEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("CR LF") << "a\r\nb" << "a\nb";
+    QTest::newRow("lone CR") << "a\rb" << "a\nb";
+    QTest::newRow("report's CR CR") << "x\r\nin y at line 5\r\rPlease" << "x\nin y at line 5\n\nPlease";
+    QTest::newRow("LF stays") << "a\nb" << "a\nb";
+}
+
+void TestCommandLine::messageLineEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lines);
+    QCOMPARE(ConsoleHost::asLines(text), lines);
+}
+
+void TestCommandLine::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("files");   // "good", "bad" or "missing"; made in the sandbox
+    QTest::addColumn<QString>("output");      // relative to the sandbox
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");     // a line of stderr
+    QTest::addColumn<bool>("made");
+
+    QTest::newRow("made") << QStringList{"good", "good"} << "out" << 0 << "Done." << true;
+    QTest::newRow("made, one left out") << QStringList{"good", "missing"} << "out" << 0
+                                        << "missing.webp: the file cannot be found" << true;
+    QTest::newRow("nothing decodable") << QStringList{"bad", "missing"} << "out" << 1
+                                       << "No joined.webp was made: none of the files could be read as a WebP picture."
+                                       << false;
+    QTest::newRow("no files") << QStringList{} << "out" << 2 << "No files added." << false;
+    QTest::newRow("no such output folder") << QStringList{"good"} << "nowhere" << 2
+                                           << "Folder does not exist. Please select another folder." << false;
+}
+
+void TestCommandLine::exitStatus()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(bool, made);
+
+    Sandbox box;
+    box.mkdir("out");
+    QStringList args{"join", "--output", box.path(output)};
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = box.path(files[i] == "missing" ? "missing.webp" : QStringLiteral("%1%2.webp").arg(files[i]).arg(i));
+        if (files[i] == "good")
+            writeWebp(makePicture(6, 4, i), path);
+        else if (files[i] == "bad")
+            QVERIFY(writeFile(path, "not a picture"));
+        args << path;
+    }
+    const RunResult result = run(tessalinePath(), args);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, status);
+    const QStringList lines = QString::fromUtf8(result.err).split('\n');
+    QVERIFY2(lines.contains(message), result.err.constData());
+    QCOMPARE(QFile::exists(box.path("out/joined.webp")), made);
+}
+
+void TestCommandLine::relativePathsFromTheCurrentFolder()
+{
+    Sandbox box;
+    const QString pictures = box.mkdir("pictures");
+    writeWebp(makePicture(5, 3, 1), pictures + "/-a.webp");
+    writeWebp(makePicture(4, 3, 2), pictures + "/b.webp");
+    box.mkdir("pictures/out");
+
+    // The tools run in the work folder, so relative names must be taken from where the user is.
+    const RunResult result = run(tessalinePath(), {"join", "--output", "out", "--", "-a.webp", "b.webp"}, pictures);
+    QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
+    const QImage joined = decodeWebp(pictures + "/out/joined.webp");
+    QCOMPARE(joined.size(), QSize(9, 3));
+    QVERIFY(!QFile::exists(pictures + "/joined.webp"));
+}
+
+void TestCommandLine::progressOneLinePerInput()
+{
+    Sandbox box;
+    QStringList args{"join", "--output", box.root()};
+    for (int i = 0; i < 4; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(3, 3, i), args.last());
+    }
+    const RunResult result = run(tessalinePath(), args);
+    QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
+    // Not a terminal: plain lines, no cursor movement.
+    QVERIFY(!result.err.contains('\r'));
+    QVERIFY(!result.err.contains('\033'));
+    const QStringList lines = QString::fromUtf8(result.err).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{"[ 25%] Processing: p0.webp", "[ 50%] Processing: p1.webp",
+                                 "[ 75%] Processing: p2.webp", "[100%] Processing: p3.webp", "Done."}));
+}
+
+void TestCommandLine::helpGoesToStdout()
+{
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"join", "a.webp", "--help"}, QStringList{}}) {
+        const RunResult result = run(tessalinePath(), args);
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
+        QVERIFY(result.err.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_commandline.moc"
