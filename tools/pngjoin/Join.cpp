@@ -61,6 +61,14 @@ pngio::Reader openPicture(const std::string &path, const pngio::Limits &limits)
     }
 }
 
+void fillTransparent(uint8_t *rgba, size_t pixels)
+{
+    const uint8_t pixel[4] = {255, 255, 255, 0};
+    uint32_t pattern;
+    std::memcpy(&pattern, pixel, 4);
+    std::fill_n(reinterpret_cast<uint32_t *>(rgba), pixels, pattern);
+}
+
 void decodePicture(pngio::Reader &reader, const std::string &path, uint8_t *destination, size_t stride)
 {
     try {
@@ -70,15 +78,36 @@ void decodePicture(pngio::Reader &reader, const std::string &path, uint8_t *dest
     }
 }
 
-void fillTransparent(uint8_t *rgba, size_t pixels)
+}  // namespace
+
+Canvas makeCanvas(const Layout &layout, const CanvasLimits &limits)
 {
-    const uint8_t pixel[4] = {255, 255, 255, 0};
-    uint32_t pattern;
-    std::memcpy(&pattern, pixel, 4);
-    std::fill_n(reinterpret_cast<uint32_t *>(rgba), pixels, pattern);
+    const std::string problem = canvasProblem(layout, limits);
+    if (!problem.empty())
+        throw JoinError(problem);
+    Canvas canvas;
+    canvas.width = uint32_t(layout.width);
+    canvas.height = uint32_t(layout.height);
+    const size_t pixels = size_t(canvas.width) * canvas.height;
+    canvas.rgba.reset(new (std::nothrow) uint8_t[pixels * 4]);
+    if (!canvas.rgba)
+        throw JoinError("not enough memory for the canvas of " + std::to_string(canvas.width) + " x "
+                        + std::to_string(canvas.height) + " pixels");
+    fillTransparent(canvas.rgba.get(), pixels);
+    return canvas;
 }
 
-}  // namespace
+void placePicture(pngio::Reader &picture, const Placement &place, Canvas &canvas)
+{
+    const pngio::Size size = picture.size();
+    // The joiner opens each file afresh for drawing; it may have been replaced since it was measured.
+    if (size.width != place.width || size.height != place.height)
+        throw pngio::Error("its size changed after it was measured");
+    if (place.x + place.width > canvas.width || place.y + place.height > canvas.height)
+        throw pngio::Error("it does not fit its place on the canvas");
+    const size_t stride = size_t(canvas.width) * 4;
+    picture.readRgba(canvas.rgba.get() + place.y * stride + place.x * 4, stride);
+}
 
 Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode, const JoinLimits &limits)
 {
@@ -103,26 +132,14 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
         throw JoinError("none of the listed files exists");
 
     const Layout layout = computeLayout(sizes, *direction);
-    const std::string problem = canvasProblem(layout, limits.canvas);
-    if (!problem.empty())
-        throw JoinError(problem);
-
-    Canvas canvas;
-    canvas.width = uint32_t(layout.width);
-    canvas.height = uint32_t(layout.height);
-    const size_t stride = size_t(canvas.width) * 4;
-    canvas.rgba.reset(new (std::nothrow) uint8_t[stride * canvas.height]);
-    if (!canvas.rgba)
-        throw JoinError("not enough memory for the canvas of " + std::to_string(canvas.width) + " x "
-                        + std::to_string(canvas.height) + " pixels");
-    fillTransparent(canvas.rgba.get(), size_t(canvas.width) * canvas.height);
-
+    Canvas canvas = makeCanvas(layout, limits.canvas);
     for (size_t i = 0; i < files.size(); ++i) {
-        const Placement &place = layout.places[i];
         pngio::Reader reader = openPicture(files[i], limits.picture);
-        if (reader.size().width != place.width || reader.size().height != place.height)
-            throw JoinError("the picture " + quoted(files[i]) + " changed while it was being joined");
-        decodePicture(reader, files[i], canvas.rgba.get() + place.y * stride + place.x * 4, stride);
+        try {
+            placePicture(reader, layout.places[i], canvas);
+        } catch (const pngio::Error &error) {
+            throw JoinError("cannot decode the picture " + quoted(files[i]) + ": " + error.what());
+        }
     }
     return canvas;
 }

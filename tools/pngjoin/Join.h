@@ -32,6 +32,14 @@ struct Canvas
     std::unique_ptr<uint8_t[]> rgba;  // width * 4 bytes a row, rows packed
 };
 
+// A canvas of the layout's size, all transparent (alpha 0, RGB 255). Throws JoinError when the
+// limits refuse it or memory runs out; nothing large is allocated before the limits are checked.
+Canvas makeCanvas(const Layout &layout, const CanvasLimits &limits);
+
+// Decodes the picture straight into its place on the canvas, alpha included. Throws pngio::Error,
+// also when the picture's size is not the place's.
+void placePicture(pngio::Reader &picture, const Placement &place, Canvas &canvas);
+
 // The bytes of the list file. Throws JoinError.
 std::string readListFile(const std::string &path, uint64_t maxBytes);
 
