@@ -1,10 +1,13 @@
-// The joiner's picture reading and placing. Input: one byte choosing the mode, then up to four
-// pictures, each a 16-bit big-endian length and that many bytes (the last may be cut short).
+// The joiner's picture reading and placing. Input: one byte choosing the mode (and whether chunk
+// checksums are made right first, so that mutations get past them to the chunk contents), then
+// up to four pictures, each a 16-bit big-endian length and that many bytes (the last may be cut short).
 // The pictures are measured, laid out and placed as the joiner does, then checked: every picture
 // lands exactly where the layout says, the rest of the canvas stays transparent, and the canvas
 // survives a PNG round trip.
 #include "Join.h"
 #include "Layout.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -41,13 +44,30 @@ pngjoin::CanvasLimits canvasLimits()
     return limits;
 }
 
-struct Blob
-{
-    const uint8_t *data;
-    size_t size;
-};
+using Blob = std::vector<uint8_t>;
 
-std::vector<Blob> splitPictures(const uint8_t *data, size_t size)
+uint32_t bigEndian32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Walks the chunks after the signature and writes the right checksum into each whole one.
+void repairChecksums(Blob &png)
+{
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint64_t length = bigEndian32(&png[at]);
+        if (length > png.size() - at - 12)
+            return;
+        const uint32_t crc = uint32_t(crc32(0, &png[at + 4], uInt(length + 4)));
+        uint8_t *field = &png[at + 8 + length];
+        for (int k = 0; k < 4; ++k)
+            field[k] = uint8_t(crc >> (24 - 8 * k));
+        at += 12 + length;
+    }
+}
+
+std::vector<Blob> splitPictures(const uint8_t *data, size_t size, bool repair)
 {
     std::vector<Blob> blobs;
     size_t at = 0;
@@ -55,7 +75,9 @@ std::vector<Blob> splitPictures(const uint8_t *data, size_t size)
         size_t length = size_t(data[at]) << 8 | data[at + 1];
         at += 2;
         length = std::min(length, size - at);
-        blobs.push_back({data + at, length});
+        blobs.emplace_back(data + at, data + at + length);
+        if (repair)
+            repairChecksums(blobs.back());
         at += length;
     }
     return blobs;
@@ -64,7 +86,7 @@ std::vector<Blob> splitPictures(const uint8_t *data, size_t size)
 std::optional<pngio::Image> decodeAlone(const Blob &blob)
 {
     try {
-        return pngio::readMemory(blob.data, blob.size, pictureLimits());
+        return pngio::readMemory(blob.data(), blob.size(), pictureLimits());
     } catch (const pngio::Error &) {
         return std::nullopt;
     }
@@ -82,14 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     static const char *const modes[] = {"horizontal", "vertical", "Horizontal"};
-    const auto direction = pngjoin::parseMode(modes[data[0] % 3]);
-    const std::vector<Blob> blobs = splitPictures(data + 1, size - 1);
+    const auto direction = pngjoin::parseMode(modes[(data[0] & 3) % 3]);
+    const std::vector<Blob> blobs = splitPictures(data + 1, size - 1, data[0] & 4);
 
     // Measuring pass: headers only.
     std::vector<pngio::Size> sizes;
     for (const Blob &blob : blobs) {
         try {
-            sizes.push_back(pngio::Reader::fromMemory(blob.data, blob.size, pictureLimits()).size());
+            sizes.push_back(pngio::Reader::fromMemory(blob.data(), blob.size(), pictureLimits()).size());
         } catch (const pngio::Error &) {
             return 0;  // the joiner fails the whole join here
         }
@@ -122,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const pngjoin::Placement &place = layout.places[i];
         require(place.x + place.width <= canvas.width && place.y + place.height <= canvas.height);
         try {
-            pngio::Reader reader = pngio::Reader::fromMemory(blobs[i].data, blobs[i].size, pictureLimits());
+            pngio::Reader reader = pngio::Reader::fromMemory(blobs[i].data(), blobs[i].size(), pictureLimits());
             pngjoin::placePicture(reader, place, canvas);
         } catch (const pngio::Error &) {
             require(!alone[i]);  // decoding is deterministic: it failed alone too
