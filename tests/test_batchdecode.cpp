@@ -57,18 +57,26 @@ private slots:
         QTest::newRow("backslashes") << "a\\b\\";
         QTest::newRow("separators") << "a; touch pwned & | > out";
         QTest::newRow("non-ASCII") << "Grüße – 写真";
+        QTest::newRow("lone quote") << "'";
+        QTest::newRow("quote around a command") << "'$(touch pwned)'";
+        QTest::newRow("escaped quote") << "\\'; touch pwned; echo '";
+        QTest::newRow("glob alone") << "*";
+        QTest::newRow("option-like") << "-n";
+        QTest::newRow("commands on new lines") << "x\ntouch pwned\n`touch pwned`\n$(touch pwned);";
     }
     void shellQuoteReadsBackUnchanged()
     {
         QFETCH(QString, text);
         QTemporaryDir dir;
+        // A file for an unquoted glob to expand to, and the only entry the folder may hold after.
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("planted")), "x"));
         const RunResult r = run(QStringLiteral("/bin/sh"),
                                 {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + ShellQuote(text)},
                                 dir.path(), 10000);
         QVERIFY(r.finished);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QString::fromUtf8(r.out), text);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"planted"});
     }
 
     void scriptText()
