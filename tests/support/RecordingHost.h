@@ -1,0 +1,48 @@
+#pragma once
+// A join job's host for tests: records what the job shows and answers dialogs as planned.
+#include "ScriptedDialogs.h"
+#include "join/JobHost.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <functional>
+
+class RecordingHost final : public JobHost
+{
+public:
+    struct Progress
+    {
+        double value;
+        QString text;
+        Pointer pointer;  // the pointer when the progress was shown
+    };
+
+    QList<Progress> progress;
+    QList<Pointer> pointerChanges;
+    ScriptedDialogs scripted;
+    // Runs on every yield, after the queued events: lets a test act in the middle of a job.
+    std::function<void()> onYield;
+    int yields = 0;
+
+    void setProgress(double value, const QString &text) override
+    {
+        progress.append({value, text, m_pointer});
+    }
+    Pointer pointer() const override { return m_pointer; }
+    void setPointer(Pointer pointer) override
+    {
+        m_pointer = pointer;
+        pointerChanges.append(pointer);
+    }
+    void yield() override
+    {
+        ++yields;
+        QCoreApplication::processEvents();
+        if (onYield)
+            onYield();
+    }
+    Dialogs &dialogs() override { return scripted; }
+
+private:
+    Pointer m_pointer = Pointer::Default;
+};

@@ -1,0 +1,888 @@
+// The join job as a whole: real tools, real files, a recording host.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "RecordingHost.h"
+#include "TestSupport.h"
+#include "join/JoinJob.h"
+#include "join/JoinPlan.h"
+#include "platform/WorkFolder.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// cwebp re-encodes the joined PNG lossy at its defaults. Its colour is stored at half resolution and
+// interpolated across the edges between pictures, so near an edge only the alpha is compared; away
+// from one, smooth pictures stay well within the tolerance.
+constexpr int LossyTolerance = 32;
+constexpr int EdgeMargin = 3;
+const QColor Background(240, 240, 240);
+
+#define COMPARE_PICTURE(actual, expected, tolerance)                                        \
+    do {                                                                                   \
+        const QString difference_ = firstDifference((actual), (expected), (tolerance));    \
+        QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                          \
+    } while (false)
+
+// A test picture whose gradients stay below 256: a wrapped channel would be a hard edge that the
+// lossy encoder of the job blurs far beyond any small tolerance.
+QImage picture(int width, int height, int index)
+{
+    static const int smoothSeeds[] = {1, 4, 6, 9, 11, 5, 8, 0};
+    return makePicture(width, height, smoothSeeds[index % 8]);
+}
+
+// Every picture at its place, the rest filled with fill (transparent for a full-size join).
+QImage expectedLayout(const QList<QImage> &pictures, bool vertical, QColor fill = Qt::transparent)
+{
+    int width = 0, height = 0;
+    for (const QImage &p : pictures) {
+        width = vertical ? std::max(width, p.width()) : width + p.width();
+        height = vertical ? height + p.height() : std::max(height, p.height());
+    }
+    QImage canvas(width, height, QImage::Format_ARGB32);
+    canvas.fill(fill);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    int offset = 0;
+    for (const QImage &p : pictures) {
+        painter.drawImage(vertical ? QPoint(0, offset) : QPoint(offset, 0), p);
+        offset += vertical ? p.height() : p.width();
+    }
+    return canvas;
+}
+
+// Empty when actual shows pictures laid out as the job lays them out; otherwise names the first
+// pixel that differs. Alpha is compared everywhere, colour away from the edges between pictures.
+QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, bool vertical,
+                         QColor fill = Qt::transparent, int tolerance = LossyTolerance)
+{
+    const QImage expected = expectedLayout(pictures, vertical, fill);
+    if (actualIn.isNull())
+        return QStringLiteral("the picture is missing");
+    if (actualIn.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actualIn.width()).arg(actualIn.height()).arg(expected.width()).arg(expected.height());
+    const QImage actual = actualIn.convertToFormat(QImage::Format_ARGB32);
+    // Distance to the nearest edge between pictures, along the joining direction.
+    QList<int> edges;
+    int offset = 0;
+    for (const QImage &p : pictures) {
+        offset += vertical ? p.height() : p.width();
+        edges << offset;
+    }
+    auto nearEdge = [&](int along, int across, int pictureIndex) {
+        for (int e : edges)
+            if (std::abs(along - e) < EdgeMargin || std::abs(along - (e - 1)) < EdgeMargin)
+                return true;
+        // The end of a shorter picture, where the fill begins.
+        const QImage &p = pictures.at(pictureIndex);
+        const int extent = vertical ? p.width() : p.height();
+        return std::abs(across - extent) < EdgeMargin || std::abs(across - (extent - 1)) < EdgeMargin;
+    };
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const int along = vertical ? y : x, across = vertical ? x : y;
+            int index = 0;
+            while (index + 1 < edges.size() && along >= edges.at(index))
+                ++index;
+            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+            const bool colour = qAlpha(e) != 0 && !nearEdge(along, across, index);
+            const int d = std::max({std::abs(qAlpha(a) - qAlpha(e)),
+                                    colour ? std::abs(qRed(a) - qRed(e)) : 0,
+                                    colour ? std::abs(qGreen(a) - qGreen(e)) : 0,
+                                    colour ? std::abs(qBlue(a) - qBlue(e)) : 0});
+            if (d > tolerance)
+                return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
+                    .arg(x).arg(y).arg(qRed(a)).arg(qGreen(a)).arg(qBlue(a)).arg(qAlpha(a))
+                    .arg(qRed(e)).arg(qGreen(e)).arg(qBlue(e)).arg(qAlpha(e));
+        }
+    }
+    return {};
+}
+
+#define COMPARE_LAYOUT(actual, ...)                                                        \
+    do {                                                                                   \
+        const QString difference_ = layoutDifference((actual), __VA_ARGS__);               \
+        QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                          \
+    } while (false)
+
+// The names of a folder's entries, hidden ones included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A WebP file that claims width × height in its lossless header and holds nothing else.
+QByteArray claimedWebp(int width, int height)
+{
+    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
+    QByteArray vp8l;
+    vp8l += char(0x2f);
+    for (int i = 0; i < 4; ++i)
+        vp8l += char((bits >> (8 * i)) & 0xff);
+    vp8l += char(0);  // pad to an even size
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
+    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+// Whether our converter keeps its contract: `-out bmp x.png` makes x.bmp beside it.
+bool converterWorks()
+{
+    static const bool works = [] {
+        QTemporaryDir dir;
+        const QString png = dir.path() + QStringLiteral("/x.png");
+        makePicture(3, 2).save(png, "PNG");
+        run(converterPath(), {QStringLiteral("-out"), QStringLiteral("bmp"), png}, dir.path(), 20000);
+        return QImage(dir.path() + QStringLiteral("/x.bmp")).size() == QSize(3, 2);
+    }();
+    return works;
+}
+
+bool mountTmpfs(const QString &folder, const QString &options)
+{
+    const RunResult r = run(QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                             QStringLiteral("tmpfs"), folder}, {}, 20000);
+    return r.finished && r.exitCode == 0;
+}
+
+void unmount(const QString &folder)
+{
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
+}
+
+// One job in a sandbox of its own: inputs in in/, results in out/.
+struct Job
+{
+    Sandbox sandbox;
+    QString in = sandbox.mkdir(QStringLiteral("in"));
+    QString out = sandbox.mkdir(QStringLiteral("out"));
+    RecordingHost host;
+    JobSettings settings;
+    JobOutcome outcome;
+
+    Job() { settings.outputFolder = out; }
+
+    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
+    QString outPath(const QString &name) const { return out + QLatin1Char('/') + name; }
+
+    // Writes a lossless WebP input and adds it to the list.
+    QString add(const QString &relative, const QImage &picture)
+    {
+        const QString path = in + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeWebp(picture, path);
+        settings.rows << path;
+        return path;
+    }
+    // Adds a file of these bytes to the list.
+    QString addBytes(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = in + QLatin1Char('/') + relative;
+        writeFile(path, bytes);
+        settings.rows << path;
+        return path;
+    }
+
+    void start() { outcome = PushButton2_Click(host, settings); }
+
+    QStringList toolsLeft() const
+    {
+        QStringList left;
+        for (const char *name : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe",
+                                 "webp.bat"}) {
+            const QFileInfo info(work() + QLatin1Char('/') + QLatin1String(name));
+            if (info.exists() || info.isSymLink())
+                left << QLatin1String(name);
+        }
+        return left;
+    }
+    QStringList messages() const { return host.scripted.texts(ScriptedDialogs::Kind::Message); }
+    QStringList errorReports() const { return host.scripted.texts(ScriptedDialogs::Kind::ErrorReport); }
+    QImage result() const { return decodeWebp(outPath(QStringLiteral("joined.webp"))); }
+};
+
+}  // namespace
+
+// Runs the job and checks what every job must leave: no tool in the work folder, the pointer and
+// the progress bar back at rest, and the outcome told once with the program's title.
+#define RUN_JOB(job)                                                                                   \
+    do {                                                                                               \
+        (job).start();                                                                                 \
+        QVERIFY2((job).toolsLeft().isEmpty(),                                                          \
+                 qPrintable(QStringLiteral("left in the work folder: ") + (job).toolsLeft().join(", "))); \
+        QCOMPARE((job).host.pointer(), Pointer::Default);                                              \
+        QVERIFY(!(job).host.progress.isEmpty());                                                       \
+        QCOMPARE((job).host.progress.last().value, 0.0);                                               \
+        QCOMPARE((job).host.progress.last().text, QStringLiteral("Progress Bar"));                    \
+        QCOMPARE((job).messages().size(), 1);                                                          \
+        QCOMPARE((job).messages().last(), (job).outcome.message);                                      \
+        QCOMPARE((job).host.scripted.shown.last().title, QStringLiteral("Tessaline"));                 \
+    } while (false)
+
+class TestJoinJob : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fullSizeLayout_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("trailingSlash");
+        QTest::newRow("left and right") << false << false;
+        QTest::newRow("up and down") << true << false;
+        QTest::newRow("folder text ending in /") << false << true;
+    }
+    void fullSizeLayout()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(bool, trailingSlash);
+        Job job;
+        const QList<QImage> pictures{picture(24, 10, 1), picture(16, 20, 2), picture(10, 8, 3)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        job.add(QStringLiteral("c.webp"), pictures[2]);
+        job.settings.vertical = vertical;
+        if (trailingSlash)
+            job.settings.outputFolder += QLatin1Char('/');
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QVERIFY(job.errorReports().isEmpty());
+        COMPARE_LAYOUT(job.result(), pictures, vertical);
+        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        // A result file like any other the user makes, not a private temporary one.
+        QCOMPARE(QFile::permissions(job.outPath(QStringLiteral("joined.webp"))),
+                 QFile::permissions(job.in + QStringLiteral("/a.webp")));
+    }
+
+    void undecodableMiddleInputIsLeftOut()
+    {
+        Job job;
+        const QImage a = picture(16, 10, 1), c = picture(12, 18, 3);
+        job.add(QStringLiteral("a.webp"), a);
+        job.addBytes(QStringLiteral("b.webp"), "this is no picture");
+        job.add(QStringLiteral("c.webp"), c);
+        RUN_JOB(job);
+        COMPARE_LAYOUT(job.result(), {a, c}, false);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.")), qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("b.webp: ")), qPrintable(job.outcome.message));
+        QVERIFY(!job.outcome.message.contains(QStringLiteral("a.webp")));
+        QCOMPARE(readFile(job.work() + QStringLiteral("/filelist.txt")),
+                 QFile::encodeName(job.work() + QStringLiteral("/a.png\r\n") + job.work()
+                                   + QStringLiteral("/c.png\r\n")));
+    }
+
+    void noDecodableInput()
+    {
+        Job job;
+        job.addBytes(QStringLiteral("a.webp"), "no picture");
+        job.addBytes(QStringLiteral("b.webp"), QByteArray());
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QVERIFY(job.outcome.message.contains(QStringLiteral("a.webp: ")));
+        QVERIFY(job.outcome.message.contains(QStringLiteral("b.webp: ")));
+        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/filelist.txt")));
+        QCOMPARE(entries(job.out), QStringList());
+    }
+
+    // A joined.png left from before is never encoded; joined.webp is replaced only by a good job.
+    void earlierResults_data()
+    {
+        QTest::addColumn<bool>("goodJob");
+        QTest::newRow("good job") << true;
+        QTest::newRow("failed job") << false;
+    }
+    void earlierResults()
+    {
+        QFETCH(bool, goodJob);
+        Job job;
+        const QImage stale = picture(5, 5, 9);
+        QVERIFY(stale.save(job.outPath(QStringLiteral("joined.png")), "PNG"));
+        writeWebp(picture(7, 3, 8), job.outPath(QStringLiteral("joined.webp")));
+        const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
+        const QImage input = picture(12, 8, 4);
+        if (goodJob)
+            job.add(QStringLiteral("a.webp"), input);
+        else
+            job.addBytes(QStringLiteral("a.webp"), "broken");
+        RUN_JOB(job);
+        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        if (goodJob) {
+            QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+            COMPARE_LAYOUT(job.result(), {input}, false);
+        } else {
+            QVERIFY(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")));
+            QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
+        }
+    }
+
+    // Checks before the job: a message with the program's title, and nothing touched.
+    void refusedBeforeTheJob_data()
+    {
+        QTest::addColumn<bool>("withRow");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        const QString noFolder = QStringLiteral("Folder does not exist. Please select another folder.");
+        QTest::newRow("empty list") << false << "out" << "No files added.";
+        QTest::newRow("folder is a file") << true << "in/a.webp" << noFolder;
+        QTest::newRow("missing folder") << true << "missing" << noFolder;
+        QTest::newRow("no folder given") << true << "" << noFolder;
+    }
+    void refusedBeforeTheJob()
+    {
+        QFETCH(bool, withRow);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        Job job;
+        const QString input = job.add(QStringLiteral("a.webp"), makePicture(4, 4));
+        if (!withRow)
+            job.settings.rows.clear();
+        job.settings.outputFolder = folder.isEmpty() ? QString() : job.sandbox.path(folder);
+        const QByteArray inputBytes = readFile(input);
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Refused);
+        QCOMPARE(job.host.scripted.shown.size(), 1);
+        QCOMPARE(job.messages(), QStringList{message});
+        QCOMPARE(job.host.scripted.shown.first().title, QStringLiteral("Tessaline"));
+        QVERIFY(job.host.progress.isEmpty());
+        QVERIFY(job.host.pointerChanges.isEmpty());
+        QCOMPARE(entries(job.sandbox.tempBase()), QStringList());
+        QCOMPARE(entries(job.out), QStringList());
+        QCOMPARE(readFile(input), inputBytes);
+    }
+
+    // Same names without their folder or extension still give two pictures.
+    void sameNamesKeptApart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("two folders") << "a/x.webp" << "b/x.webp";
+        QTest::newRow("two extensions") << "x.webp" << "x.pic";
+        QTest::newRow("taken by a later name") << "x (2).webp" << "x.webp";
+    }
+    void sameNamesKeptApart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Job job;
+        const QList<QImage> pictures{picture(12, 12, 1), picture(12, 12, 5), picture(12, 12, 7)};
+        job.add(first, pictures[0]);
+        job.add(second, pictures[1]);
+        job.add(QStringLiteral("c/") + second, pictures[2]);
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        COMPARE_LAYOUT(job.result(), pictures, false);
+    }
+
+    void progressPointerAndSecondJob()
+    {
+        Job job;
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            names << QStringLiteral("p%1.webp").arg(i);
+            job.add(names.last(), picture(3, 3, i));
+        }
+        // A second job started while the first runs is refused and leaves the first alone.
+        std::optional<JobOutcome> second;
+        job.host.onYield = [&] {
+            if (!second) {
+                QCOMPARE(job.host.pointer(), Pointer::Hourglass);
+                second = PushButton2_Click(job.host, job.settings);
+            }
+        };
+        job.start();
+        QVERIFY(second.has_value());
+        QCOMPARE(second->status, JobOutcome::Status::Refused);
+        const QStringList messages = job.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.first().contains(QStringLiteral("already running")), qPrintable(messages.first()));
+        QCOMPARE(messages.last(), QStringLiteral("Done."));
+        QVERIFY(job.toolsLeft().isEmpty());
+
+        QList<double> values;
+        for (const RecordingHost::Progress &p : job.host.progress) {
+            if (!p.text.startsWith(QStringLiteral("Processing: ")))
+                continue;
+            values << p.value;
+            QCOMPARE(p.text, QStringLiteral("Processing: ") + names.at(values.size() - 1));
+            QCOMPARE(p.pointer, Pointer::Hourglass);
+        }
+        QCOMPARE(values, (QList<double>{25, 50, 75, 100}));
+        QCOMPARE(job.host.progress.last().value, 0.0);
+        QCOMPARE(job.host.progress.last().text, QStringLiteral("Progress Bar"));
+        QCOMPARE(job.host.pointerChanges.first(), Pointer::Hourglass);
+        QCOMPARE(job.host.pointerChanges.last(), Pointer::Default);
+        QCOMPARE(job.host.pointerChanges.count(Pointer::Default), 1);
+        QCOMPARE(job.host.pointer(), Pointer::Default);
+    }
+
+    // WebP stores at most 16383 a side: the joined PNG is kept for the user instead.
+    void tooWideForWebp()
+    {
+        Job job;
+        writeWebp(picture(7, 3, 8), job.outPath(QStringLiteral("joined.webp")));
+        const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
+        const QImage a = picture(8192, 1, 1), b = picture(8192, 1, 2);
+        job.add(QStringLiteral("a.webp"), a);
+        job.add(QStringLiteral("b.webp"), b);
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString png = job.outPath(QStringLiteral("joined.png"));
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(png), qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("16384 × 1")), qPrintable(job.outcome.message));
+        COMPARE_PICTURE(QImage(png), expectedLayout({a, b}, false), 0);
+        QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
+        QCOMPARE(entries(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
+    }
+
+    void largestSides_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16383 wide") << QSize(16383, 1);
+        QTest::newRow("16383 high") << QSize(1, 16383);
+    }
+    void largestSides()
+    {
+        QFETCH(QSize, size);
+        Job job;
+        const QImage input = picture(size.width(), size.height(), 6);
+        job.add(QStringLiteral("a.webp"), input);
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        COMPARE_LAYOUT(job.result(), {input}, false);
+    }
+
+    // Headers that promise more than the job takes on are refused before anything runs.
+    void hugeClaimRefusedUpFront()
+    {
+        Job job;
+        const QByteArray huge = claimedWebp(16383, 16383);
+        QVERIFY(huge.size() < 64);
+        for (const char *name : {"a.webp", "b.webp", "c.webp"})
+            job.addBytes(QLatin1String(name), huge);
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("49149 × 16383")), qPrintable(job.outcome.message));
+        QCOMPARE(entries(job.out), QStringList());
+        // Nothing was decoded.
+        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
+        QVERIFY(job.host.progress.size() == 1);
+    }
+
+    // Each bad input is left out and named with a reason; the good ones around it still join.
+    void badInputs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shownName");
+        for (const char *kind : {"empty", "truncated", "random bytes", "PNG renamed", "animated", "FIFO",
+                                 "folder", "missing"})
+            QTest::newRow(kind) << kind << "bad.webp";
+        QTest::newRow("device") << "device" << "null";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "bad.webp";
+    }
+    void badInputs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shownName);
+        Job job;
+        const QImage first = picture(14, 10, 1), last = picture(10, 16, 2);
+        job.add(QStringLiteral("first.webp"), first);
+        const QString bad = job.in + QStringLiteral("/bad.webp");
+        if (kind == QLatin1String("empty")) {
+            QVERIFY(writeFile(bad, {}));
+        } else if (kind == QLatin1String("truncated")) {
+            writeWebp(picture(40, 40, 3), bad);
+            const QByteArray whole = readFile(bad);
+            QVERIFY(writeFile(bad, whole.left(whole.size() / 2)));
+        } else if (kind == QLatin1String("random bytes")) {
+            QByteArray bytes;
+            quint32 x = 12345;
+            for (int i = 0; i < 3000; ++i) {
+                x = x * 1664525u + 1013904223u;
+                bytes += char(x >> 24);
+            }
+            QVERIFY(writeFile(bad, bytes));
+        } else if (kind == QLatin1String("PNG renamed")) {
+            QVERIFY(makePicture(5, 5).save(bad, "PNG"));
+        } else if (kind == QLatin1String("animated")) {
+            const QString img2webp = QStandardPaths::findExecutable(QStringLiteral("img2webp"));
+            if (img2webp.isEmpty())
+                QSKIP("img2webp is not installed: no animated WebP to try");
+            const QString f1 = job.sandbox.path(QStringLiteral("f1.png")), f2 = job.sandbox.path(QStringLiteral("f2.png"));
+            QVERIFY(picture(8, 8, 1).save(f1, "PNG"));
+            QVERIFY(picture(8, 8, 2).save(f2, "PNG"));
+            const RunResult r = run(img2webp, {QStringLiteral("-lossless"), f1, f2, QStringLiteral("-o"), bad});
+            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+            QVERIFY(readFile(bad).contains("ANMF"));
+        } else if (kind == QLatin1String("FIFO")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(bad));
+        } else if (kind == QLatin1String("link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
+        }
+        job.settings.rows << (kind == QLatin1String("device") ? QStringLiteral("/dev/null") : bad);
+        job.add(QStringLiteral("last.webp"), last);
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        COMPARE_LAYOUT(job.result(), {first, last}, false);
+        const QString &message = job.outcome.message;
+        QVERIFY2(message.startsWith(QStringLiteral("Done.\r\n\r\nThis file was left out:\r\n")), qPrintable(message));
+        QVERIFY2(message.contains(QRegularExpression(QStringLiteral("\n") + QRegularExpression::escape(shownName)
+                                                     + QStringLiteral(": \\w+"))),
+                 qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("first.webp")));
+        QVERIFY(!message.contains(QStringLiteral("last.webp")));
+    }
+
+    // Files planted at the work folder's names are never run or written through.
+    void plantedWorkFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("asLink");
+        for (const char *name : {"dwebp.exe", "cwebp32.exe", "cwebp64.exe", "pngjoin.exe", "nconvert.exe",
+                                 "webp.bat", "temp_file.tmp", "filelist.txt", "a.png", "tessaline.lock"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 file").arg(QLatin1String(name)))) << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 link").arg(QLatin1String(name)))) << name << true;
+        }
+    }
+    void plantedWorkFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, asLink);
+        Job job;
+        const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(job.sandbox.tempBase());
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+        const QString mark = job.sandbox.path(QStringLiteral("ran"));
+        const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\n";
+        const QString planted = prepared.path + QLatin1Char('/') + name;
+        const QString target = job.sandbox.path(QStringLiteral("target"));
+        QVERIFY(writeFile(asLink ? target : planted, script));
+        QVERIFY(QFile::setPermissions(asLink ? target : planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (asLink)
+            QVERIFY(QFile::link(target, planted));
+
+        const QList<QImage> pictures{picture(12, 14, 1), picture(18, 10, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        RUN_JOB(job);
+        QVERIFY2(!QFileInfo::exists(mark), "a planted file was run");
+        if (asLink && name == QLatin1String("tessaline.lock")) {
+            // A lock that is not ours cannot keep two jobs apart: refused, and said so.
+            QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+            QVERIFY2(job.outcome.message.contains(planted), qPrintable(job.outcome.message));
+            QCOMPARE(readFile(target), script);
+            return;
+        }
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        COMPARE_LAYOUT(job.result(), pictures, false);
+        if (asLink)
+            QCOMPARE(readFile(target), script);
+        QVERIFY(job.errorReports().isEmpty());
+    }
+
+    void outputFolderNotWritable()
+    {
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(4, 4));
+        if (::geteuid() == 0) {
+            // Modes do not stop root; a read-only file system does.
+            if (!mountTmpfs(job.out, QStringLiteral("ro,size=64k")))
+                QSKIP("running as root and cannot mount a read-only file system: modes would not stop a write");
+        } else {
+            QVERIFY(QFile::setPermissions(job.out, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        }
+        const auto restore = qScopeGuard([&] {
+            if (::geteuid() == 0)
+                unmount(job.out);
+            else
+                QFile::setPermissions(job.out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(job.out), qPrintable(job.outcome.message));
+        QCOMPARE(entries(job.out), QStringList());
+    }
+
+    void outputFolderIsInputFolder()
+    {
+        Job job;
+        const QList<QImage> pictures{picture(10, 10, 1), picture(10, 16, 2)};
+        const QString a = job.add(QStringLiteral("a.webp"), pictures[0]);
+        const QString b = job.add(QStringLiteral("b.webp"), pictures[1]);
+        const QByteArray aBytes = readFile(a), bBytes = readFile(b);
+        job.settings.outputFolder = job.in;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(readFile(a), aBytes);
+        QCOMPARE(readFile(b), bBytes);
+        QCOMPARE(entries(job.in), (QStringList{QStringLiteral("a.webp"), QStringLiteral("b.webp"),
+                                               QStringLiteral("joined.webp")}));
+        COMPARE_LAYOUT(decodeWebp(job.in + QStringLiteral("/joined.webp")), pictures, false);
+    }
+
+    // A full output disk: a clear message, no empty or cut-short joined.webp, the earlier one intact.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("roomForPng");
+        QTest::newRow("no room at all") << false;
+        QTest::newRow("room for the joined PNG only") << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(bool, roomForPng);
+        Job job;
+        const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
+        if (!mountTmpfs(disk, QStringLiteral("size=200k")))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
+        job.settings.outputFolder = disk;
+
+        // Noise, so the joined PNG takes room.
+        QList<QImage> pictures;
+        quint32 x = 7;
+        for (int i = 0; i < 2; ++i) {
+            QImage noise(60, 60, QImage::Format_ARGB32);
+            for (int y = 0; y < 60; ++y)
+                for (int col = 0; col < 60; ++col) {
+                    x = x * 1664525u + 1013904223u;
+                    noise.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
+                }
+            pictures << noise;
+            job.add(QStringLiteral("n%1.webp").arg(i), noise);
+        }
+        // The joined PNG as the joiner writes it, measured beside the disk.
+        qint64 pngRoom = 0;
+        if (roomForPng) {
+            const QString probe = job.sandbox.mkdir(QStringLiteral("probe"));
+            QString list;
+            for (int i = 0; i < 2; ++i) {
+                const QString png = probe + QStringLiteral("/%1.png").arg(i);
+                QVERIFY(pictures[i].save(png, "PNG"));
+                list += png + QStringLiteral("\r\n");
+            }
+            QVERIFY(writeFile(probe + QStringLiteral("/list.txt"), list.toUtf8()));
+            const RunResult r = run(pngjoinPath(), {QStringLiteral("horizontal"), probe + QStringLiteral("/list.txt"),
+                                                    probe + QStringLiteral("/joined.png")});
+            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+            pngRoom = (QFileInfo(probe + QStringLiteral("/joined.png")).size() + 4095) / 4096 * 4096;
+            QVERIFY(pngRoom > 0 && pngRoom < 150 * 1024);
+        }
+
+        const QString webp = disk + QStringLiteral("/joined.webp");
+        writeWebp(picture(7, 3, 8), webp);
+        const QByteArray earlier = readFile(webp);
+        QVERIFY(!earlier.isEmpty());
+        struct statvfs fs;
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QVERIFY(free > pngRoom);
+        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(free - pngRoom, '\0')));
+
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QCOMPARE(readFile(webp), earlier);
+        QStringList expected{QStringLiteral("filler"), QStringLiteral("joined.webp")};
+        if (roomForPng) {
+            // The joined picture is kept and named.
+            expected.insert(1, QStringLiteral("joined.png"));
+            QVERIFY2(job.outcome.message.contains(disk + QStringLiteral("/joined.png")),
+                     qPrintable(job.outcome.message));
+            COMPARE_PICTURE(QImage(disk + QStringLiteral("/joined.png")), expectedLayout(pictures, false), 0);
+        }
+        QCOMPARE(entries(disk), expected);
+    }
+
+    // The reduced-size branch at 100 %: the full-size layout on a grey background.
+    void reducedLayout_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("left and right") << false << 100;
+        QTest::newRow("up and down") << true << 100;
+        QTest::newRow("left and right, 50 %") << false << 50;
+    }
+    void reducedLayout()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(int, percent);
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        QList<QImage> pictures{picture(100, 50, 1), picture(80, 120, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        job.settings.vertical = vertical;
+        job.settings.sizeMode = SizeMode::Reduced;
+        job.settings.percentage = percent;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QVERIFY(job.errorReports().isEmpty());
+        const QImage result = job.result();
+        if (percent == 100) {
+            QCOMPARE(result.size(), vertical ? QSize(100, 170) : QSize(180, 120));
+            COMPARE_LAYOUT(result, pictures, vertical, Background);
+        } else {
+            // The scaling filter is ours to choose: only the geometry and the background are fixed.
+            QCOMPARE(result.size(), QSize(90, 60));
+            QImage below(48, 30, QImage::Format_ARGB32);
+            below.fill(Background);
+            COMPARE_LAYOUT(result.copy(0, 30, 48, 30), {below}, false);
+        }
+        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
+    // Left and right, a strip is cut before it reaches 16384 pixels: no picture lost or drawn twice.
+    void reducedStrips_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("stripOf");  // per picture; empty: one joined.webp
+        QTest::newRow("16383 on one strip") << QList<int>{10000, 6383} << QList<int>{};
+        QTest::newRow("16384 cut") << QList<int>{10000, 6384} << QList<int>{1, 2};
+        QTest::newRow("three strips") << QList<int>{10000, 10000, 10000} << QList<int>{1, 2, 3};
+        QTest::newRow("two to a strip") << QList<int>{8000, 8000, 8000, 8000} << QList<int>{1, 1, 2, 2};
+    }
+    void reducedStrips()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, stripOf);
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        QList<QImage> pictures;
+        for (int i = 0; i < widths.size(); ++i) {
+            pictures << picture(widths[i], 2 + i, i + 1);
+            job.add(QStringLiteral("p%1.webp").arg(i), pictures.last());
+        }
+        job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        if (stripOf.isEmpty()) {
+            QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+            COMPARE_LAYOUT(job.result(), pictures, false, Background);
+            QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+            return;
+        }
+        const int strips = stripOf.last();
+        QStringList names;
+        for (int s = 1; s <= strips; ++s) {
+            QList<QImage> onStrip;
+            for (int i = 0; i < pictures.size(); ++i)
+                if (stripOf[i] == s)
+                    onStrip << pictures[i];
+            names << QStringLiteral("joined-%1.png").arg(s);
+            COMPARE_PICTURE(QImage(job.outPath(names.last())), expectedLayout(onStrip, false, Background), 0);
+            QVERIFY2(job.outcome.message.contains(names.last()), qPrintable(job.outcome.message));
+        }
+        QCOMPARE(entries(job.out), names);
+        QCOMPARE(job.outcome.results.size(), strips);
+    }
+
+    // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
+    void reducedWorkFolder()
+    {
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        job.add(QStringLiteral("a.webp"), picture(6, 4, 1));
+        job.add(QStringLiteral("b.webp"), picture(3, 5, 2));
+        job.settings.sizeMode = SizeMode::Reduced;
+        job.settings.percentage = 50;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(QImage(job.work() + QStringLiteral("/002.bmp")).size(), QSize(2, 2));
+        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.bmp")));
+        QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.bmp"))));
+    }
+
+    // Inputs the reduced-size branch cannot use are left out and named; nothing is made of nothing.
+    void reducedLeftOut_data()
+    {
+        QTest::addColumn<bool>("oneGood");
+        QTest::newRow("no bitmap for one") << true;
+        QTest::newRow("nothing decodes") << false;
+    }
+    void reducedLeftOut()
+    {
+        QFETCH(bool, oneGood);
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        const QImage good = picture(7, 5, 1);
+        if (oneGood)
+            job.add(QStringLiteral("good.webp"), good);
+        job.add(QStringLiteral("nobmp.webp"), picture(4, 4, 2));
+        job.addBytes(QStringLiteral("broken.webp"), "broken");
+        // A folder where the converter would write its bitmap: it cannot make one.
+        const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(job.sandbox.tempBase());
+        QVERIFY(QDir().mkdir(prepared.path + QStringLiteral("/nobmp.bmp")));
+        job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        const QString &message = job.outcome.message;
+        QVERIFY2(message.contains(QStringLiteral("nobmp.webp: ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("broken.webp: ")), qPrintable(message));
+        if (oneGood) {
+            QVERIFY2(message.startsWith(QStringLiteral("Done.\r\n")), qPrintable(message));
+            COMPARE_LAYOUT(job.result(), {good}, false);
+            QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("No joined.webp was made: ")), qPrintable(message));
+            QCOMPARE(entries(job.out), QStringList());
+        }
+    }
+
+    void scaledSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("40 % of 333") << 333 << 40 << 133;
+        QTest::newRow("40 % of 250") << 250 << 40 << 100;
+        QTest::newRow("50 % of 5: 2.5 to even") << 5 << 50 << 2;
+        QTest::newRow("50 % of 3: 1.5 to even") << 3 << 50 << 2;
+        QTest::newRow("10 % of 5: single-precision factor") << 5 << 10 << 1;
+        QTest::newRow("1 % of 10: never below 1") << 10 << 1 << 1;
+        QTest::newRow("100 % of 16383") << 16383 << 100 << 16383;
+    }
+    void scaledSide()
+    {
+        QFETCH(int, side);
+        QFETCH(int, percent);
+        QFETCH(int, expected);
+        QCOMPARE(JoinPlan::ScaledSide(side, percent), expected);
+    }
+};
+
+QTEST_MAIN(TestJoinJob)
+#include "test_joinjob.moc"
