@@ -302,17 +302,20 @@ int zlibStrategy(WriteOptions::Strategy strategy)
 }
 
 bool encodeRows(WriteState *state, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
-                int zlibLevel, int filters, int strategy)
+                int zlibLevel, int filters, int strategy, bool opaque)
 {
     if (setjmp(png_jmpbuf(state->png)))
         return false;
     png_structp png = state->png;
-    png_set_IHDR(png, state->info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+    const int colourType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    png_set_IHDR(png, state->info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, zlibLevel);
     png_set_compression_strategy(png, strategy);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_write_info(png, state->info);
+    if (opaque)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, rgba + size_t(y) * stride);
     png_write_end(png, state->info);
@@ -335,7 +338,7 @@ void encode(WriteState &state, const uint8_t *rgba, uint32_t width, uint32_t hei
     else
         png_set_write_fn(state.png, &state, writeToMemory, flushNothing);
     if (!encodeRows(&state, rgba, width, height, stride, options.zlibLevel, filterFlags(options.filter),
-                     zlibStrategy(options.strategy)))
+                     zlibStrategy(options.strategy), options.opaque))
         throw Error(state.message[0] ? state.message : "unknown error");
 }
 

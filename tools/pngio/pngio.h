@@ -79,9 +79,11 @@ struct WriteOptions
     int zlibLevel = 1;
     enum class Filter { None, Sub, Up, Paeth, Adaptive } filter = Filter::Up;
     enum class Strategy { Default, Filtered, HuffmanOnly, Rle } strategy = Strategy::Rle;
+    // Writes an RGB PNG, leaving out the alpha bytes of the rows: for pictures known to be opaque.
+    bool opaque = false;
 };
 
-// Writes RGBA rows (stride bytes apart) as an 8-bit RGBA PNG to an open stdio stream.
+// Writes RGBA rows (stride bytes apart) as an 8-bit RGBA (or, when opaque, RGB) PNG to an open stdio stream.
 void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
            const WriteOptions &options = {});
 std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
