@@ -1,0 +1,14 @@
+#include "Picture.h"
+
+namespace pngbmp {
+
+pngio::Image readPicture(const uint8_t *data, size_t size, const pngio::Limits &limits)
+{
+    if (pngio::hasPngSignature(data, size))
+        return pngio::readMemory(data, size, limits);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return decodeBmp(data, size, limits);
+    throw pngio::Error("not a PNG or BMP picture");
+}
+
+}  // namespace pngbmp
