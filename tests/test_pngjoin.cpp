@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QtEndian>
 #include <QtTest>
 
 #include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -73,26 +76,64 @@ bool writeRawPng(const QString &path, int width, int height, int colourType, int
     return std::fclose(file) == 0;
 }
 
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray out;
+    const quint32 length = data.size();
+    out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    const QByteArray body = QByteArray(type, 4) + data;
+    out.append(body);
+    const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(body.constData()), body.size());
+    out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return out;
+}
+
+// A PNG made chunk by chunk, so its header may say what no encoder would write. Colour type 6
+// is RGBA; idat is the already compressed image data.
+QByteArray pngOf(quint32 width, quint32 height, const QByteArray &idat, int bitDepth = 8, int colourType = 6,
+                 bool interlaced = false)
+{
+    QByteArray ihdr;
+    for (quint32 v : {width, height})
+        ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    ihdr.append(char(bitDepth)).append(char(colourType)).append(char(0)).append(char(0)).append(char(interlaced));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat)
+           + pngChunk("IEND", {});
+}
+
 // A PNG whose header claims a size but whose pixels are never reached: enough to exercise the
 // size checks without building a huge file.
 QByteArray headerOnlyPng(quint32 width, quint32 height)
 {
-    auto chunk = [](const char *type, const QByteArray &data) {
-        QByteArray out;
-        const quint32 length = data.size();
-        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-        QByteArray body = QByteArray(type, 4) + data;
-        out.append(body);
-        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(body.constData()), body.size());
-        out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-        return out;
-    };
-    QByteArray ihdr;
-    for (quint32 v : {width, height})
-        ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0'))
-           + chunk("IEND", {});
+    return pngOf(width, height, QByteArray(16, '\0'));
+}
+
+// Where the first chunk of that type starts (its length field) and how long its data is.
+std::pair<qsizetype, quint32> findChunk(const QByteArray &png, const char *type)
+{
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == type)
+            return {at, length};
+        at += 12 + qsizetype(length);
+    }
+    return {-1, 0};
+}
+
+QByteArray withBadChecksum(QByteArray png, const char *type)
+{
+    const auto [at, length] = findChunk(png, type);
+    if (at >= 0)
+        png[at + 8 + length + 3] = char(png[at + 8 + length + 3] ^ 0x01);
+    return png;
+}
+
+// The file cut off halfway through the image data of its first IDAT chunk.
+QByteArray cutInsideIdat(const QByteArray &png)
+{
+    const auto [at, length] = findChunk(png, "IDAT");
+    return at < 0 ? QByteArray() : png.left(at + 8 + length / 2);
 }
 
 RunResult join(const QString &mode, const QString &list, const QString &output, const QString &folder = {})
@@ -132,6 +173,10 @@ private slots:
     void failures_data();
     void failures();
     void oversizedCanvasRefusedBeforeDecoding();
+    void badPictures_data();
+    void badPictures();
+    void largeCanvases_data();
+    void largeCanvases();
 };
 
 // Pictures used by the layout table: 0 is 100 x 50 opaque, 1 is 80 x 120 with an alpha ramp,
@@ -604,6 +649,146 @@ void TestPngJoin::oversizedCanvasRefusedBeforeDecoding()
     QVERIFY(single.exitCode != 0);
     QVERIFY2(single.err.contains("huge.png"), single.err.constData());
     QVERIFY(!QFile::exists(box.path("joined.png")));
+}
+
+// Bytes of a picture written by writeRawPng: 9 x 9 RGBA at 16 bits, Adam7-interlaced when asked.
+static QByteArray rawPng16(bool interlaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("raw.png");
+    QByteArray rows;
+    for (int i = 0; i < 9 * 9 * 8; ++i)
+        rows.append(char(i * 37));
+    return writeRawPng(path, 9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 16, rows, interlaced) ? readFile(path) : QByteArray();
+}
+
+void TestPngJoin::badPictures_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QByteArray>("reason");  // a word the one error line must hold besides the name
+
+    QByteArray good;
+    {
+        QTemporaryDir dir;
+        savePng(makePicture(12, 10, 5, true), dir.filePath("good.png"));
+        good = readFile(dir.filePath("good.png"));
+    }
+    const QByteArray rows8x8 = (QByteArray(1, '\0') + QByteArray(8 * 4, '\x40')).repeated(8);  // filter byte + RGBA
+    const QByteArray twoRows = qCompress(rows8x8.left(2 * (1 + 8 * 4))).mid(4);  // zlib data, no size prefix
+
+    QTest::newRow("IHDR checksum wrong") << withBadChecksum(good, "IHDR") << QByteArray("CRC");
+    QTest::newRow("IDAT checksum wrong") << withBadChecksum(good, "IDAT") << QByteArray("CRC");
+    QTest::newRow("16-bit, IDAT checksum wrong") << withBadChecksum(rawPng16(false), "IDAT") << QByteArray("CRC");
+    QTest::newRow("cut inside IDAT") << cutInsideIdat(good) << QByteArray("ends too early");
+    QTest::newRow("interlaced 16-bit, cut inside IDAT") << cutInsideIdat(rawPng16(true)) << QByteArray("ends too early");
+    QTest::newRow("IDAT holds 2 of 8 rows") << pngOf(8, 8, twoRows) << QByteArray("image data");
+    QTest::newRow("width 0") << pngOf(0, 8, qCompress(rows8x8).mid(4)) << QByteArray("IHDR");
+    QTest::newRow("height 0") << pngOf(8, 0, qCompress(rows8x8).mid(4)) << QByteArray("IHDR");
+    QTest::newRow("width 2^31-1") << headerOnlyPng(0x7fffffffu, 1) << QByteArray("2147483647 x 1");
+    QTest::newRow("width 2^31") << headerOnlyPng(0x80000000u, 1) << QByteArray("out of range");
+    QTest::newRow("bit depth 16 on a palette") << pngOf(8, 8, qCompress(rows8x8).mid(4), 16, 3) << QByteArray("IHDR");
+}
+
+// A listed file that is a broken picture fails the whole join with one line naming it; no output
+// file appears, not even a half-written one.
+void TestPngJoin::badPictures()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QByteArray, reason);
+    QVERIFY(!picture.isEmpty());
+
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    savePng(makePicture(7, 9, 1), box.path("good.png"));
+    QVERIFY(writeFile(box.path("bad.png"), picture));
+    QVERIFY(writeFile(box.path("filelist.txt"),
+                      QFile::encodeName(box.path("good.png")) + "\r\n" + QFile::encodeName(box.path("bad.png")) + "\r\n"));
+
+    for (const QString mode : {"horizontal", "vertical"}) {
+        const RunResult result = join(mode, box.path("filelist.txt"), out + "/joined.png");
+        QVERIFY(result.finished);
+        QVERIFY(result.exitCode != 0);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.endsWith('\n') && result.err.count('\n') == 1,
+                 result.err.constData());
+        QVERIFY2(result.err.contains("bad.png") && result.err.contains(reason), result.err.constData());
+        QVERIFY(entriesOf(out).isEmpty());
+    }
+}
+
+// Runs the joiner with its memory held far below the size of the canvas its list asks for, so a
+// refusal proves that nothing of that size was allocated first.
+static RunResult joinWithLittleMemory(const QStringList &args)
+{
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+    // AddressSanitizer reserves a huge address space, so it enforces the cap itself: any one
+    // allocation above it is reported as an error.
+    const QString cap = QStringLiteral(
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=512\" exec \"$0\" \"$@\"");
+#else
+    const QString cap = QStringLiteral("ulimit -v 1048576 && exec \"$0\" \"$@\"");
+#endif
+    return run(QStringLiteral("/bin/sh"), QStringList{"-c", cap, pngjoinPath()} + args, {}, 60000);
+}
+
+void TestPngJoin::largeCanvases_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("canvas");  // empty when the join must be refused
+
+    // Each picture alone is within the pixel budget; three together are not.
+    QTest::newRow("three 16383 x 16383, horizontal") << "horizontal" << 16383 << 16383 << QSize();
+    QTest::newRow("three 16383 x 16383, vertical") << "vertical" << 16383 << 16383 << QSize();
+    // The widest result a WebP cannot hold, yet a legal PNG: the joiner makes it.
+    QTest::newRow("three 16383 x 1, horizontal") << "horizontal" << 16383 << 1 << QSize(49149, 1);
+    QTest::newRow("three 1 x 16383, vertical") << "vertical" << 1 << 16383 << QSize(1, 49149);
+}
+
+void TestPngJoin::largeCanvases()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, canvas);
+
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QList<QImage> pictures;
+    QByteArray list;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = box.path(QStringLiteral("p%1.png").arg(i));
+        if (canvas.isEmpty()) {
+            QVERIFY(writeFile(path, headerOnlyPng(width, height)));
+        } else {
+            pictures << makePicture(width, height, i + 1, true);
+            savePng(pictures.last(), path);
+        }
+        list += QFile::encodeName(path) + "\n";
+    }
+    QVERIFY(writeFile(box.path("filelist.txt"), list));
+
+    const RunResult result = joinWithLittleMemory({mode, box.path("filelist.txt"), out + "/joined.png"});
+    QVERIFY(result.finished);
+    if (canvas.isEmpty()) {
+        QVERIFY(result.exitCode != 0);
+        // Refused by the budget, not by a failed allocation ("not enough memory for the canvas").
+        QVERIFY2(result.err.startsWith("pngjoin: the canvas of ") && result.err.count('\n') == 1
+                     && result.err.contains("larger than the limit"),
+                 result.err.constData());
+        QVERIFY(entriesOf(out).isEmpty());
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+    QImage expected(canvas, QImage::Format_ARGB32);
+    QPainter painter(&expected);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int i = 0; i < 3; ++i)
+        painter.drawImage(mode == "horizontal" ? QPoint(i * width, 0) : QPoint(0, i * height), pictures[i]);
+    painter.end();
+    const QString difference = firstDifference(loadArgb(out + "/joined.png"), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_MAIN(TestPngJoin)
