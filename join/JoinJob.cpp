@@ -18,7 +18,11 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -74,6 +78,25 @@ QString sizeProblem(const JobSettings &settings)
                                     "(1 GiB) this program can join. Join fewer or smaller pictures.")
                          .arg(sizeText(canvas.width, canvas.height))
                          .arg(JoinPlan::MaxCanvasPixels);
+}
+
+// Every result is written into the output folder: a folder we cannot write to is said up front,
+// not discovered as a tool's silent failure.
+QString outputFolderProblem(const QString &folder)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return {};
+    return NotMade + QStringLiteral("the output folder \"%1\" cannot be written to (%2).")
+                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// After a failed write into the output folder: the usual reason, a full disk, named.
+QString diskFullNote(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
+        return QStringLiteral(" The disk of the output folder is full.");
+    return {};
 }
 
 // A fresh, empty file of our own in the output folder for the encoder to write into, so that
@@ -136,12 +159,14 @@ QString EncodeJoined(JobContext &job, int firstLabel)
             encoded = false;
     });
     if (!encoded) {
+        // Before the encoder's partial file goes: it may be what filled the disk.
+        const QString full = diskFullNote(job.outputFolder);
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
         if (job.abandoned)
             return NotMade + QStringLiteral("the job was stopped.");
-        return NotMade + QStringLiteral("the WebP encoder failed. The joined picture was kept as %1.")
-                             .arg(joinedPng);
+        return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
+                             .arg(full, joinedPng);
     }
     job.trap.run(firstLabel + 6, [&] { DeleteQuietly(joinedPng, job.yield); });
     return {};
@@ -187,7 +212,7 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
                 job.abandoned = true;
         });
         if (!RegularFileExists(joinedPng))
-            problem = NotMade + QStringLiteral("the pictures could not be joined.");
+            problem = NotMade + QStringLiteral("the pictures could not be joined.") + diskFullNote(job.outputFolder);
     }
     trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
     return problem;
@@ -244,6 +269,11 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         outcome.message = sizeRefusal;
         return outcome;
     }
+    const QString folderRefusal = outputFolderProblem(JoinPlan::OutputFolderPath(settings.outputFolder));
+    if (!folderRefusal.isEmpty()) {
+        outcome.message = folderRefusal;
+        return outcome;
+    }
 
     JobContext job(host, settings, trap, work.path, JoinPlan::OutputFolderPath(settings.outputFolder));
     WorkFolderLock lock(work.path);
@@ -266,7 +296,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (!strips && !RegularFileExists(job.outputPath(QStringLiteral("joined.png"))) && problem.isEmpty())
             problem = job.leftOut.size() == settings.rows.size()
                 ? NotMade + QStringLiteral("none of the files could be read as a WebP picture.")
-                : NotMade + QStringLiteral("the joined picture could not be saved.");
+                : NotMade + QStringLiteral("the joined picture could not be saved.") + diskFullNote(job.outputFolder);
         if (!strips && problem.isEmpty())
             problem = EncodeJoined(job, 290);
     } else {

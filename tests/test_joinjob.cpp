@@ -630,7 +630,10 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
                  qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(job.out), qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("cannot be written")), qPrintable(job.outcome.message));
         QCOMPARE(entries(job.out), QStringList());
+        // Refused before the work began.
+        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
     }
 
     void outputFolderIsInputFolder()
@@ -711,6 +714,8 @@ private slots:
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("disk of the output folder is full")),
                  qPrintable(job.outcome.message));
         QCOMPARE(readFile(webp), earlier);
         QStringList expected{QStringLiteral("filler"), QStringLiteral("joined.webp")};
