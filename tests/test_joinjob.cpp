@@ -758,6 +758,11 @@ private slots:
         if (percent == 100) {
             QCOMPARE(result.size(), vertical ? QSize(100, 170) : QSize(180, 120));
             COMPARE_LAYOUT(result, pictures, vertical, Background);
+            // Flat, so the encoder keeps it nearly exact: the grey itself, not just something light.
+            const QRect uncovered = vertical ? QRect(88, 60, 12, 100) : QRect(10, 60, 80, 50);
+            QImage grey(uncovered.size(), QImage::Format_ARGB32);
+            grey.fill(Background);
+            COMPARE_PICTURE(result.copy(uncovered), grey, 6);
         } else {
             // The scaling filter is ours to choose: only the geometry and the background are fixed.
             QCOMPARE(result.size(), QSize(90, 60));
