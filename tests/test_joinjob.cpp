@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -37,10 +36,10 @@ const QColor Background(240, 240, 240);
 
 // A test picture whose gradients stay below 256: a wrapped channel would be a hard edge that the
 // lossy encoder of the job blurs far beyond any small tolerance.
-QImage picture(int width, int height, int index)
+QImage picture(int width, int height, int index, bool withAlpha = false)
 {
     static const int smoothSeeds[] = {1, 4, 6, 9, 11, 5, 8, 0};
-    return makePicture(width, height, smoothSeeds[index % 8]);
+    return makePicture(width, height, smoothSeeds[index % 8], withAlpha);
 }
 
 // Every picture at its place, the rest filled with fill (transparent for a full-size join).
@@ -53,11 +52,13 @@ QImage expectedLayout(const QList<QImage> &pictures, bool vertical, QColor fill 
     }
     QImage canvas(width, height, QImage::Format_ARGB32);
     canvas.fill(fill);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Pixel by pixel: a painter would premultiply, and lose the colour of faint pixels.
     int offset = 0;
     for (const QImage &p : pictures) {
-        painter.drawImage(vertical ? QPoint(0, offset) : QPoint(offset, 0), p);
+        const QImage source = p.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                canvas.setPixel(vertical ? x : x + offset, vertical ? y + offset : y, source.pixel(x, y));
         offset += vertical ? p.height() : p.width();
     }
     return canvas;
@@ -247,16 +248,19 @@ private slots:
     {
         QTest::addColumn<bool>("vertical");
         QTest::addColumn<bool>("trailingSlash");
-        QTest::newRow("left and right") << false << false;
-        QTest::newRow("up and down") << true << false;
-        QTest::newRow("folder text ending in /") << false << true;
+        QTest::addColumn<bool>("withAlpha");
+        QTest::newRow("left and right") << false << false << false;
+        QTest::newRow("up and down") << true << false << false;
+        QTest::newRow("folder text ending in /") << false << true << false;
+        QTest::newRow("translucent picture") << false << false << true;
     }
     void fullSizeLayout()
     {
         QFETCH(bool, vertical);
         QFETCH(bool, trailingSlash);
+        QFETCH(bool, withAlpha);
         Job job;
-        const QList<QImage> pictures{picture(24, 10, 1), picture(16, 20, 2), picture(10, 8, 3)};
+        const QList<QImage> pictures{picture(24, 10, 1), picture(16, 20, 2, withAlpha), picture(10, 8, 3)};
         job.add(QStringLiteral("a.webp"), pictures[0]);
         job.add(QStringLiteral("b.webp"), pictures[1]);
         job.add(QStringLiteral("c.webp"), pictures[2]);
@@ -272,6 +276,34 @@ private slots:
         // A result file like any other the user makes, not a private temporary one.
         QCOMPARE(QFile::permissions(job.outPath(QStringLiteral("joined.webp"))),
                  QFile::permissions(job.in + QStringLiteral("/a.webp")));
+    }
+
+    // The command line passes paths as typed: relative to the current folder.
+    void relativePaths_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full size") << false;
+        QTest::newRow("reduced size") << true;
+    }
+    void relativePaths()
+    {
+        QFETCH(bool, reduced);
+        if (reduced && !converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        const QList<QImage> pictures{picture(12, 10, 1), picture(14, 12, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(job.sandbox.root()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        job.settings.rows = QStringList{QStringLiteral("in/a.webp"), QStringLiteral("./in/b.webp")};
+        job.settings.outputFolder = QStringLiteral("out");
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        COMPARE_LAYOUT(job.result(), pictures, false, reduced ? Background : QColor(Qt::transparent));
     }
 
     void undecodableMiddleInputIsLeftOut()
