@@ -343,17 +343,27 @@ private slots:
     void earlierResults_data()
     {
         QTest::addColumn<bool>("goodJob");
-        QTest::newRow("good job") << true;
-        QTest::newRow("failed job") << false;
+        QTest::addColumn<bool>("asLinks");
+        QTest::newRow("good job") << true << false;
+        QTest::newRow("failed job") << false << false;
+        QTest::newRow("good job, results are links") << true << true;
+        QTest::newRow("failed job, results are links") << false << true;
     }
     void earlierResults()
     {
         QFETCH(bool, goodJob);
+        QFETCH(bool, asLinks);
         Job job;
-        const QImage stale = picture(5, 5, 9);
-        QVERIFY(stale.save(job.outPath(QStringLiteral("joined.png")), "PNG"));
-        writeWebp(picture(7, 3, 8), job.outPath(QStringLiteral("joined.webp")));
-        const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
+        // As links, the earlier results point at files of the user's that must stay as they are.
+        const QString png = asLinks ? job.sandbox.path(QStringLiteral("mine.png")) : job.outPath(QStringLiteral("joined.png"));
+        const QString webp = asLinks ? job.sandbox.path(QStringLiteral("mine.webp")) : job.outPath(QStringLiteral("joined.webp"));
+        QVERIFY(picture(5, 5, 9).save(png, "PNG"));
+        writeWebp(picture(7, 3, 8), webp);
+        const QByteArray earlierPng = readFile(png), earlier = readFile(webp);
+        if (asLinks) {
+            QVERIFY(QFile::link(png, job.outPath(QStringLiteral("joined.png"))));
+            QVERIFY(QFile::link(webp, job.outPath(QStringLiteral("joined.webp"))));
+        }
         const QImage input = picture(12, 8, 4);
         if (goodJob)
             job.add(QStringLiteral("a.webp"), input);
@@ -364,9 +374,14 @@ private slots:
         if (goodJob) {
             QCOMPARE(job.outcome.message, QStringLiteral("Done."));
             COMPARE_LAYOUT(job.result(), {input}, false);
+            QVERIFY(!QFileInfo(job.outPath(QStringLiteral("joined.webp"))).isSymLink());
         } else {
             QVERIFY(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")));
             QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
+        }
+        if (asLinks) {
+            QCOMPARE(readFile(webp), earlier);
+            QCOMPARE(readFile(png), earlierPng);
         }
     }
 
