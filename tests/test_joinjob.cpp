@@ -1,6 +1,5 @@
 // The join job as a whole: real tools, real files, a recording host.
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -24,7 +23,7 @@ namespace {
 // cwebp re-encodes the joined PNG lossy at its defaults. Its colour is stored at half resolution and
 // interpolated across the edges between pictures, so near an edge only the alpha is compared; away
 // from one, smooth pictures stay well within the tolerance.
-constexpr int LossyTolerance = 32;
+constexpr int LossyTolerance = 32;  // the largest error seen away from edges is 22
 constexpr int EdgeMargin = 3;
 const QColor Background(240, 240, 240);
 
@@ -539,7 +538,7 @@ private slots:
         QCOMPARE(entries(job.out), QStringList());
         // Nothing was decoded.
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
-        QVERIFY(job.host.progress.size() == 1);
+        QCOMPARE(job.host.progress.size(), 1);
     }
 
     // Each bad input is left out and named with a reason; the good ones around it still join.
