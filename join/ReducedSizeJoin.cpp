@@ -24,11 +24,13 @@ const QColor Background(240, 240, 240);
 struct Strip
 {
     QList<QImage> pictures;
+    QStringList inputs;  // the rows the pictures came from, to name them if the strip is lost
     qint64 first = 0;   // left and right: total width; up and down: widest width
     qint64 second = 0;  // left and right: tallest height; up and down: total height
 
-    void place(const QImage &picture, bool vertical)
+    void place(const QImage &picture, const QString &input, bool vertical)
     {
+        inputs << input;
         if (vertical) {
             second += picture.height();
             first = std::max<qint64>(first, picture.width());
@@ -100,8 +102,13 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     auto cutStrip = [&] {
         ++PageNumber;
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base).arg(PageNumber).arg(extension);
-        if (saveAsPng(job, strip.paint(false), bmp, 242))
-            job.strips << replaceExtension(bmp, QStringLiteral("png"));
+        const QString png = replaceExtension(bmp, QStringLiteral("png"));
+        if (saveAsPng(job, strip.paint(false), bmp, 242)) {
+            job.strips << png;
+        } else {
+            for (const QString &input : std::as_const(strip.inputs))
+                job.leaveOut(input, QStringLiteral("its strip %1 could not be saved").arg(FileNameOf(png)));
+        }
         strip = Strip();
     };
 
@@ -157,7 +164,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             // A picture that would make the strip reach the WebP width limit starts the next one.
             if (!vertical && !strip.pictures.isEmpty() && strip.first + newpic.width() > JoinPlan::WebpMaxSide)
                 trap.run(240, cutStrip);
-            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, vertical); });
+            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, job.settings.rows.at(j - 1), vertical); });
         }
         trap.run(266, [&] { DeleteQuietly(bmpPath, job.yield); });
     }

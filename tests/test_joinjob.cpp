@@ -865,6 +865,31 @@ private slots:
         QCOMPARE(job.outcome.results.size(), strips);
     }
 
+    // A strip that cannot be saved loses its pictures: they are named, the other strips stay.
+    void reducedLostStrip()
+    {
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        QList<QImage> pictures;
+        for (int i = 0; i < 3; ++i) {
+            pictures << picture(10000, 2 + i, i);
+            job.add(QStringLiteral("p%1.webp").arg(i), pictures.last());
+        }
+        job.settings.sizeMode = SizeMode::Reduced;
+        QVERIFY(QDir().mkdir(job.outPath(QStringLiteral("joined-2.bmp"))));
+        RUN_JOB(job);
+        const QString &message = job.outcome.message;
+        QVERIFY2(message.contains(QStringLiteral("p1.webp: ")) && message.contains(QStringLiteral("joined-2.png")),
+                 qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("p0.webp")) && !message.contains(QStringLiteral("p2.webp")),
+                 qPrintable(message));
+        COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-1.png"))), expectedLayout({pictures[0]}, false), 0);
+        COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-3.png"))), expectedLayout({pictures[2]}, false), 0);
+        QCOMPARE(entries(job.out), (QStringList{QStringLiteral("joined-1.png"), QStringLiteral("joined-2.bmp"),
+                                                QStringLiteral("joined-3.png")}));
+    }
+
     // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
     void reducedWorkFolder()
     {
