@@ -10,6 +10,7 @@
 #include "platform/RegularFile.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -88,6 +89,8 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, in
 
 void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 {
+    // Qt refuses bitmaps over 128 or 256 MiB by default; a picture the job takes on may reach 1 GiB.
+    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
     Trap &trap = job.trap;
     trap.run(122, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
     QString base, extension;

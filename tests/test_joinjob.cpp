@@ -890,6 +890,31 @@ private slots:
                                                 QStringLiteral("joined-3.png")}));
     }
 
+    // A picture whose bitmap is larger than Qt reads by default (256 MiB) is still joined.
+    void reducedLargeBitmap()
+    {
+        if (!converterWorks())
+            QSKIP("the converter does not make bitmaps yet");
+        Job job;
+        QImage large(16383, 4200, QImage::Format_RGB32);  // 275 MB as 32-bit pixels
+        large.fill(QColor(200, 40, 40));
+        for (int y = 2100; y < 4200; ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(large.scanLine(y)), large.width(), qRgb(40, 40, 200));
+        job.add(QStringLiteral("large.webp"), large);
+        job.settings.sizeMode = SizeMode::Reduced;
+        job.settings.percentage = 10;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        const QImage result = job.result();
+        QCOMPARE(result.size(), QSize(1638, 420));
+        // The two halves, away from the line where they meet.
+        QImage red(1638, 200, QImage::Format_ARGB32), blue(red.size(), red.format());
+        red.fill(QColor(200, 40, 40));
+        blue.fill(QColor(40, 40, 200));
+        COMPARE_PICTURE(result.copy(0, 0, 1638, 200), red, LossyTolerance);
+        COMPARE_PICTURE(result.copy(0, 220, 1638, 200), blue, LossyTolerance);
+    }
+
     // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
     void reducedWorkFolder()
     {
