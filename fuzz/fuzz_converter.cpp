@@ -1,5 +1,7 @@
 // The converter's picture reading: any bytes either fail cleanly or give a picture within the
 // limits, and that picture written as BMP reads back as itself composited over white.
+#include "FuzzCheck.h"
+#include "FuzzLimits.h"
 #include "Bmp.h"
 #include "Picture.h"
 
@@ -8,29 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-pngio::Limits smallLimits()
-{
-    pngio::Limits limits;
-    limits.maxWidth = 4096;
-    limits.maxHeight = 4096;
-    limits.maxPixels = 1u << 18;
-    limits.maxChunkBytes = 1u << 16;
-    return limits;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const pngio::Limits limits = smallLimits();
+    const pngio::Limits limits = fuzzPictureLimits();
     pngio::Image picture;
     try {
         picture = pngbmp::readPicture(data, size, limits);

@@ -1,5 +1,6 @@
 // The joiner's list file: any bytes give entries that are non-empty, valid UTF-8, free of line
 // feeds and trailing white space; plain UTF-8 lists split exactly at their line feeds.
+#include "FuzzCheck.h"
 #include "ListFile.h"
 
 #include <cstddef>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool isTrailingBlank(unsigned char c)
 {

@@ -4,6 +4,8 @@
 // The pictures are measured, laid out and placed as the joiner does, then checked: every picture
 // lands exactly where the layout says, the rest of the canvas stays transparent, and the canvas
 // survives a PNG round trip.
+#include "FuzzCheck.h"
+#include "FuzzLimits.h"
 #include "Join.h"
 #include "Layout.h"
 
@@ -18,23 +20,6 @@
 #include <vector>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// Small enough that a run never waits on a big picture, large enough for every code path.
-pngio::Limits pictureLimits()
-{
-    pngio::Limits limits;
-    limits.maxWidth = 4096;
-    limits.maxHeight = 4096;
-    limits.maxPixels = 1u << 18;
-    limits.maxChunkBytes = 1u << 16;
-    return limits;
-}
 
 pngjoin::CanvasLimits canvasLimits()
 {
@@ -86,7 +71,7 @@ std::vector<Blob> splitPictures(const uint8_t *data, size_t size, bool repair)
 std::optional<pngio::Image> decodeAlone(const Blob &blob)
 {
     try {
-        return pngio::readMemory(blob.data(), blob.size(), pictureLimits());
+        return pngio::readMemory(blob.data(), blob.size(), fuzzPictureLimits());
     } catch (const pngio::Error &) {
         return std::nullopt;
     }
@@ -111,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<pngio::Size> sizes;
     for (const Blob &blob : blobs) {
         try {
-            sizes.push_back(pngio::Reader::fromMemory(blob.data(), blob.size(), pictureLimits()).size());
+            sizes.push_back(pngio::Reader::fromMemory(blob.data(), blob.size(), fuzzPictureLimits()).size());
         } catch (const pngio::Error &) {
             return 0;  // the joiner fails the whole join here
         }
@@ -144,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const pngjoin::Placement &place = layout.places[i];
         require(place.x + place.width <= canvas.width && place.y + place.height <= canvas.height);
         try {
-            pngio::Reader reader = pngio::Reader::fromMemory(blobs[i].data(), blobs[i].size(), pictureLimits());
+            pngio::Reader reader = pngio::Reader::fromMemory(blobs[i].data(), blobs[i].size(), fuzzPictureLimits());
             pngjoin::placePicture(reader, place, canvas);
         } catch (const pngio::Error &) {
             require(!alone[i]);  // decoding is deterministic: it failed alone too

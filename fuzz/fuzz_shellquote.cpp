@@ -3,6 +3,7 @@
 // POSIX sh word rules for what ShellQuote may produce: single-quoted runs, a backslash-escaped
 // character, and plain characters; anything else (an unquoted space, $, `, ...) would be read
 // by sh as syntax, so it fails the check.
+#include "FuzzCheck.h"
 #include "join/ShellQuote.h"
 
 #include <cstddef>
@@ -12,12 +13,6 @@
 #include <string>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // One sh word made only of quoting; nullopt when any character would mean more to sh.
 std::optional<std::string> readShellWord(const std::string &word)
