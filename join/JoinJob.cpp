@@ -294,8 +294,9 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         trap.run(120, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
         if (!strips && !RegularFileExists(job.outputPath(QStringLiteral("joined.png"))) && problem.isEmpty())
+            // Not only unreadable files are left out here: a bitmap or a strip may have failed.
             problem = job.leftOut.size() == settings.rows.size()
-                ? NotMade + QStringLiteral("none of the files could be read as a WebP picture.")
+                ? NotMade + QStringLiteral("none of the files could be joined.")
                 : NotMade + QStringLiteral("the joined picture could not be saved.") + diskFullNote(job.outputFolder);
         if (!strips && problem.isEmpty())
             problem = EncodeJoined(job, 290);

@@ -963,7 +963,8 @@ private slots:
             COMPARE_LAYOUT(job.result(), {good}, false);
             QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
         } else {
-            QVERIFY2(message.startsWith(QStringLiteral("No joined.webp was made: ")), qPrintable(message));
+            QVERIFY2(message.startsWith(QStringLiteral("No joined.webp was made: none of the files could be joined.\r\n")),
+                     qPrintable(message));
             QCOMPARE(entries(job.out), QStringList());
         }
     }
