@@ -3,11 +3,9 @@
 #include <QDir>
 
 const char CommandLineUsage[] =
-    "Usage: tessaline\n"
-    "       tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] [--timings] FILE...\n"
+    "Usage: tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] [--timings] FILE...\n"
     "\n"
-    "Without arguments, opens the window. 'join' joins the WebP files, in the order given,\n"
-    "into joined.webp in the output folder.\n"
+    "Joins the WebP files, in the order given, into joined.webp in the output folder.\n"
     "\n"
     "  --vertical         join up and down (default: left and right)\n"
     "  --reduce PERCENT   scale every picture to PERCENT (1 to 100) of its size\n"
@@ -16,7 +14,8 @@ const char CommandLineUsage[] =
     "  --help             print this text\n"
     "  --                 end of options: every later argument is a file\n"
     "\n"
-    "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage.\n";
+    "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage, no files\n"
+    "or a missing output folder.\n";
 
 namespace {
 
