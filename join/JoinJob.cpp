@@ -15,7 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QtEndian>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -114,6 +114,23 @@ QString newEncoderTarget(const QString &outputFolder)
     return file.fileName();
 }
 
+// The size a PNG's header gives, read here rather than by Qt, whose reader refuses a side over
+// a million pixels and would hide why WebP cannot take the picture.
+QSize pngSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto side = [&](int at) { return qFromBigEndian<quint32>(head.constData() + at); };
+    const quint32 width = side(16), height = side(20);
+    if (width > 0x7fffffffu || height > 0x7fffffffu)
+        return {};
+    return QSize(int(width), int(height));
+}
+
 bool sameTool(int a, int b)
 {
     return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
@@ -129,7 +146,7 @@ QString EncodeJoined(JobContext &job, int firstLabel)
         return {};
     StageTimer timer(job.timings.encode);
 
-    const QSize size = QImageReader(joinedPng).size();
+    const QSize size = pngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
         return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. "
                                         "The joined picture was kept as %3.")

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 
 #include "RecordingHost.h"
 #include "TestSupport.h"
@@ -485,22 +486,48 @@ private slots:
     }
 
     // WebP stores at most 16383 a side: the joined PNG is kept for the user instead.
-    void tooWideForWebp()
+    void tooLargeForWebp_data()
     {
+        QTest::addColumn<QSize>("piece");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QSize>("joined");
+        QTest::newRow("one pixel too wide") << QSize(8192, 1) << 2 << false << QSize(16384, 1);
+        // Longer than the million pixels libpng (and so Qt) reads by default.
+        QTest::newRow("over a million high") << QSize(1, 16383) << 62 << true << QSize(1, 62 * 16383);
+    }
+    void tooLargeForWebp()
+    {
+        QFETCH(QSize, piece);
+        QFETCH(int, count);
+        QFETCH(bool, vertical);
+        QFETCH(QSize, joined);
         Job job;
+        job.settings.vertical = vertical;
         writeWebp(picture(7, 3, 8), job.outPath(QStringLiteral("joined.webp")));
         const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
-        const QImage a = picture(8192, 1, 1), b = picture(8192, 1, 2);
+        const QImage a = picture(piece.width(), piece.height(), 1), b = picture(piece.width(), piece.height(), 2);
         job.add(QStringLiteral("a.webp"), a);
         job.add(QStringLiteral("b.webp"), b);
+        while (job.settings.rows.size() < count)
+            job.settings.rows << job.settings.rows.last();
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         const QString png = job.outPath(QStringLiteral("joined.png"));
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
+        const QString sizeText = QStringLiteral("%1 × %2 pixels and WebP allows at most 16383")
+                                     .arg(joined.width()).arg(joined.height());
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the joined picture is ")),
                  qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(sizeText), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(png), qPrintable(job.outcome.message));
-        QVERIFY2(job.outcome.message.contains(QStringLiteral("16384 × 1")), qPrintable(job.outcome.message));
-        COMPARE_PICTURE(QImage(png), expectedLayout({a, b}, false), 0);
+        if (count == 2) {
+            COMPARE_PICTURE(QImage(png), expectedLayout({a, b}, vertical), 0);
+        } else {
+            // Qt cannot read this one: its header says the size.
+            const QByteArray head = readFile(png).left(24);
+            QCOMPARE(qFromBigEndian<quint32>(head.constData() + 16), quint32(joined.width()));
+            QCOMPARE(qFromBigEndian<quint32>(head.constData() + 20), quint32(joined.height()));
+        }
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
         QCOMPARE(entries(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
     }

@@ -177,6 +177,7 @@ private slots:
     void badPictures();
     void largeCanvases_data();
     void largeCanvases();
+    void longerThanAMillion();
 };
 
 // Pictures used by the layout table: 0 is 100 x 50 opaque, 1 is 80 x 120 with an alpha ramp,
@@ -686,6 +687,8 @@ void TestPngJoin::badPictures_data()
     QTest::newRow("height 0") << pngOf(8, 0, qCompress(rows8x8).mid(4)) << QByteArray("IHDR");
     QTest::newRow("width 2^31-1") << headerOnlyPng(0x7fffffffu, 1) << QByteArray("2147483647 x 1");
     QTest::newRow("width 2^31") << headerOnlyPng(0x80000000u, 1) << QByteArray("out of range");
+    // Within the pixel budget, but one 16-bit row would take 2 GiB, held twice while reading.
+    QTest::newRow("16-bit, 2^28 x 1") << pngOf(0x10000000u, 1, QByteArray(16, '\0'), 16) << QByteArray("a row of");
     QTest::newRow("bit depth 16 on a palette") << pngOf(8, 8, qCompress(rows8x8).mid(4), 16, 3) << QByteArray("IHDR");
 }
 
@@ -744,6 +747,30 @@ void TestPngJoin::largeCanvases_data()
     // The widest result a WebP cannot hold, yet a legal PNG: the joiner makes it.
     QTest::newRow("three 16383 x 1, horizontal") << "horizontal" << 16383 << 1 << QSize(49149, 1);
     QTest::newRow("three 1 x 16383, vertical") << "vertical" << 1 << 16383 << QSize(1, 49149);
+}
+
+// A result longer than the million pixels libpng allows by default is still written.
+void TestPngJoin::longerThanAMillion()
+{
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    const QImage picture = makePicture(1, 16383, 3, true);
+    savePng(picture, box.path("tall.png"));
+    const QByteArray line = QFile::encodeName(box.path("tall.png")) + "\n";
+    const int count = 62;  // 62 x 16383 = 1,015,746
+    QVERIFY(writeFile(box.path("filelist.txt"), line.repeated(count)));
+
+    const RunResult result = join("vertical", box.path("filelist.txt"), out + "/joined.png");
+    QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    // Read with our own reader: Qt's keeps libpng's default limit.
+    const pngio::Image joined = pngio::readFile(QFile::encodeName(out + "/joined.png").toStdString());
+    QCOMPARE(joined.width, 1u);
+    QCOMPARE(joined.height, quint32(count * 16383));
+    // The last copy of the picture sits at the bottom.
+    const QImage bottom = QImage(joined.rgba.data() + (count - 1) * 16383 * 4, 1, 16383, 4, QImage::Format_RGBA8888)
+                              .convertToFormat(QImage::Format_ARGB32);
+    const QString difference = firstDifference(bottom, picture.convertToFormat(QImage::Format_ARGB32));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestPngJoin::largeCanvases()

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -154,6 +155,13 @@ static void checkPixelCount(const Reader::State &state, const Limits &limits)
         throw Error("the picture of " + std::to_string(state.size.width) + " x "
                     + std::to_string(state.size.height) + " pixels is larger than the limit of "
                     + std::to_string(limits.maxPixels) + " pixels");
+    // As stored, or as 8-bit RGBA once converted, whichever is larger.
+    const uint64_t storedRow = png_get_rowbytes(state.png, state.info);
+    const uint64_t rowBytes = std::max<uint64_t>(storedRow, uint64_t(state.size.width) * 4);
+    if (rowBytes > limits.maxRowBytes)
+        throw Error("a row of the picture, " + std::to_string(state.size.width) + " pixels wide, takes "
+                    + std::to_string(rowBytes) + " bytes, more than the limit of "
+                    + std::to_string(limits.maxRowBytes));
 }
 
 Reader Reader::fromFile(const std::string &path, const Limits &limits)
@@ -308,6 +316,8 @@ bool encodeRows(WriteState *state, const uint8_t *rgba, uint32_t width, uint32_t
         return false;
     png_structp png = state->png;
     const int colourType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    // libpng refuses sides over 1,000,000 pixels by default; a joined picture may be longer.
+    png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);
     png_set_IHDR(png, state->info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, zlibLevel);

@@ -26,6 +26,9 @@ struct Limits
     uint32_t maxHeight = 0x7fffffffu;
     uint64_t maxPixels = 268435456u;        // 1 GiB of RGBA
     uint64_t maxChunkBytes = 8u * 1024 * 1024;  // one ancillary chunk (text, ICC profile ...)
+    // One row as stored (up to 8 bytes a pixel): libpng keeps two such rows while it reads, so a
+    // tiny file claiming a very wide picture must not get that far.
+    uint64_t maxRowBytes = 64u * 1024 * 1024;
 };
 
 struct Size
