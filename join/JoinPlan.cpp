@@ -33,7 +33,7 @@ QString UniqueName(const QString &fileName, QSet<QString> &used)
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     QString name = fileName;
     for (int n = 2; used.contains(name); ++n)
-        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+        name = QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), extension);
     used.insert(name);
     return name;
 }

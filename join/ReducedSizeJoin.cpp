@@ -104,7 +104,8 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 
     auto cutStrip = [&] {
         ++PageNumber;
-        const QString bmp = QStringLiteral("%1-%2.%3").arg(base).arg(PageNumber).arg(extension);
+        // One arg() call: a '%' in the folder's name must not take the page number.
+        const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
         if (saveAsPng(job, strip.paint(false), bmp, 242)) {
             job.strips << png;

@@ -145,19 +145,6 @@ QByteArray claimedWebp(int width, int height)
     return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
 }
 
-// Whether our converter keeps its contract: `-out bmp x.png` makes x.bmp beside it.
-bool converterWorks()
-{
-    static const bool works = [] {
-        QTemporaryDir dir;
-        const QString png = dir.path() + QStringLiteral("/x.png");
-        makePicture(3, 2).save(png, "PNG");
-        run(converterPath(), {QStringLiteral("-out"), QStringLiteral("bmp"), png}, dir.path(), 20000);
-        return QImage(dir.path() + QStringLiteral("/x.bmp")).size() == QSize(3, 2);
-    }();
-    return works;
-}
-
 bool mountTmpfs(const QString &folder, const QString &options)
 {
     const RunResult r = run(QStringLiteral("mount"),
@@ -288,8 +275,6 @@ private slots:
     void relativePaths()
     {
         QFETCH(bool, reduced);
-        if (reduced && !converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         const QList<QImage> pictures{picture(12, 10, 1), picture(14, 12, 2)};
         job.add(QStringLiteral("a.webp"), pictures[0]);
@@ -815,8 +800,6 @@ private slots:
     {
         QFETCH(bool, vertical);
         QFETCH(int, percent);
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         QList<QImage> pictures{picture(100, 50, 1), picture(80, 120, 2)};
         job.add(QStringLiteral("a.webp"), pictures[0]);
@@ -851,18 +834,21 @@ private slots:
     {
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QList<int>>("stripOf");  // per picture; empty: one joined.webp
-        QTest::newRow("16383 on one strip") << QList<int>{10000, 6383} << QList<int>{};
-        QTest::newRow("16384 cut") << QList<int>{10000, 6384} << QList<int>{1, 2};
-        QTest::newRow("three strips") << QList<int>{10000, 10000, 10000} << QList<int>{1, 2, 3};
-        QTest::newRow("two to a strip") << QList<int>{8000, 8000, 8000, 8000} << QList<int>{1, 1, 2, 2};
+        QTest::addColumn<QString>("folder");      // the output folder's name
+        QTest::newRow("16383 on one strip") << QList<int>{10000, 6383} << QList<int>{} << "out";
+        QTest::newRow("16384 cut") << QList<int>{10000, 6384} << QList<int>{1, 2} << "out";
+        QTest::newRow("three strips") << QList<int>{10000, 10000, 10000} << QList<int>{1, 2, 3} << "out";
+        QTest::newRow("two to a strip") << QList<int>{8000, 8000, 8000, 8000} << QList<int>{1, 1, 2, 2} << "out";
+        QTest::newRow("folder named with %2") << QList<int>{10000, 6384} << QList<int>{1, 2} << "o%2x";
     }
     void reducedStrips()
     {
         QFETCH(QList<int>, widths);
         QFETCH(QList<int>, stripOf);
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
+        QFETCH(QString, folder);
         Job job;
+        if (folder != QLatin1String("out"))
+            job.settings.outputFolder = job.out = job.sandbox.mkdir(folder);
         QList<QImage> pictures;
         for (int i = 0; i < widths.size(); ++i) {
             pictures << picture(widths[i], 2 + i, i + 1);
@@ -890,13 +876,19 @@ private slots:
         }
         QCOMPARE(entries(job.out), names);
         QCOMPARE(job.outcome.results.size(), strips);
+        // Nothing was written beside the output folder.
+        QStringList expected{QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("temp")};
+        if (folder != QLatin1String("out"))
+            expected << folder;
+        QStringList found = entries(job.sandbox.root());
+        expected.sort();
+        found.sort();
+        QCOMPARE(found, expected);
     }
 
     // A strip that cannot be saved loses its pictures: they are named, the other strips stay.
     void reducedLostStrip()
     {
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         QList<QImage> pictures;
         for (int i = 0; i < 3; ++i) {
@@ -920,8 +912,6 @@ private slots:
     // A picture whose bitmap is larger than Qt reads by default (256 MiB) is still joined.
     void reducedLargeBitmap()
     {
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         QImage large(16383, 4200, QImage::Format_RGB32);  // 275 MB as 32-bit pixels
         large.fill(QColor(200, 40, 40));
@@ -945,8 +935,6 @@ private slots:
     // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
     void reducedWorkFolder()
     {
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         job.add(QStringLiteral("a.webp"), picture(6, 4, 1));
         job.add(QStringLiteral("b.webp"), picture(3, 5, 2));
@@ -969,8 +957,6 @@ private slots:
     void reducedLeftOut()
     {
         QFETCH(bool, oneGood);
-        if (!converterWorks())
-            QSKIP("the converter does not make bitmaps yet");
         Job job;
         const QImage good = picture(7, 5, 1);
         if (oneGood)
