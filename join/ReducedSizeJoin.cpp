@@ -13,6 +13,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +61,19 @@ struct Strip
     }
 };
 
+// Saves a bitmap under a fresh name in the target's folder and renames it into place, so that a
+// link planted at the target is replaced, never written through, and no half file is left.
+bool saveBitmap(const QImage &picture, const QString &path)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !picture.save(&file, "BMP") || !file.flush())
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
 QString replaceExtension(const QString &path, const QString &extension)
 {
     return StripExtension(path) + QLatin1Char('.') + extension;
@@ -70,7 +86,7 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, in
     const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
     DeleteQuietly(pngPath, job.yield);
     job.trap.run(label, [&] {
-        if (!canvas.save(bmpPath, "BMP"))
+        if (!saveBitmap(canvas, bmpPath))
             fail(QStringLiteral("Cannot save \"%1\".").arg(bmpPath));
     });
     if (RegularFileExists(bmpPath)) {
@@ -123,6 +139,8 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             continue;
         QString bmpPath;
         trap.run(184, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
+        // A bitmap of that name from an earlier job must not pass for this input's.
+        DeleteQuietly(bmpPath, job.yield);
         trap.run(198, [&] {
             if (ProcessRunner::RunAndWait(JoinPlan::ConverterCommand(job.workPath(ToolSet::ConverterFile),
                                                                      QStringLiteral("bmp"), png), 0)
@@ -161,7 +179,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
                 fail(QStringLiteral("Not enough memory to scale \"%1\".").arg(FileNameOf(bmpPath)));
         });
         trap.run(220, [&] {
-            if (!newpic.save(scaledPath, "BMP"))
+            if (!saveBitmap(newpic, scaledPath))
                 fail(QStringLiteral("Cannot save \"%1\".").arg(scaledPath));
         });
         if (!newpic.isNull()) {

@@ -624,22 +624,32 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("asLink");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("inOutput");  // planted in the output folder, not the work folder
         for (const char *name : {"dwebp.exe", "cwebp32.exe", "cwebp64.exe", "pngjoin.exe", "nconvert.exe",
                                  "webp.bat", "temp_file.tmp", "filelist.txt", "a.png", "tessaline.lock"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 file").arg(QLatin1String(name)))) << name << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1 link").arg(QLatin1String(name)))) << name << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1 file").arg(QLatin1String(name)))) << name << false << false << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 link").arg(QLatin1String(name)))) << name << true << false << false;
         }
+        // The bitmaps of a reduced-size join: the converter's, the scaled one, the canvas.
+        for (const char *name : {"a.bmp", "001.bmp"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 file, reduced").arg(QLatin1String(name)))) << name << false << true << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 link, reduced").arg(QLatin1String(name)))) << name << true << true << false;
+        }
+        QTest::newRow("joined.bmp link in the output folder, reduced") << "joined.bmp" << true << true << true;
     }
     void plantedWorkFiles()
     {
         QFETCH(QString, name);
         QFETCH(bool, asLink);
+        QFETCH(bool, reduced);
+        QFETCH(bool, inOutput);
         Job job;
         const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(job.sandbox.tempBase());
         QVERIFY2(prepared.ok(), qPrintable(prepared.error));
         const QString mark = job.sandbox.path(QStringLiteral("ran"));
         const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\n";
-        const QString planted = prepared.path + QLatin1Char('/') + name;
+        const QString planted = (inOutput ? job.out : prepared.path) + QLatin1Char('/') + name;
         const QString target = job.sandbox.path(QStringLiteral("target"));
         QVERIFY(writeFile(asLink ? target : planted, script));
         QVERIFY(QFile::setPermissions(asLink ? target : planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -649,6 +659,8 @@ private slots:
         const QList<QImage> pictures{picture(12, 14, 1), picture(18, 10, 2)};
         job.add(QStringLiteral("a.webp"), pictures[0]);
         job.add(QStringLiteral("b.webp"), pictures[1]);
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
         RUN_JOB(job);
         QVERIFY2(!QFileInfo::exists(mark), "a planted file was run");
         if (asLink && name == QLatin1String("tessaline.lock")) {
@@ -659,7 +671,10 @@ private slots:
             return;
         }
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
-        COMPARE_LAYOUT(job.result(), pictures, false);
+        if (reduced)
+            COMPARE_LAYOUT(job.result(), pictures, false, Background);
+        else
+            COMPARE_LAYOUT(job.result(), pictures, false);
         if (asLink)
             QCOMPARE(readFile(target), script);
         QVERIFY(job.errorReports().isEmpty());
