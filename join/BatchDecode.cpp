@@ -1,5 +1,6 @@
 #include "join/BatchDecode.h"
 
+#include "app/Trap.h"
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
@@ -44,7 +45,7 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
 }  // namespace BatchDecode
 
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName)
+                         const QString &pngName, Trap *trap, int firstLabel)
 {
     using namespace BatchDecode;
     DecodeResult result;
@@ -69,9 +70,21 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
-    WriteTextFile(MarkerText, marker);
+    const auto step = [&](int offset, const auto &statement) {
+        if (!trap) {
+            statement();
+            return true;
+        }
+        return trap->run(firstLabel + offset, statement);
+    };
+    step(2, [&] { WriteTextFile(MarkerText, marker); });
     // LF line ends: sh would take a CR as part of the last word.
-    ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600);
+    if (!step(4, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
+        DeleteQuietly(marker, yield);
+        result.workFolderFailed = true;
+        result.reason = QStringLiteral("its decode script could not be written to the work folder");
+        return result;
+    }
 
     const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
     if (rc == ProcessRunner::WaitAbandoned) {

@@ -27,11 +27,16 @@ struct DecodeResult
     int height = 0;
     QString reason;        // why the input is left out; empty when pngPath is set
     bool abandoned = false;  // the application is quitting: the job stops
+    bool workFolderFailed = false;  // the script could not be written there
 };
+
+class Trap;
 
 // Decodes inputPath to {workFolder}/{pngName} (PngNameFor(inputPath) when pngName is empty),
 // removing a PNG of that name from an earlier job first. Inputs that are not regular files, not
 // WebP or animated are left out with a reason and never reach the decoder. Fails when the marker
-// or the script cannot be written.
+// or the script cannot be written, unless a trap is given: the marker is then written at
+// firstLabel + 2 and the script at firstLabel + 4, each failure reported there, and an input whose
+// script could not be written is left out rather than run with an earlier input's script.
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName = {});
+                         const QString &pngName = {}, Trap *trap = nullptr, int firstLabel = 0);

@@ -28,6 +28,7 @@ struct JobContext
     JobTimings timings;
     QStringList strips;         // a very wide reduced-size join: the PNG strips written
     bool abandoned = false;     // the application is quitting: do no more work
+    bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
 
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }

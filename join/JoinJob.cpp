@@ -99,6 +99,16 @@ QString diskFullNote(const QString &folder)
     return {};
 }
 
+// When the job's own files could not be written, the inputs are not to blame.
+QString workFolderProblem(const JobContext &job)
+{
+    struct statvfs fs;
+    const bool full = ::statvfs(QFile::encodeName(job.workFolder).constData(), &fs) == 0
+                      && (fs.f_bavail == 0 || fs.f_favail == 0);
+    return NotMade + QStringLiteral("files could not be written to the work folder \"%1\".%2")
+                         .arg(job.workFolder, full ? QStringLiteral(" Its disk is full.") : QString());
+}
+
 // A fresh, empty file of our own in the output folder for the encoder to write into, so that
 // a failing encoder never truncates an earlier joined.webp.
 QString newEncoderTarget(const QString &outputFolder)
@@ -136,6 +146,8 @@ bool sameTool(int a, int b)
     return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
 }
 
+// Labels: firstLabel + 2 tests for the PNG, + 4 and + 6 run the encoders (and put the result in
+// place), + 8 removes the PNG.
 // Encodes {output}joined.png to joined.webp. Returns the problem when no joined.webp was made
 // though a joined PNG existed; the PNG is then kept for the user.
 QString EncodeJoined(JobContext &job, int firstLabel)
@@ -155,7 +167,7 @@ QString EncodeJoined(JobContext &job, int firstLabel)
 
     QString target;
     bool encoded = false;
-    job.trap.run(firstLabel + 2, [&] {
+    job.trap.run(firstLabel + 4, [&] {
         target = newEncoderTarget(job.outputFolder);
         const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
             ? QStringList{ToolSet::Encoder32File}
@@ -170,7 +182,7 @@ QString EncodeJoined(JobContext &job, int firstLabel)
             encoded = encoded || (rc == 0 && QFileInfo(target).size() > 0);
         }
     });
-    job.trap.run(firstLabel + 4, [&] {
+    job.trap.run(firstLabel + 6, [&] {
         if (encoded && std::rename(QFile::encodeName(target).constData(),
                                    QFile::encodeName(joinedWebp).constData()) != 0)
             encoded = false;
@@ -185,26 +197,29 @@ QString EncodeJoined(JobContext &job, int firstLabel)
         return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
                              .arg(full, joinedPng);
     }
-    job.trap.run(firstLabel + 6, [&] { DeleteQuietly(joinedPng, job.yield); });
+    job.trap.run(firstLabel + 8, [&] { DeleteQuietly(joinedPng, job.yield); });
     return {};
 }
 
 void provisionTools(JobContext &job)
 {
     Trap &trap = job.trap;
-    trap.run(100, [&] { ProvisionTool(ToolSet::Converter, ToolSet::ConverterFile, job.workFolder, job.yield); });
-    trap.run(104, [&] { ProvisionTool(ToolSet::Encoder32, ToolSet::Encoder32File, job.workFolder, job.yield); });
-    trap.run(108, [&] { ProvisionTool(ToolSet::Encoder64, ToolSet::Encoder64File, job.workFolder, job.yield); });
+    bool written = trap.run(102, [&] { ProvisionTool(ToolSet::Converter, ToolSet::ConverterFile, job.workFolder, job.yield); });
+    written &= trap.run(106, [&] { ProvisionTool(ToolSet::Encoder32, ToolSet::Encoder32File, job.workFolder, job.yield); });
+    written &= trap.run(110, [&] { ProvisionTool(ToolSet::Encoder64, ToolSet::Encoder64File, job.workFolder, job.yield); });
     QString width = QStringLiteral("64");
     trap.run(112, [&] { width = ProcessorWidth(); });
-    trap.run(118, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
+    written &= trap.run(118, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
+    if (!written)
+        job.workFolderFailed = true;
 }
 
 // Returns the problem when no joined.png was made; empty when it was.
 QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 {
     Trap &trap = job.trap;
-    trap.run(302, [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); });
+    if (!trap.run(304, [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
+        job.workFolderFailed = true;
     trap.run(306, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
     QString joinedPng;
     trap.run(308, [&] { joinedPng = StripExtension(resultPath) + QStringLiteral(".png"); });
@@ -219,9 +234,17 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 
     QString problem;
     if (listed.isEmpty()) {
-        problem = NotMade + QStringLiteral("none of the files could be read as a WebP picture.");
+        problem = job.workFolderFailed ? workFolderProblem(job)
+                                       : NotMade + QStringLiteral("none of the files could be read as a WebP picture.");
     } else if (!job.abandoned) {
-        trap.run(354, [&] { WriteTextFile(listed.join(CrLf), job.workPath(QStringLiteral("filelist.txt"))); });
+        // An earlier job's list must never be joined in place of this one's.
+        const QString listFile = job.workPath(QStringLiteral("filelist.txt"));
+        DeleteQuietly(listFile, job.yield);
+        if (!trap.run(354, [&] { WriteTextFile(listed.join(CrLf), listFile); })) {
+            job.workFolderFailed = true;
+            trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
+            return workFolderProblem(job);
+        }
         trap.run(360, [&] {
             StageTimer timer(job.timings.join);
             if (ProcessRunner::RunAndWait(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng), 0)
@@ -253,10 +276,12 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     trap.run(labels.decode, [&] {
         StageTimer timer(timings.decode);
         const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
-        decoded = DecodeToPng(input, workFolder, yield, name);
+        decoded = DecodeToPng(input, workFolder, yield, name, &trap, labels.decode);
     });
     if (decoded.abandoned)
         abandoned = true;
+    if (decoded.workFolderFailed)
+        workFolderFailed = true;
     if (decoded.pngPath.isEmpty()) {
         leaveOut(input, decoded.reason.isEmpty() ? QStringLiteral("it could not be decoded") : decoded.reason);
         return {};
@@ -313,7 +338,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (!strips && !RegularFileExists(job.outputPath(QStringLiteral("joined.png"))) && problem.isEmpty())
             // Not only unreadable files are left out here: a bitmap or a strip may have failed.
             problem = job.leftOut.size() == settings.rows.size()
-                ? NotMade + QStringLiteral("none of the files could be joined.")
+                ? (job.workFolderFailed ? workFolderProblem(job) : NotMade + QStringLiteral("none of the files could be joined."))
                 : NotMade + QStringLiteral("the joined picture could not be saved.") + diskFullNote(job.outputFolder);
         if (!strips && problem.isEmpty())
             problem = EncodeJoined(job, 290);

@@ -118,12 +118,13 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     qint16 PageNumber = 0;
     trap.run(150, [&] { PageNumber = 0; });
 
-    auto cutStrip = [&] {
+    // A cut saves at labels 242-248, the last strip at 282-286.
+    auto cutStrip = [&](int saveLabel) {
         ++PageNumber;
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
-        if (saveAsPng(job, strip.paint(false), bmp, 242)) {
+        if (saveAsPng(job, strip.paint(false), bmp, saveLabel)) {
             job.strips << png;
         } else {
             for (const QString &input : std::as_const(strip.inputs))
@@ -185,7 +186,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         if (!newpic.isNull()) {
             // A picture that would make the strip reach the WebP width limit starts the next one.
             if (!vertical && !strip.pictures.isEmpty() && strip.first + newpic.width() > JoinPlan::WebpMaxSide)
-                trap.run(240, cutStrip);
+                trap.run(240, [&] { cutStrip(242); });
             trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, job.settings.rows.at(j - 1), vertical); });
         }
         trap.run(266, [&] { DeleteQuietly(bmpPath, job.yield); });
@@ -199,6 +200,6 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         if (!pictFinal.isNull())
             saveAsPng(job, pictFinal, resultPath, 272);
     } else {
-        trap.run(280, cutStrip);
+        trap.run(280, [&] { cutStrip(282); });
     }
 }

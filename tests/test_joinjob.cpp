@@ -844,6 +844,38 @@ private slots:
         QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
     }
 
+    // A work folder with no room: the job says so instead of blaming the inputs, and the earlier
+    // result stays.
+    void fullWorkFolder_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full size") << false;
+        QTest::newRow("reduced size") << true;
+    }
+    void fullWorkFolder()
+    {
+        QFETCH(bool, reduced);
+        Job job;
+        if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=64k")))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(job.sandbox.tempBase()); });
+        job.add(QStringLiteral("a.webp"), picture(8, 6, 1));
+        job.add(QStringLiteral("b.webp"), picture(6, 8, 2));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        writeWebp(picture(7, 3, 8), job.outPath(QStringLiteral("joined.webp")));
+        const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: files could not be written "
+                                                               "to the work folder \"%1\". Its disk is full.")
+                                                    .arg(job.work())),
+                 qPrintable(job.outcome.message));
+        QVERIFY(!job.errorReports().isEmpty());
+        QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
+        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
     // Left and right, a strip is cut before it reaches 16384 pixels: no picture lost or drawn twice.
     void reducedStrips_data()
     {
