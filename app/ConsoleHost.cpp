@@ -20,21 +20,33 @@ void ConsoleHost::setProgress(double value, const QString &text)
     // The job's reset after it ends is no news to a reader of the console.
     if (text == QLatin1String("Progress Bar")) {
         endProgressLine();
-        m_lastText.clear();
+        m_lastLine.clear();
         return;
     }
-    const QString line = value > 0 ? QStringLiteral("[%1%] %2").arg(int(std::lround(value)), 3).arg(text)
-                                    : text;
+    const QString line = printable(value > 0 ? QStringLiteral("[%1%] %2").arg(int(std::lround(value)), 3).arg(text)
+                                             : text);
     if (m_terminal) {
         // One line that updates in place.
         std::fputs("\r\033[K", m_stream);
         std::fputs(line.toLocal8Bit().constData(), m_stream);
         std::fflush(m_stream);
         m_progressShown = true;
-    } else if (text != m_lastText) {
+    } else if (line != m_lastLine) {
+        // Two inputs of the same name are two lines; a repeated waiting notice is one.
         print(line);
     }
-    m_lastText = text;
+    m_lastLine = line;
+}
+
+QString ConsoleHost::printable(QString text)
+{
+    // A file name may hold control characters; on a terminal they would be commands.
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7f && u <= 0x9f))
+            c = QLatin1Char('?');
+    }
+    return text;
 }
 
 void ConsoleHost::yield()
@@ -44,12 +56,12 @@ void ConsoleHost::yield()
 
 void ConsoleHost::message(const QString &text, const QString &)
 {
-    print(asLines(text));
+    print(printable(asLines(text)));
 }
 
 bool ConsoleHost::question(const QString &text, const QString &)
 {
-    print(asLines(text) + QStringLiteral("\n(no one to answer on the command line: no)"));
+    print(printable(asLines(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
     return false;
 }
 
@@ -70,7 +82,7 @@ QString ConsoleHost::chooseFolder(const QString &, const QString &)
 
 void ConsoleHost::errorReport(const QString &text)
 {
-    print(QStringLiteral("Application Error\n") + asLines(text));
+    print(QStringLiteral("Application Error\n") + printable(asLines(text)));
 }
 
 QString ConsoleHost::asLines(const QString &text)

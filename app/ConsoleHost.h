@@ -29,6 +29,8 @@ public:
 
     // A message's CR LF and lone CR become the terminal's own line end.
     static QString asLines(const QString &text);
+    // Control characters other than line feed and tab shown as '?'.
+    static QString printable(QString text);
 
 private:
     void endProgressLine();
@@ -37,6 +39,6 @@ private:
     std::FILE *m_stream;
     bool m_terminal;
     bool m_progressShown = false;  // a terminal line waits to be overwritten
-    QString m_lastText;
+    QString m_lastLine;
     Pointer m_pointer = Pointer::Default;
 };

@@ -5,6 +5,17 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+namespace {
+
+// A file name such as "<b>x.webp" in a text must show as it is, never as markup.
+int execPlain(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+}  // namespace
+
 QString QtDialogs::displayText(const QString &text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -16,14 +27,14 @@ QString QtDialogs::displayText(const QString &text)
 void QtDialogs::message(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, m_parent);
-    box.exec();
+    execPlain(box);
 }
 
 bool QtDialogs::question(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::Question, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, m_parent);
-    return box.exec() == QMessageBox::Yes;
+    return execPlain(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::input(const QString &prompt, const QString &title,
@@ -52,5 +63,5 @@ void QtDialogs::errorReport(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), displayText(text),
                     QMessageBox::Ok, m_parent);
-    box.exec();
+    execPlain(box);
 }

@@ -18,6 +18,8 @@ private slots:
     void usageErrors();
     void messageLineEnds_data();
     void messageLineEnds();
+    void controlCharactersShown_data();
+    void controlCharactersShown();
     void exitStatus_data();
     void exitStatus();
     void relativePathsFromTheCurrentFolder();
@@ -112,6 +114,24 @@ void TestCommandLine::messageLineEnds()
     QCOMPARE(ConsoleHost::asLines(text), lines);
 }
 
+void TestCommandLine::controlCharactersShown_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("escape sequence") << "a\033[2Jb" << "a?[2Jb";
+    QTest::newRow("bell and backspace") << "a\a\bb" << "a??b";
+    QTest::newRow("DEL and C1 CSI") << QStringLiteral("a\u007f\u009bb") << "a??b";
+    QTest::newRow("line feed and tab kept") << "a\n\tb" << "a\n\tb";
+    QTest::newRow("other text kept") << QStringLiteral("Grüße – 写真") << QStringLiteral("Grüße – 写真");
+}
+
+void TestCommandLine::controlCharactersShown()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ConsoleHost::printable(text), shown);
+}
+
 void TestCommandLine::exitStatus_data()
 {
     QTest::addColumn<QStringList>("files");   // "good", "bad" or "missing"; made in the sandbox
@@ -178,8 +198,11 @@ void TestCommandLine::progressOneLinePerInput()
 {
     Sandbox box;
     QStringList args{"join", "--output", box.root()};
-    for (int i = 0; i < 4; ++i) {
-        args << box.path(QStringLiteral("p%1.webp").arg(i));
+    // Two inputs of one name, and a name that would clear a terminal's screen.
+    const QStringList inputs{"a/p.webp", "b/p.webp", "c/\033[2Jcls.webp", "d/q.webp"};
+    for (int i = 0; i < inputs.size(); ++i) {
+        args << box.path(inputs[i]);
+        QVERIFY(QDir().mkpath(QFileInfo(args.last()).path()));
         writeWebp(makePicture(3, 3, i), args.last());
     }
     const RunResult result = run(tessalinePath(), args);
@@ -188,8 +211,8 @@ void TestCommandLine::progressOneLinePerInput()
     QVERIFY(!result.err.contains('\r'));
     QVERIFY(!result.err.contains('\033'));
     const QStringList lines = QString::fromUtf8(result.err).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList{"[ 25%] Processing: p0.webp", "[ 50%] Processing: p1.webp",
-                                 "[ 75%] Processing: p2.webp", "[100%] Processing: p3.webp", "Done."}));
+    QCOMPARE(lines, (QStringList{"[ 25%] Processing: p.webp", "[ 50%] Processing: p.webp",
+                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp", "Done."}));
 }
 
 void TestCommandLine::helpGoesToStdout()
