@@ -85,8 +85,12 @@ private:
     qint32 abandon()
     {
         QObject::disconnect(&m_process, nullptr, &m_loop, nullptr);
-        m_process.kill();
-        m_process.waitForFinished(-1);
+        // A polite end first: our tools remove their half-written files when asked to stop.
+        m_process.terminate();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
         return WaitAbandoned;
     }
 

@@ -14,6 +14,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -177,6 +178,8 @@ private slots:
     void badPictures();
     void largeCanvases_data();
     void largeCanvases();
+    void stoppedWhileWriting_data();
+    void stoppedWhileWriting();
     void longerThanAMillion();
 };
 
@@ -747,6 +750,33 @@ void TestPngJoin::largeCanvases_data()
     // The widest result a WebP cannot hold, yet a legal PNG: the joiner makes it.
     QTest::newRow("three 16383 x 1, horizontal") << "horizontal" << 16383 << 1 << QSize(49149, 1);
     QTest::newRow("three 1 x 16383, vertical") << "vertical" << 1 << 16383 << QSize(1, 49149);
+}
+
+// A tool ended by a signal while it writes (its caller quitting, Ctrl+C) leaves no file behind.
+void TestPngJoin::stoppedWhileWriting_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("not stopped") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestPngJoin::stoppedWhileWriting()
+{
+    QFETCH(int, signal);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    const RunResult result = run(stoppedWriterPath(), {out + "/joined.png", QString::number(signal)});
+    if (signal == 0) {
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+        QCOMPARE(entriesOf(out), QStringList{"joined.png"});
+        return;
+    }
+    // Ended by the signal itself, as the caller must see, and nothing left.
+    QVERIFY(!result.finished);
+    QCOMPARE(result.exitCode, signal);
+    QCOMPARE(entriesOf(out), QStringList());
 }
 
 // A result longer than the million pixels libpng allows by default is still written.

@@ -246,7 +246,10 @@ private slots:
             }
         });
         poll.start(10);
-        const qint32 result = RunAndWait(waitForFile(flag), 0);
+        // The process notes a polite request to stop, and then stops.
+        QStringList command = waitForFile(flag);
+        command[2].prepend("trap 'echo > \"$1.asked\"; exit 1' TERM; ");
+        const qint32 result = RunAndWait(command, 0);
         poll.stop();
 
         // Let the application run again for whatever follows.
@@ -258,6 +261,7 @@ private slots:
         QVERIFY(!pid.isEmpty());
         QVERIFY2(!QFileInfo::exists("/proc/" + QString::fromLatin1(pid)),
                  "the abandoned process still runs");
+        QVERIFY2(QFileInfo::exists(flag + ".asked"), "the process was killed without being asked to stop");
     }
 };
 

@@ -164,6 +164,7 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
 }
 
 QString pngjoinPath() { return QStringLiteral(PNGJOIN_PATH); }
+QString stoppedWriterPath() { return QStringLiteral(STOPPED_WRITER_PATH); }
 QString converterPath() { return QStringLiteral(CONVERTER_PATH); }
 QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
 QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }

@@ -62,6 +62,7 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
 
 // Paths of the programs this build made, and of Debian's codec tools.
 QString pngjoinPath();
+QString stoppedWriterPath();  // see stopped_writer.cpp
 QString converterPath();
 QString tessalinePath();
 QString cwebpPath();
