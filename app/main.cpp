@@ -4,10 +4,43 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// Ctrl+C or a polite kill ends the job the way a closing window does: the wait in progress is
+// abandoned, the job removes what it had begun in the output folder and says it was stopped.
+// A second signal ends the program at once.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+}
+
+void stopJobOnSignals(QCoreApplication &app)
+{
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(1); });
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 void printTimings(const JobTimings &t)
 {
@@ -66,6 +99,7 @@ int main(int argc, char *argv[])
                      request.error.toLocal8Bit().constData());
         return 2;
     case CommandLineRequest::Kind::Join:
+        stopJobOnSignals(app);
         return runJoin(request);
     }
     return 2;

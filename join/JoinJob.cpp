@@ -193,7 +193,7 @@ QString EncodeJoined(JobContext &job, int firstLabel)
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
         if (job.abandoned)
-            return NotMade + QStringLiteral("the job was stopped.");
+            return NotMade + QStringLiteral("the job was stopped. The joined picture was kept as %1.").arg(joinedPng);
         return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
                              .arg(full, joinedPng);
     }

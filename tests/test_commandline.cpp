@@ -3,7 +3,16 @@
 #include "app/ConsoleHost.h"
 #include "TestSupport.h"
 
+#include "platform/WorkFolder.h"
+#include "platform/WorkFolderLock.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace TestSupport;
 
@@ -25,6 +34,8 @@ private slots:
     void relativePathsFromTheCurrentFolder();
     void progressOneLinePerInput();
     void helpGoesToStdout();
+    void stoppedBySignal_data();
+    void stoppedBySignal();
 };
 
 void TestCommandLine::parses_data()
@@ -224,6 +235,52 @@ void TestCommandLine::helpGoesToStdout()
         QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
         QVERIFY(result.err.isEmpty());
     }
+}
+
+// A job stopped by Ctrl+C or a kill ends as a stopped job: said, exit status 1, nothing left behind.
+void TestCommandLine::stoppedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCommandLine::stoppedBySignal()
+{
+    QFETCH(int, signal);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    const QString input = box.path("a.webp");
+    writeWebp(makePicture(5, 4, 1), input);
+    // Another job holds the work folder, so this one waits where the signal finds it.
+    const WorkFolder::Prepared work = WorkFolder::PrepareIn(box.tempBase());
+    QVERIFY2(work.ok(), qPrintable(work.error));
+    QProcess holder;  // flock(1) holds the lock for as long as cat reads its input
+    holder.start("flock", {work.path + "/" + WorkFolderLock::FileName, "cat"});
+    QVERIFY(holder.waitForStarted(10000));
+    const auto release = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
+    });
+
+    QProcess job;
+    job.start(tessalinePath(), {"join", "--output", out, input});
+    QVERIFY(job.waitForStarted(10000));
+    QByteArray err;
+    QElapsedTimer limit;
+    limit.start();
+    while (!err.contains(WorkFolderLock::WaitingText.toUtf8()) && limit.elapsed() < 30000) {
+        job.waitForReadyRead(1000);
+        err += job.readAllStandardError();
+    }
+    QVERIFY2(err.contains(WorkFolderLock::WaitingText.toUtf8()), err.constData());
+    QCOMPARE(::kill(pid_t(job.processId()), signal), 0);
+    QVERIFY(job.waitForFinished(30000));
+    err += job.readAllStandardError();
+    QCOMPARE(job.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(job.exitCode(), 1);
+    QVERIFY2(err.contains("No joined.webp was made: the job was stopped."), err.constData());
+    QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
