@@ -165,21 +165,32 @@ QString EncodeJoined(JobContext &job, int firstLabel)
                              .arg(sizeText(size.width(), size.height()))
                              .arg(JoinPlan::WebpMaxSide).arg(joinedPng);
 
-    QString target;
+    QString target;  // the file that becomes joined.webp
     bool encoded = false;
     job.trap.run(firstLabel + 4, [&] {
-        target = newEncoderTarget(job.outputFolder);
         const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
             ? QStringList{ToolSet::Encoder32File}
             : QStringList{ToolSet::Encoder32File, ToolSet::Encoder64File};
+        // Each run writes a file of its own: a later run that fails must not spoil an earlier
+        // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
+            const QString run = newEncoderTarget(job.outputFolder);
             const qint32 rc = ProcessRunner::RunAndWait(
-                JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, target), 0);
+                JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run), 0);
+            const bool made = rc == 0 && QFileInfo(run).size() > 0;
+            if (made && !target.isEmpty())
+                DeleteQuietly(target, job.yield);
+            if (made || target.isEmpty()) {
+                target = run;
+                encoded = made;
+            } else {
+                DeleteQuietly(run, job.yield);
+            }
             if (rc == ProcessRunner::WaitAbandoned) {
                 job.abandoned = true;
+                encoded = false;
                 return;
             }
-            encoded = encoded || (rc == 0 && QFileInfo(target).size() > 0);
         }
     });
     job.trap.run(firstLabel + 6, [&] {
