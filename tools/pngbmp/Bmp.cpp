@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -291,7 +294,12 @@ pngio::Image decodeBmp(const uint8_t *data, size_t size, const pngio::Limits &li
     return image;
 }
 
-std::vector<uint8_t> encodeBmp(const pngio::Image &image)
+namespace {
+
+// The bytes of the BMP file of a picture, in pieces: the headers, then each row from the bottom
+// up. encodeBmp gathers them; writeBmp sends them to a file without holding the whole bitmap.
+template <typename Sink>
+void produceBmp(const pngio::Image &image, Sink &&sink)
 {
     const uint32_t width = image.width;
     const uint32_t height = image.height;
@@ -310,8 +318,7 @@ std::vector<uint8_t> encodeBmp(const pngio::Image &image)
                            + " pixels is too large for a BMP file");
     const uint64_t fileSize = headersSize + pixelBytes;
 
-    std::vector<uint8_t> bytes(fileSize);
-    uint8_t *p = bytes.data();
+    uint8_t p[fileHeaderSize + infoHeaderSize] = {};
     p[0] = 'B';
     p[1] = 'M';
     putLe32(p + 2, uint32_t(fileSize));
@@ -326,11 +333,13 @@ std::vector<uint8_t> encodeBmp(const pngio::Image &image)
     putLe32(h + 20, uint32_t(pixelBytes));
     putLe32(h + 24, 2835);  // 72 dots per inch
     putLe32(h + 28, 2835);
+    sink(p, sizeof p);
 
     // Over white: c * a / 255 + (255 - a), rounded to nearest; 255 is odd, so no exact halves.
+    std::vector<uint8_t> row(stride);  // the padding at its end stays zero
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *in = image.rgba.data() + size_t(height - 1 - y) * width * 4;
-        uint8_t *out = p + headersSize + y * stride;
+        uint8_t *out = row.data();
         for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
             const unsigned a = in[3];
             const unsigned white = 255 * (255 - a) + 127;
@@ -338,8 +347,25 @@ std::vector<uint8_t> encodeBmp(const pngio::Image &image)
             out[1] = uint8_t((in[1] * a + white) / 255);
             out[2] = uint8_t((in[0] * a + white) / 255);
         }
+        sink(row.data(), row.size());
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeBmp(const pngio::Image &image)
+{
+    std::vector<uint8_t> bytes;
+    produceBmp(image, [&](const uint8_t *piece, size_t size) { bytes.insert(bytes.end(), piece, piece + size); });
     return bytes;
+}
+
+void writeBmp(std::FILE *stream, const pngio::Image &image)
+{
+    produceBmp(image, [&](const uint8_t *piece, size_t size) {
+        if (std::fwrite(piece, 1, size, stream) != size)
+            throw pngio::Error(std::strerror(errno ? errno : EIO));
+    });
 }
 
 }  // namespace pngbmp

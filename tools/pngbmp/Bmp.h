@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace pngbmp {
@@ -18,5 +19,7 @@ pngio::Image decodeBmp(const uint8_t *data, size_t size, const pngio::Limits &li
 // A 24-bit bottom-up bitmap with a 40-byte info header. Bitmaps carry no transparency here, so
 // every pixel is composited over white. Throws pngio::Error when the picture cannot be a BMP file.
 std::vector<uint8_t> encodeBmp(const pngio::Image &rgba);
+// The same bitmap written to a stream row by row; throws pngio::Error.
+void writeBmp(std::FILE *stream, const pngio::Image &rgba);
 
 }  // namespace pngbmp

@@ -65,9 +65,21 @@ std::vector<uint8_t> readWholeFile(const std::string &path)
     return bytes;
 }
 
+bool startsAsPng(const std::string &path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    uint8_t head[8];
+    return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head
+        && pngio::hasPngSignature(head, sizeof head);
+}
+
 pngio::Image readInput(const std::string &path, const pngio::Limits &limits)
 {
     try {
+        // A PNG is read from its file as it goes; a BMP is read whole, as its rows may be
+        // stored either way up.
+        if (startsAsPng(path))
+            return pngio::readFile(path, limits);
         const std::vector<uint8_t> bytes = readWholeFile(path);
         if (bytes.empty())
             throw pngio::Error("the file is empty");
@@ -91,10 +103,8 @@ void writeOutput(const pngio::Image &image, Format format, const std::string &pa
 {
     try {
         if (format == Format::Bmp) {
-            const std::vector<uint8_t> bytes = encodeBmp(image);
             pngio::OutputFile output(path, "pngbmp");
-            if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size())
-                throw pngio::Error(std::strerror(errno ? errno : EIO));
+            writeBmp(output.stream(), image);
             output.commit();
         } else {
             pngio::WriteOptions options;
