@@ -40,6 +40,11 @@ bool WriteAll(int fd, const QByteArray &bytes)
 
 void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
 {
+    ReplaceFile(path, mode, [&](int fd) { return WriteAll(fd, bytes); });
+}
+
+void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(int fd)> &write)
+{
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : path.left(qMax(slash, 1));
     QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.tessaline-XXXXXX"));
@@ -49,8 +54,9 @@ void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
     if (fd < 0)
         FailToWrite(path, errno);
     int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes))
-        error = errno;
+    errno = 0;
+    if (::fchmod(fd, mode) != 0 || !write(fd))
+        error = errno ? errno : EIO;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)

@@ -9,8 +9,11 @@ using Yield = std::function<void()>;
 // Creates or replaces path with text followed by CR LF, in UTF-8. Fails with a description.
 void WriteTextFile(const QString &text, const QString &path);
 
-// Writes bytes under a fresh name beside path and renames it into place: a link or file that
-// stood at path is replaced, never followed. mode is the new file's mode. Fails with a description.
+// Writes a file under a fresh name beside path and renames it into place: a link or file that
+// stood at path is replaced, never followed, and no half-written file is left. mode is the new
+// file's mode; write(fd) writes the content and returns false (errno saying why) when it cannot.
+// Fails with a description.
+void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(int fd)> &write);
 void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
 // Yields once, then removes the file (a link itself, not its target). Every failure is ignored.

@@ -41,6 +41,12 @@ struct JobContext
     QString decodeRow(int j, int n, const RowLabels &labels);
 
     void leaveOut(const QString &input, const QString &reason);
+
+    // Runs a tool and waits (window state 0); a wait ended by the application quitting marks
+    // the job abandoned. The tool's exit code, or ProcessRunner's failure value.
+    qint32 runTool(const QStringList &command);
+    // The converter: `-out format file`.
+    qint32 convert(const QString &format, const QString &file);
 };
 
 // Milliseconds spent in a scope, added to a counter.

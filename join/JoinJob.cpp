@@ -109,6 +109,12 @@ QString workFolderProblem(const JobContext &job)
                          .arg(job.workFolder, full ? QStringLiteral(" Its disk is full.") : QString());
 }
 
+// Every input was left out: the work folder is to blame when it could not be written, else why.
+QString nothingJoined(const JobContext &job, const QString &why)
+{
+    return job.workFolderFailed ? workFolderProblem(job) : NotMade + why;
+}
+
 // A fresh, empty file of our own in the output folder for the encoder to write into, so that
 // a failing encoder never truncates an earlier joined.webp.
 QString newEncoderTarget(const QString &outputFolder)
@@ -175,9 +181,8 @@ QString EncodeJoined(JobContext &job, int firstLabel)
         // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
             const QString run = newEncoderTarget(job.outputFolder);
-            const qint32 rc = ProcessRunner::RunAndWait(
-                JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run), 0);
-            const bool made = rc == 0 && QFileInfo(run).size() > 0;
+            const bool made = job.runTool(JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run)) == 0
+                && QFileInfo(run).size() > 0;
             if (made && !target.isEmpty())
                 DeleteQuietly(target, job.yield);
             if (made || target.isEmpty()) {
@@ -186,8 +191,7 @@ QString EncodeJoined(JobContext &job, int firstLabel)
             } else {
                 DeleteQuietly(run, job.yield);
             }
-            if (rc == ProcessRunner::WaitAbandoned) {
-                job.abandoned = true;
+            if (job.abandoned) {
                 encoded = false;
                 return;
             }
@@ -245,25 +249,22 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 
     QString problem;
     if (listed.isEmpty()) {
-        problem = job.workFolderFailed ? workFolderProblem(job)
-                                       : NotMade + QStringLiteral("none of the files could be read as a WebP picture.");
+        problem = nothingJoined(job, QStringLiteral("none of the files could be read as a WebP picture."));
     } else if (!job.abandoned) {
         // An earlier job's list must never be joined in place of this one's.
-        const QString listFile = job.workPath(QStringLiteral("filelist.txt"));
+        const QString listFile = job.workPath(JoinPlan::ListFile);
         DeleteQuietly(listFile, job.yield);
         if (!trap.run(354, [&] { WriteTextFile(listed.join(CrLf), listFile); })) {
             job.workFolderFailed = true;
-            trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
-            return workFolderProblem(job);
+            problem = workFolderProblem(job);
+        } else {
+            trap.run(360, [&] {
+                StageTimer timer(job.timings.join);
+                job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng));
+            });
+            if (!RegularFileExists(joinedPng))
+                problem = NotMade + QStringLiteral("the pictures could not be joined.") + diskFullNote(job.outputFolder);
         }
-        trap.run(360, [&] {
-            StageTimer timer(job.timings.join);
-            if (ProcessRunner::RunAndWait(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng), 0)
-                == ProcessRunner::WaitAbandoned)
-                job.abandoned = true;
-        });
-        if (!RegularFileExists(joinedPng))
-            problem = NotMade + QStringLiteral("the pictures could not be joined.") + diskFullNote(job.outputFolder);
     }
     trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
     return problem;
@@ -305,6 +306,19 @@ void JobContext::leaveOut(const QString &input, const QString &reason)
     leftOut << FileNameOf(input) + QStringLiteral(": ") + reason;
 }
 
+qint32 JobContext::runTool(const QStringList &command)
+{
+    const qint32 rc = ProcessRunner::RunAndWait(command, 0);
+    if (rc == ProcessRunner::WaitAbandoned)
+        abandoned = true;
+    return rc;
+}
+
+qint32 JobContext::convert(const QString &format, const QString &file)
+{
+    return runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
+}
+
 JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath)
 {
     QElapsedTimer total;
@@ -322,13 +336,14 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         outcome.message = sizeRefusal;
         return outcome;
     }
-    const QString folderRefusal = outputFolderProblem(JoinPlan::OutputFolderPath(settings.outputFolder));
+    const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
+    const QString folderRefusal = outputFolderProblem(outputFolder);
     if (!folderRefusal.isEmpty()) {
         outcome.message = folderRefusal;
         return outcome;
     }
 
-    JobContext job(host, settings, trap, work.path, JoinPlan::OutputFolderPath(settings.outputFolder));
+    JobContext job(host, settings, trap, work.path, outputFolder);
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);
@@ -346,13 +361,17 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     if (settings.sizeMode == SizeMode::Reduced) {
         trap.run(120, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
-        if (!strips && !RegularFileExists(job.outputPath(QStringLiteral("joined.png"))) && problem.isEmpty())
-            // Not only unreadable files are left out here: a bitmap or a strip may have failed.
-            problem = job.leftOut.size() == settings.rows.size()
-                ? (job.workFolderFailed ? workFolderProblem(job) : NotMade + QStringLiteral("none of the files could be joined."))
-                : NotMade + QStringLiteral("the joined picture could not be saved.") + diskFullNote(job.outputFolder);
-        if (!strips && problem.isEmpty())
-            problem = EncodeJoined(job, 290);
+        // Strips are the result as they are; a joined PNG is encoded.
+        if (!strips) {
+            if (RegularFileExists(job.outputPath(QStringLiteral("joined.png"))))
+                problem = EncodeJoined(job, 290);
+            else if (job.leftOut.size() == settings.rows.size())
+                // Not only unreadable files are left out here: a bitmap or a strip may have failed.
+                problem = nothingJoined(job, QStringLiteral("none of the files could be joined."));
+            else
+                problem = NotMade + QStringLiteral("the joined picture could not be saved.")
+                          + diskFullNote(job.outputFolder);
+        }
     } else {
         problem = JoinFullSize(job, resultPath, settings.vertical);
         if (problem.isEmpty())

@@ -1,5 +1,7 @@
 #include "join/JoinPlan.h"
 
+#include "join/ToolSet.h"
+
 #include <cmath>
 
 namespace JoinPlan {
@@ -11,9 +13,9 @@ QString OutputFolderPath(const QString &folderText)
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng)
 {
-    return {workFolder + QStringLiteral("/pngjoin.exe"),
+    return {workFolder + QLatin1Char('/') + ToolSet::JoinerFile,
             vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
-            workFolder + QStringLiteral("/filelist.txt"), joinedPng};
+            workFolder + QLatin1Char('/') + ListFile, joinedPng};
 }
 
 QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp)

@@ -18,6 +18,9 @@ inline constexpr qint64 MaxCanvasPixels = (qint64(1) << 30) / 4;
 // The folder text with exactly one trailing '/', so a file name can follow it.
 QString OutputFolderPath(const QString &folderText);
 
+// The joiner's list of decoded pictures, in the work folder.
+inline const QString ListFile = QStringLiteral("filelist.txt");
+
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
 QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp);
 QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);

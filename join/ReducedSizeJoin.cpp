@@ -5,17 +5,12 @@
 #include "join/FileHelpers.h"
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
-#include "join/ProcessRunner.h"
-#include "join/ToolSet.h"
 #include "platform/RegularFile.h"
 
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
+#include <QFile>
 #include <QPainter>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 namespace {
 
@@ -29,27 +24,27 @@ struct Strip
 {
     QList<QImage> pictures;
     QStringList inputs;  // the rows the pictures came from, to name them if the strip is lost
-    qint64 first = 0;   // left and right: total width; up and down: widest width
-    qint64 second = 0;  // left and right: tallest height; up and down: total height
 
-    void place(const QImage &picture, const QString &input, bool vertical)
+    void place(const QImage &picture, const QString &input)
     {
-        inputs << input;
-        if (vertical) {
-            second += picture.height();
-            first = std::max<qint64>(first, picture.width());
-        } else {
-            first += picture.width();
-            second = std::max<qint64>(second, picture.height());
-        }
         pictures << picture;
+        inputs << input;
+    }
+
+    JoinPlan::CanvasSize size(bool vertical) const
+    {
+        QList<QSize> sizes;
+        for (const QImage &picture : pictures)
+            sizes << picture.size();
+        return JoinPlan::JoinedSize(sizes, vertical);
     }
 
     QImage paint(bool vertical) const
     {
-        QImage pictFinal(int(first), int(second), QImage::Format_RGB32);
+        const JoinPlan::CanvasSize canvas = size(vertical);
+        QImage pictFinal(int(canvas.width), int(canvas.height), QImage::Format_RGB32);
         if (pictFinal.isNull())
-            fail(QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(first).arg(second));
+            fail(QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(canvas.width).arg(canvas.height));
         pictFinal.fill(Background);
         QPainter painter(&pictFinal);
         qint64 offset = 0;
@@ -61,17 +56,14 @@ struct Strip
     }
 };
 
-// Saves a bitmap under a fresh name in the target's folder and renames it into place, so that a
-// link planted at the target is replaced, never written through, and no half file is left.
-bool saveBitmap(const QImage &picture, const QString &path)
+// Through ReplaceFile, so a link planted at path is replaced, never written through.
+void saveBitmap(const QImage &picture, const QString &path)
 {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !picture.save(&file, "BMP") || !file.flush())
-        return false;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    ReplaceFile(path, 0600, [&](int fd) {
+        QFile file;
+        return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && picture.save(&file, "BMP")
+            && file.flush();
+    });
 }
 
 QString replaceExtension(const QString &path, const QString &extension)
@@ -86,16 +78,10 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, in
     const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
     DeleteQuietly(pngPath, job.yield);
     job.trap.run(label, [&] {
-        if (!saveBitmap(canvas, bmpPath))
-            fail(QStringLiteral("Cannot save \"%1\".").arg(bmpPath));
+        saveBitmap(canvas, bmpPath);
     });
     if (RegularFileExists(bmpPath)) {
-        job.trap.run(label + 2, [&] {
-            if (ProcessRunner::RunAndWait(JoinPlan::ConverterCommand(job.workPath(ToolSet::ConverterFile),
-                                                                     QStringLiteral("png"), bmpPath), 0)
-                == ProcessRunner::WaitAbandoned)
-                job.abandoned = true;
-        });
+        job.trap.run(label + 2, [&] { job.convert(QStringLiteral("png"), bmpPath); });
         job.trap.run(label + 4, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
     return RegularFileExists(pngPath);
@@ -142,12 +128,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         trap.run(184, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
         // A bitmap of that name from an earlier job must not pass for this input's.
         DeleteQuietly(bmpPath, job.yield);
-        trap.run(198, [&] {
-            if (ProcessRunner::RunAndWait(JoinPlan::ConverterCommand(job.workPath(ToolSet::ConverterFile),
-                                                                     QStringLiteral("bmp"), png), 0)
-                == ProcessRunner::WaitAbandoned)
-                job.abandoned = true;
-        });
+        trap.run(198, [&] { job.convert(QStringLiteral("bmp"), png); });
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
 
@@ -180,14 +161,14 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
                 fail(QStringLiteral("Not enough memory to scale \"%1\".").arg(FileNameOf(bmpPath)));
         });
         trap.run(220, [&] {
-            if (!saveBitmap(newpic, scaledPath))
-                fail(QStringLiteral("Cannot save \"%1\".").arg(scaledPath));
+            saveBitmap(newpic, scaledPath);
         });
         if (!newpic.isNull()) {
             // A picture that would make the strip reach the WebP width limit starts the next one.
-            if (!vertical && !strip.pictures.isEmpty() && strip.first + newpic.width() > JoinPlan::WebpMaxSide)
+            if (!vertical && !strip.pictures.isEmpty()
+                && strip.size(false).width + newpic.width() > JoinPlan::WebpMaxSide)
                 trap.run(240, [&] { cutStrip(242); });
-            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, job.settings.rows.at(j - 1), vertical); });
+            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, job.settings.rows.at(j - 1)); });
         }
         trap.run(266, [&] { DeleteQuietly(bmpPath, job.yield); });
     }

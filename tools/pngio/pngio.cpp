@@ -15,9 +15,15 @@ namespace pngio {
 
 namespace {
 
-void copyMessage(char *target, size_t capacity, const char *text)
+// libpng's error callback for a reader or writer state: the failed read or write's own reason
+// when there was one, else libpng's text; then back to the jump point.
+template <typename State>
+void onError(png_structp png, png_const_charp text)
 {
-    std::snprintf(target, capacity, "%s", text ? text : "unknown error");
+    auto *state = static_cast<State *>(png_get_error_ptr(png));
+    const char *reason = state->ioErrno ? std::strerror(state->ioErrno) : text ? text : "unknown error";
+    std::snprintf(state->message, sizeof state->message, "%s", reason);
+    png_longjmp(png, 1);
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
@@ -39,7 +45,7 @@ struct Reader::State
     size_t position = 0;
     Size size;
     bool decoded = false;
-    int readErrno = 0;
+    int ioErrno = 0;
     char message[256] = {};
 
     ~State()
@@ -53,16 +59,6 @@ struct Reader::State
 };
 
 namespace {
-
-void onReadError(png_structp png, png_const_charp text)
-{
-    auto *state = static_cast<Reader::State *>(png_get_error_ptr(png));
-    if (state->readErrno)
-        std::snprintf(state->message, sizeof state->message, "%s", std::strerror(state->readErrno));
-    else
-        copyMessage(state->message, sizeof state->message, text);
-    png_longjmp(png, 1);
-}
 
 void readFromMemory(png_structp png, png_bytep out, size_t count)
 {
@@ -78,7 +74,7 @@ void readFromFile(png_structp png, png_bytep out, size_t count)
     auto *state = static_cast<Reader::State *>(png_get_io_ptr(png));
     if (std::fread(out, 1, count, state->file) != count) {
         if (std::ferror(state->file))
-            state->readErrno = errno ? errno : EIO;
+            state->ioErrno = errno ? errno : EIO;
         png_error(png, "the PNG file ends too early");
     }
 }
@@ -138,7 +134,7 @@ Reader::~Reader() = default;
 
 static Reader::State *startReading(Reader::State *state, png_rw_ptr readFunction)
 {
-    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onReadError, ignoreWarning);
+    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, onError<Reader::State>, ignoreWarning);
     if (!state->png)
         throw Error("out of memory");
     state->info = png_create_info_struct(state->png);
@@ -233,27 +229,17 @@ struct WriteState
     png_infop info = nullptr;
     std::FILE *file = nullptr;
     std::vector<uint8_t> *memory = nullptr;
-    int writeErrno = 0;
+    int ioErrno = 0;
     char message[256] = {};
 
     ~WriteState() { png_destroy_write_struct(&png, &info); }
 };
 
-void onWriteError(png_structp png, png_const_charp text)
-{
-    auto *state = static_cast<WriteState *>(png_get_error_ptr(png));
-    if (state->writeErrno)
-        std::snprintf(state->message, sizeof state->message, "%s", std::strerror(state->writeErrno));
-    else
-        copyMessage(state->message, sizeof state->message, text);
-    png_longjmp(png, 1);
-}
-
 void writeToFile(png_structp png, png_bytep data, size_t count)
 {
     auto *state = static_cast<WriteState *>(png_get_io_ptr(png));
     if (std::fwrite(data, 1, count, state->file) != count) {
-        state->writeErrno = errno ? errno : EIO;
+        state->ioErrno = errno ? errno : EIO;
         png_error(png, "write failed");
     }
 }
@@ -262,7 +248,7 @@ void flushFile(png_structp png)
 {
     auto *state = static_cast<WriteState *>(png_get_io_ptr(png));
     if (std::fflush(state->file) != 0) {
-        state->writeErrno = errno ? errno : EIO;
+        state->ioErrno = errno ? errno : EIO;
         png_error(png, "write failed");
     }
 }
@@ -337,7 +323,7 @@ void encode(WriteState &state, const uint8_t *rgba, uint32_t width, uint32_t hei
 {
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
         throw Error("a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onWriteError, ignoreWarning);
+    state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError<WriteState>, ignoreWarning);
     if (!state.png)
         throw Error("out of memory");
     state.info = png_create_info_struct(state.png);
