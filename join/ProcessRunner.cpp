@@ -100,13 +100,6 @@ private:
     bool m_quitting = false;
 };
 
-void discardConsole(QProcess &process)
-{
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-}
-
 }  // namespace
 
 int NormaliseWindowState(std::optional<int> state)
@@ -227,7 +220,7 @@ qint32 OpenAndWait(const QString &file, std::optional<int> windowState,
 
 qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
 {
-    Q_UNUSED(NormaliseWindowState(windowState));  // console tools show no window here
+    Q_UNUSED(windowState);  // console tools show no window here
     if (command.isEmpty() || command.first().isEmpty())
         return failureValue(InvalidCall);
 
@@ -244,7 +237,7 @@ qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
         return failureValue(PathFileAccessError);
 
     QProcess process;
-    discardConsole(process);
+    Launcher::discardConsole(process);
     process.setProgram(info.absoluteFilePath());
     process.setArguments(command.mid(1));
     EndWatch watch(process);  // connected before the start

@@ -41,10 +41,7 @@ Result start(const QString &program, const QStringList &arguments, const QString
     process->setArguments(arguments);
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
-    // Tools run unseen: no console to read from or write to.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    discardConsole(*process);
     process->start();
     // Only as long as exec() takes in the child: the shell's answer is synchronous too.
     if (!process->waitForStarted(-1)) {
@@ -62,6 +59,13 @@ Result openWithDesktop(const QString &path)
 }
 
 }  // namespace
+
+void discardConsole(QProcess &process)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
 
 Result open(const QString &file, const QStringList &arguments, const QString &workingFolder,
             int windowState, const QString &verb)

@@ -25,6 +25,9 @@ struct Result
     QProcess *process = nullptr;
 };
 
+// Tools run unseen: no console to read from or write to.
+void discardConsole(QProcess &process);
+
 // file may be wrapped in one pair of double quotes; a relative file is taken from the working
 // folder (or the current folder when none is given), which is also where a program runs.
 // The window state is accepted for the caller's sake; console programs show no window here.
