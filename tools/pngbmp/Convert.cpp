@@ -3,8 +3,8 @@
 #include "Bmp.h"
 #include "OutputFile.h"
 #include "Picture.h"
+#include "ShownPath.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,23 +16,6 @@
 namespace pngbmp {
 
 namespace {
-
-// A path shown on one line: control characters become \xNN.
-std::string shown(const std::string &path)
-{
-    std::string out = "'";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            out += c;
-            continue;
-        }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-        out += escape;
-    }
-    return out + "'";
-}
 
 struct FileCloser
 {
@@ -85,9 +68,9 @@ pngio::Image readInput(const std::string &path, const pngio::Limits &limits)
             throw pngio::Error("the file is empty");
         return readPicture(bytes.data(), bytes.size(), limits);
     } catch (const pngio::Error &error) {
-        throw ConvertError("cannot read " + shown(path) + ": " + error.what());
+        throw ConvertError("cannot read " + pngio::shownPath(path) + ": " + error.what());
     } catch (const std::bad_alloc &) {
-        throw ConvertError("cannot read " + shown(path) + ": not enough memory");
+        throw ConvertError("cannot read " + pngio::shownPath(path) + ": not enough memory");
     }
 }
 
@@ -102,22 +85,20 @@ bool isOpaque(const pngio::Image &image)
 void writeOutput(const pngio::Image &image, Format format, const std::string &path)
 {
     try {
+        pngio::OutputFile output(path, "pngbmp");
         if (format == Format::Bmp) {
-            pngio::OutputFile output(path, "pngbmp");
             writeBmp(output.stream(), image);
-            output.commit();
         } else {
             pngio::WriteOptions options;
             options.opaque = isOpaque(image);
-            pngio::OutputFile output(path, "pngbmp");
             pngio::write(output.stream(), image.rgba.data(), image.width, image.height, size_t(image.width) * 4,
                          options);
-            output.commit();
         }
+        output.commit();
     } catch (const pngio::Error &error) {
-        throw ConvertError("cannot write " + shown(path) + ": " + error.what());
+        throw ConvertError("cannot write " + pngio::shownPath(path) + ": " + error.what());
     } catch (const std::bad_alloc &) {
-        throw ConvertError("cannot write " + shown(path) + ": not enough memory");
+        throw ConvertError("cannot write " + pngio::shownPath(path) + ": not enough memory");
     }
 }
 

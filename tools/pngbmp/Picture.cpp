@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include "Bmp.h"
+
 namespace pngbmp {
 
 pngio::Image readPicture(const uint8_t *data, size_t size, const pngio::Limits &limits)

@@ -1,6 +1,5 @@
 #pragma once
 // Any picture the converter accepts, told by its content rather than its name.
-#include "Bmp.h"
 #include "pngio.h"
 
 #include <cstddef>

@@ -17,7 +17,6 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     std::FILE *stream() const { return m_stream; }
-    const std::string &temporaryPath() const { return m_temporary; }
     // Flushes, closes and renames into place; throws pngio::Error on any failure.
     void commit();
 

@@ -2,6 +2,7 @@
 
 #include "ListFile.h"
 #include "OutputFile.h"
+#include "ShownPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,33 +12,18 @@
 
 namespace pngjoin {
 
-std::string quoted(const std::string &path)
-{
-    std::string out = "'";
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out + "'";
-}
-
 std::string readListFile(const std::string &path, uint64_t maxBytes)
 {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw JoinError("cannot open the list file " + quoted(path) + ": " + std::strerror(errno));
+        throw JoinError("cannot open the list file " + pngio::shownPath(path) + ": " + std::strerror(errno));
     std::string bytes;
     char buffer[65536];
     size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         if (bytes.size() + count > maxBytes) {
             std::fclose(file);
-            throw JoinError("the list file " + quoted(path) + " is larger than "
+            throw JoinError("the list file " + pngio::shownPath(path) + " is larger than "
                             + std::to_string(maxBytes) + " bytes");
         }
         bytes.append(buffer, count);
@@ -46,18 +32,20 @@ std::string readListFile(const std::string &path, uint64_t maxBytes)
     const int error = errno;
     std::fclose(file);
     if (failed)
-        throw JoinError("cannot read the list file " + quoted(path) + ": " + std::strerror(error));
+        throw JoinError("cannot read the list file " + pngio::shownPath(path) + ": " + std::strerror(error));
     return bytes;
 }
 
 namespace {
 
-pngio::Reader openPicture(const std::string &path, const pngio::Limits &limits)
+// Runs a step on the picture at path; its failure names the picture.
+template <typename Step>
+auto onPicture(const std::string &path, Step &&step)
 {
     try {
-        return pngio::Reader::fromFile(path, limits);
+        return step();
     } catch (const pngio::Error &error) {
-        throw JoinError("cannot decode the picture " + quoted(path) + ": " + error.what());
+        throw JoinError("cannot decode the picture " + pngio::shownPath(path) + ": " + error.what());
     }
 }
 
@@ -67,15 +55,6 @@ void fillTransparent(uint8_t *rgba, size_t pixels)
     uint32_t pattern;
     std::memcpy(&pattern, pixel, 4);
     std::fill_n(reinterpret_cast<uint32_t *>(rgba), pixels, pattern);
-}
-
-void decodePicture(pngio::Reader &reader, const std::string &path, uint8_t *destination, size_t stride)
-{
-    try {
-        reader.readRgba(destination, stride);
-    } catch (const pngio::Error &error) {
-        throw JoinError("cannot decode the picture " + quoted(path) + ": " + error.what());
-    }
 }
 
 }  // namespace
@@ -118,28 +97,28 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
     std::vector<pngio::Size> sizes;
     sizes.reserve(files.size());
     for (const auto &path : files) {
-        pngio::Reader reader = openPicture(path, limits.picture);
-        sizes.push_back(reader.size());
-        if (!direction) {
-            // An unknown mode places nothing, but every picture is still decoded and can still fail.
-            std::vector<uint8_t> scratch(size_t(reader.size().width) * reader.size().height * 4);
-            decodePicture(reader, path, scratch.data(), size_t(reader.size().width) * 4);
-        }
+        onPicture(path, [&] {
+            pngio::Reader reader = pngio::Reader::fromFile(path, limits.picture);
+            sizes.push_back(reader.size());
+            if (!direction) {
+                // An unknown mode places nothing, but every picture is still decoded and can still fail.
+                std::vector<uint8_t> scratch(size_t(reader.size().width) * reader.size().height * 4);
+                reader.readRgba(scratch.data(), size_t(reader.size().width) * 4);
+            }
+        });
     }
     if (!direction)
-        throw JoinError("unknown mode " + quoted(mode) + ": it must be horizontal or vertical");
+        throw JoinError("unknown mode " + pngio::shownPath(mode) + ": it must be horizontal or vertical");
     if (files.empty())
         throw JoinError("none of the listed files exists");
 
     const Layout layout = computeLayout(sizes, *direction);
     Canvas canvas = makeCanvas(layout, limits.canvas);
     for (size_t i = 0; i < files.size(); ++i) {
-        pngio::Reader reader = openPicture(files[i], limits.picture);
-        try {
+        onPicture(files[i], [&] {
+            pngio::Reader reader = pngio::Reader::fromFile(files[i], limits.picture);
             placePicture(reader, layout.places[i], canvas);
-        } catch (const pngio::Error &error) {
-            throw JoinError("cannot decode the picture " + quoted(files[i]) + ": " + error.what());
-        }
+        });
     }
     return canvas;
 }
@@ -155,7 +134,7 @@ void joinListToPng(const std::string &mode, const std::string &listPath, const s
                      size_t(canvas.width) * 4, writeOptions);
         output.commit();
     } catch (const pngio::Error &error) {
-        throw JoinError("cannot write " + quoted(outputPath) + ": " + error.what());
+        throw JoinError("cannot write " + pngio::shownPath(outputPath) + ": " + error.what());
     }
 }
 

@@ -54,7 +54,4 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
                    const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {});
 
-// A path made printable on one line, in single quotes.
-std::string quoted(const std::string &path);
-
 }  // namespace pngjoin
