@@ -16,14 +16,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString PreparedWorkFolder()
-{
-    const WorkFolder::Prepared prepared = WorkFolder::Prepare();
-    if (!prepared.ok())
-        qFatal("%s", qPrintable(prepared.error));
-    return prepared.path;
-}
-
 // Every file named name below folder.
 QStringList FilesNamed(const QString &folder, const QString &name)
 {
@@ -137,7 +129,7 @@ private slots:
         QFETCH(QString, png);
         Sandbox sandbox;
         qputenv("TEMP", QFile::encodeName(sandbox.mkdir(base)));
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         QVERIFY(wf.startsWith(sandbox.path(base)));
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         const QString input = sandbox.mkdir(folder) + QLatin1Char('/') + name;
@@ -165,7 +157,7 @@ private slots:
     void givenPngNamesAndTheLastScript()
     {
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         const QString first = sandbox.mkdir(QStringLiteral("a")) + QStringLiteral("/pic.webp");
         const QString second = sandbox.mkdir(QStringLiteral("b")) + QStringLiteral("/pic.webp");
@@ -189,7 +181,7 @@ private slots:
     void relativeInput()
     {
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         writeWebp(makePicture(3, 3), sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/r.webp"));
         const QString oldCurrent = QDir::currentPath();
@@ -221,7 +213,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, decoderRan);
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         const QString input = sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/in.webp");
         const QByteArray inputName = QFile::encodeName(input);
@@ -263,7 +255,7 @@ private slots:
     void plantedDecoderNeverRuns()
     {
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         const QString ran = sandbox.path(QStringLiteral("planted-ran"));
         const QString tool = wf + QStringLiteral("/dwebp.exe");
         QVERIFY(writeFile(tool, "#!/bin/sh\ntouch " + QFile::encodeName(ShellQuote(ran)) + "\n"));

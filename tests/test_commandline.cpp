@@ -33,6 +33,7 @@ private slots:
     void exitStatus();
     void relativePathsFromTheCurrentFolder();
     void progressOneLinePerInput();
+    void helpGoesToStdout_data();
     void helpGoesToStdout();
     void stoppedBySignal_data();
     void stoppedBySignal();
@@ -226,15 +227,22 @@ void TestCommandLine::progressOneLinePerInput()
                                  "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp", "Done."}));
 }
 
+void TestCommandLine::helpGoesToStdout_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--help after a file") << QStringList{"join", "a.webp", "--help"};
+    QTest::newRow("no arguments") << QStringList{};
+}
+
 void TestCommandLine::helpGoesToStdout()
 {
-    for (const QStringList &args : {QStringList{"--help"}, QStringList{"join", "a.webp", "--help"}, QStringList{}}) {
-        const RunResult result = run(tessalinePath(), args);
-        QVERIFY(result.finished);
-        QCOMPARE(result.exitCode, 0);
-        QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
-        QVERIFY(result.err.isEmpty());
-    }
+    QFETCH(QStringList, args);
+    const RunResult result = run(tessalinePath(), args);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
+    QVERIFY(result.err.isEmpty());
 }
 
 // A job stopped by Ctrl+C or a kill ends as a stopped job: said, exit status 1, nothing left behind.

@@ -195,20 +195,9 @@ QString decodeFailure(const QByteArray &bytes, const pngio::Limits &limits = {})
     return {};
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 RunResult convert(const QString &format, const QString &file)
 {
     return run(converterPath(), {QStringLiteral("-out"), format, file}, {}, 60000);
-}
-
-QString describe(const RunResult &r)
-{
-    return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
 }
 
 // The colour type byte of a PNG's header: 2 is RGB, 6 is RGBA.

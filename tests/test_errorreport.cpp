@@ -1,6 +1,5 @@
 #include <QTest>
 #include "ScriptedDialogs.h"
-#include "TestSupport.h"
 #include "app/BuildConfig.h"
 #include "app/ErrorReport.h"
 

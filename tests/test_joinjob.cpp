@@ -119,13 +119,6 @@ QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, 
         QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                          \
     } while (false)
 
-// The names of a folder's entries, hidden ones included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // A WebP file that claims width × height in its lossless header and holds nothing else.
 QByteArray claimedWebp(int width, int height)
 {
@@ -259,7 +252,7 @@ private slots:
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
         QVERIFY(job.errorReports().isEmpty());
         COMPARE_LAYOUT(job.result(), pictures, vertical);
-        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         // A result file like any other the user makes, not a private temporary one.
         QCOMPARE(QFile::permissions(job.outPath(QStringLiteral("joined.webp"))),
                  QFile::permissions(job.in + QStringLiteral("/a.webp")));
@@ -321,7 +314,7 @@ private slots:
         QVERIFY(job.outcome.message.contains(QStringLiteral("a.webp: ")));
         QVERIFY(job.outcome.message.contains(QStringLiteral("b.webp: ")));
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/filelist.txt")));
-        QCOMPARE(entries(job.out), QStringList());
+        QCOMPARE(entriesOf(job.out), QStringList());
     }
 
     // A joined.png left from before is never encoded; joined.webp is replaced only by a good job.
@@ -355,7 +348,7 @@ private slots:
         else
             job.addBytes(QStringLiteral("a.webp"), "broken");
         RUN_JOB(job);
-        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         if (goodJob) {
             QCOMPARE(job.outcome.message, QStringLiteral("Done."));
             COMPARE_LAYOUT(job.result(), {input}, false);
@@ -400,8 +393,8 @@ private slots:
         QCOMPARE(job.host.scripted.shown.first().title, QStringLiteral("Tessaline"));
         QVERIFY(job.host.progress.isEmpty());
         QVERIFY(job.host.pointerChanges.isEmpty());
-        QCOMPARE(entries(job.sandbox.tempBase()), QStringList());
-        QCOMPARE(entries(job.out), QStringList());
+        QCOMPARE(entriesOf(job.sandbox.tempBase()), QStringList());
+        QCOMPARE(entriesOf(job.out), QStringList());
         QCOMPARE(readFile(input), inputBytes);
     }
 
@@ -514,7 +507,7 @@ private slots:
             QCOMPARE(qFromBigEndian<quint32>(head.constData() + 20), quint32(joined.height()));
         }
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
-        QCOMPARE(entries(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
     }
 
     void largestSides_data()
@@ -547,7 +540,7 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
                  qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(QStringLiteral("49149 × 16383")), qPrintable(job.outcome.message));
-        QCOMPARE(entries(job.out), QStringList());
+        QCOMPARE(entriesOf(job.out), QStringList());
         // Nothing was decoded.
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
         QCOMPARE(job.host.progress.size(), 1);
@@ -704,7 +697,7 @@ private slots:
                  qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(job.out), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(QStringLiteral("cannot be written")), qPrintable(job.outcome.message));
-        QCOMPARE(entries(job.out), QStringList());
+        QCOMPARE(entriesOf(job.out), QStringList());
         // Refused before the work began.
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
     }
@@ -721,7 +714,7 @@ private slots:
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
         QCOMPARE(readFile(a), aBytes);
         QCOMPARE(readFile(b), bBytes);
-        QCOMPARE(entries(job.in), (QStringList{QStringLiteral("a.webp"), QStringLiteral("b.webp"),
+        QCOMPARE(entriesOf(job.in), (QStringList{QStringLiteral("a.webp"), QStringLiteral("b.webp"),
                                                QStringLiteral("joined.webp")}));
         COMPARE_LAYOUT(decodeWebp(job.in + QStringLiteral("/joined.webp")), pictures, false);
     }
@@ -799,7 +792,7 @@ private slots:
                      qPrintable(job.outcome.message));
             COMPARE_PICTURE(QImage(disk + QStringLiteral("/joined.png")), expectedLayout(pictures, false), 0);
         }
-        QCOMPARE(entries(disk), expected);
+        QCOMPARE(entriesOf(disk), expected);
     }
 
     // The reduced-size branch at 100 %: the full-size layout on a grey background.
@@ -841,7 +834,7 @@ private slots:
             below.fill(Background);
             COMPARE_LAYOUT(result.copy(0, 30, 48, 30), {below}, false);
         }
-        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
     }
 
     // A work folder with no room: the job says so instead of blaming the inputs, and the earlier
@@ -873,7 +866,7 @@ private slots:
                  qPrintable(job.outcome.message));
         QVERIFY(!job.errorReports().isEmpty());
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
-        QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
     }
 
     // Left and right, a strip is cut before it reaches 16384 pixels: no picture lost or drawn twice.
@@ -907,7 +900,7 @@ private slots:
         if (stripOf.isEmpty()) {
             QCOMPARE(job.outcome.message, QStringLiteral("Done."));
             COMPARE_LAYOUT(job.result(), pictures, false, Background);
-            QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+            QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
             return;
         }
         const int strips = stripOf.last();
@@ -921,13 +914,13 @@ private slots:
             COMPARE_PICTURE(QImage(job.outPath(names.last())), expectedLayout(onStrip, false, Background), 0);
             QVERIFY2(job.outcome.message.contains(names.last()), qPrintable(job.outcome.message));
         }
-        QCOMPARE(entries(job.out), names);
+        QCOMPARE(entriesOf(job.out), names);
         QCOMPARE(job.outcome.results.size(), strips);
         // Nothing was written beside the output folder.
         QStringList expected{QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("temp")};
         if (folder != QLatin1String("out"))
             expected << folder;
-        QStringList found = entries(job.sandbox.root());
+        QStringList found = entriesOf(job.sandbox.root());
         expected.sort();
         found.sort();
         QCOMPARE(found, expected);
@@ -952,7 +945,7 @@ private slots:
                  qPrintable(message));
         COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-1.png"))), expectedLayout({pictures[0]}, false), 0);
         COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-3.png"))), expectedLayout({pictures[2]}, false), 0);
-        QCOMPARE(entries(job.out), (QStringList{QStringLiteral("joined-1.png"), QStringLiteral("joined-2.bmp"),
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined-1.png"), QStringLiteral("joined-2.bmp"),
                                                 QStringLiteral("joined-3.png")}));
     }
 
@@ -1021,11 +1014,11 @@ private slots:
         if (oneGood) {
             QVERIFY2(message.startsWith(QStringLiteral("Done.\r\n")), qPrintable(message));
             COMPARE_LAYOUT(job.result(), {good}, false);
-            QCOMPARE(entries(job.out), QStringList{QStringLiteral("joined.webp")});
+            QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         } else {
             QVERIFY2(message.startsWith(QStringLiteral("No joined.webp was made: none of the files could be joined.\r\n")),
                      qPrintable(message));
-            QCOMPARE(entries(job.out), QStringList());
+            QCOMPARE(entriesOf(job.out), QStringList());
         }
     }
 

@@ -36,12 +36,6 @@ void savePng(const QImage &image, const QString &path)
 }
 
 // Files in the folder, hidden ones included: a leftover temporary file must show.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // Writes a PNG exactly as described, so every colour type the decoders meet can be fed in.
 bool writeRawPng(const QString &path, int width, int height, int colourType, int bitDepth,
                  const QByteArray &rows, bool interlaced = false, const QList<png_color> &palette = {},
@@ -140,11 +134,6 @@ QByteArray cutInsideIdat(const QByteArray &png)
 RunResult join(const QString &mode, const QString &list, const QString &output, const QString &folder = {})
 {
     return run(pngjoinPath(), {mode, list, output}, folder, 60000);
-}
-
-QString describe(const RunResult &r)
-{
-    return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
 }
 
 }  // namespace

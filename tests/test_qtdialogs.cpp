@@ -2,7 +2,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include "TestSupport.h"
 #include "app/QtDialogs.h"
 
 class TestQtDialogs : public QObject

@@ -24,25 +24,6 @@ struct stat StatOf(const QString &path)
     return st;
 }
 
-unsigned ModeOf(const QString &path)
-{
-    return StatOf(path).st_mode & 07777;
-}
-
-QStringList EntriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-QString PreparedWorkFolder()
-{
-    const WorkFolder::Prepared prepared = WorkFolder::Prepare();
-    if (!prepared.ok())
-        qFatal("%s", qPrintable(prepared.error));
-    return prepared.path;
-}
-
 }  // namespace
 
 class TestToolSet : public QObject
@@ -77,7 +58,7 @@ private slots:
     void provisioningWritesTheFiveToolsAndRemovesThem()
     {
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         int yields = 0;
         const Yield yield = [&] { ++yields; };
 
@@ -96,20 +77,20 @@ private slots:
         for (const auto &[name, program] : expected)
             names << name;
         names.sort();
-        QCOMPARE(EntriesOf(wf), names);  // no temporary file is left behind
+        QCOMPARE(entriesOf(wf), names);  // no temporary file is left behind
         for (const auto &[name, program] : expected) {
             const QString path = wf + QLatin1Char('/') + name;
             QVERIFY2(readFile(path) == readFile(program), qPrintable(name));
-            QCOMPARE(ModeOf(path), 0700u);
+            QCOMPARE(modeOf(path), 0700u);
             QVERIFY(S_ISREG(StatOf(path).st_mode));
         }
 
         QVERIFY(writeFile(wf + QStringLiteral("/webp.bat"), "rm -f temp_file.tmp\n"));
         RemoveTools(wf, yield);
         // The joiner is the full-size branch's to remove, right after its run.
-        QCOMPARE(EntriesOf(wf), QStringList{ToolSet::JoinerFile});
+        QCOMPARE(entriesOf(wf), QStringList{ToolSet::JoinerFile});
         DeleteQuietly(wf + QLatin1Char('/') + ToolSet::JoinerFile, yield);
-        QCOMPARE(EntriesOf(wf), QStringList{});
+        QCOMPARE(entriesOf(wf), QStringList{});
     }
 
     void decoderBuildFollowsTheWidth_data()
@@ -127,7 +108,7 @@ private slots:
         QFETCH(int, resource);
         QCOMPARE(ToolSet::DecoderResourceFor(width), resource);
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         ProvisionDecoder(width, wf, {});
         QVERIFY(readFile(wf + QStringLiteral("/dwebp.exe")) == ToolSet::ToolBytes(resource));
     }
@@ -150,7 +131,7 @@ private slots:
         QFETCH(QString, planted);
         QFETCH(bool, kept);
         Sandbox sandbox;
-        const QString wf = PreparedWorkFolder();
+        const QString wf = preparedWorkFolder();
         const QString tool = wf + QStringLiteral("/dwebp.exe");
         const QByteArray ours = ToolSet::ToolBytes(ToolSet::Decoder64);
         const QString outside = sandbox.path(QStringLiteral("outside"));
@@ -182,7 +163,7 @@ private slots:
         QVERIFY(readFile(tool) == ours);
         QCOMPARE(after.st_ino == before, kept);
         QVERIFY(readFile(outside) == outsideBytes);
-        QCOMPARE(EntriesOf(wf), QStringList{QStringLiteral("dwebp.exe")});
+        QCOMPARE(entriesOf(wf), QStringList{QStringLiteral("dwebp.exe")});
     }
 
     void unwritableToolIsAFailure_data()
@@ -199,7 +180,7 @@ private slots:
         Sandbox sandbox;
         QString wf = sandbox.path(QStringLiteral("no such folder"));
         if (why == QLatin1String("folder")) {
-            wf = PreparedWorkFolder();
+            wf = preparedWorkFolder();
             QVERIFY(QDir().mkdir(wf + QStringLiteral("/cwebp32.exe")));
         }
         try {
@@ -211,7 +192,7 @@ private slots:
             QVERIFY2(failure.description().contains(described), failure.what());
         }
         if (why == QLatin1String("folder"))
-            QCOMPARE(EntriesOf(wf), QStringList{QStringLiteral("cwebp32.exe")});
+            QCOMPARE(entriesOf(wf), QStringList{QStringLiteral("cwebp32.exe")});
     }
 
     void pathHelpers_data()

@@ -1,6 +1,5 @@
 #include <QTest>
 #include "ScriptedDialogs.h"
-#include "TestSupport.h"
 #include "app/ErrorReport.h"
 #include "app/Failure.h"
 #include "app/Trap.h"

@@ -41,13 +41,6 @@ private:
     std::optional<QByteArray> m_old;
 };
 
-unsigned ModeOf(const QString &path)
-{
-    struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
-}
-
 QString Uid()
 {
     return QString::number(::geteuid());
@@ -158,17 +151,17 @@ private slots:
         QCOMPARE(prepared.ok(), ok);
         if (ok) {
             QVERIFY(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink());
-            QCOMPARE(ModeOf(path), 0700u);
+            QCOMPARE(modeOf(path), 0700u);
             QCOMPARE(QFileInfo(path).ownerId(), uint(::geteuid()));
-            QCOMPARE(ModeOf(base), baseMode);  // the base is never the work folder nor changed
+            QCOMPARE(modeOf(base), baseMode);  // the base is never the work folder nor changed
             if (setup == QLatin1String("loose") || setup == QLatin1String("ours"))
                 QCOMPARE(readFile(path + QStringLiteral("/kept")), QByteArray("k"));
         } else {
             QVERIFY2(prepared.error.contains(path), qPrintable(prepared.error));
             QVERIFY2(prepared.error.contains(fault), qPrintable(prepared.error));
-            QCOMPARE(ModeOf(elsewhere), 0755u);  // a link's target is not repaired
+            QCOMPARE(modeOf(elsewhere), 0755u);  // a link's target is not repaired
             if (setup == QLatin1String("foreign"))
-                QCOMPARE(ModeOf(path), 0755u);
+                QCOMPARE(modeOf(path), 0755u);
         }
     }
 

@@ -22,7 +22,6 @@ public:
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
-    int yields = 0;
 
     void setProgress(double value, const QString &text) override
     {
@@ -36,7 +35,6 @@ public:
     }
     void yield() override
     {
-        ++yields;
         QCoreApplication::processEvents();
         if (onYield)
             onYield();

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/WorkFolder.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace TestSupport {
 
@@ -136,8 +140,34 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+QString describe(const RunResult &r)
+{
+    return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QString preparedWorkFolder()
+{
+    const WorkFolder::Prepared prepared = WorkFolder::Prepare();
+    if (!prepared.ok())
+        qFatal("%s", qPrintable(prepared.error));
+    return prepared.path;
+}
+
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,
-              int timeoutMs, const QByteArray &stdinData)
+              int timeoutMs)
 {
     RunResult result;
     QProcess p;
@@ -146,8 +176,6 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return result;
-    if (!stdinData.isEmpty())
-        p.write(stdinData);
     p.closeWriteChannel();
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

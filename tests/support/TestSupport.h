@@ -56,9 +56,21 @@ struct RunResult
     QByteArray out;
     QByteArray err;
 };
+// "exit N, stderr: ..." for a failure message.
+QString describe(const RunResult &r);
+
+// The names of a folder's entries, hidden ones included, sorted.
+QStringList entriesOf(const QString &folder);
+
+// The permission bits of path itself (a link is not followed); 0 when it is missing.
+unsigned modeOf(const QString &path);
+
+// The job's work folder for the current TEMP, prepared; a test cannot go on without it.
+QString preparedWorkFolder();
+
 // Runs a program with a time limit (killed on time-out), from workingFolder when given.
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
-              int timeoutMs = 120000, const QByteArray &stdinData = {});
+              int timeoutMs = 120000);
 
 // Paths of the programs this build made, and of Debian's codec tools.
 QString pngjoinPath();
