@@ -1,5 +1,5 @@
-#include "app/CommandLine.h"
-#include "app/ConsoleHost.h"
+#include "app/console/CommandLine.h"
+#include "app/console/ConsoleHost.h"
 #include "join/JoinJob.h"
 
 #include <QCoreApplication>

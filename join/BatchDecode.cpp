@@ -1,6 +1,6 @@
 #include "join/BatchDecode.h"
 
-#include "app/Trap.h"
+#include "report/Trap.h"
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"

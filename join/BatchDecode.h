@@ -1,5 +1,5 @@
 #pragma once
-#include "join/FileHelpers.h"
+#include "platform/FileHelpers.h"
 
 #include <QString>
 

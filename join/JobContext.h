@@ -1,6 +1,6 @@
 #pragma once
 // The state one run of JoinImages shares between its branches.
-#include "app/Trap.h"
+#include "report/Trap.h"
 #include "join/BatchDecode.h"
 #include "join/JobHost.h"
 #include "join/JoinJob.h"

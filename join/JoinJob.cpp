@@ -1,9 +1,9 @@
 #include "join/JoinJob.h"
 
-#include "app/Dialogs.h"
-#include "app/ErrorReport.h"
-#include "app/Trap.h"
-#include "join/FileHelpers.h"
+#include "report/Dialogs.h"
+#include "report/ErrorReport.h"
+#include "report/Trap.h"
+#include "platform/FileHelpers.h"
 #include "join/JobContext.h"
 #include "join/ProcessRunner.h"
 #include "join/ToolSet.h"

@@ -1,8 +1,8 @@
 // The reduced-size branch: every input is decoded, converted to a bitmap, scaled and placed on
 // one canvas, which is converted to joined.png for the encoder. A left-and-right canvas that
 // would reach the WebP width limit is cut into numbered PNG strips instead.
-#include "app/Trap.h"
-#include "join/FileHelpers.h"
+#include "report/Trap.h"
+#include "platform/FileHelpers.h"
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "platform/RegularFile.h"

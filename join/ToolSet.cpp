@@ -1,6 +1,6 @@
 #include "join/ToolSet.h"
 
-#include "app/Failure.h"
+#include "report/Failure.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // The command-line front end: what it understands, and the exit statuses of `tessaline join`.
-#include "app/CommandLine.h"
-#include "app/ConsoleHost.h"
+#include "app/console/CommandLine.h"
+#include "app/console/ConsoleHost.h"
 #include "TestSupport.h"
 
 #include "platform/WorkFolder.h"

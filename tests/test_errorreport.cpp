@@ -1,7 +1,7 @@
 #include <QTest>
 #include "ScriptedDialogs.h"
-#include "app/BuildConfig.h"
-#include "app/ErrorReport.h"
+#include "report/BuildConfig.h"
+#include "report/ErrorReport.h"
 
 class TestErrorReport : public QObject
 {

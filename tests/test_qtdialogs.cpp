@@ -2,7 +2,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include "app/QtDialogs.h"
+#include "app/window/QtDialogs.h"
 
 class TestQtDialogs : public QObject
 {

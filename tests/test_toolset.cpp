@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "app/Failure.h"
-#include "join/FileHelpers.h"
+#include "report/Failure.h"
+#include "platform/FileHelpers.h"
 #include "join/ToolSet.h"
 #include "platform/ProcessorWidth.h"
 #include "platform/RegularFile.h"

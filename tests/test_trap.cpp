@@ -1,8 +1,8 @@
 #include <QTest>
 #include "ScriptedDialogs.h"
-#include "app/ErrorReport.h"
-#include "app/Failure.h"
-#include "app/Trap.h"
+#include "report/ErrorReport.h"
+#include "report/Failure.h"
+#include "report/Trap.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Dialogs.h"
+#include "report/Dialogs.h"
 
 #include <QList>
 #include <QQueue>

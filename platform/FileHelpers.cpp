@@ -1,6 +1,6 @@
-#include "join/FileHelpers.h"
+#include "platform/FileHelpers.h"
 
-#include "app/Failure.h"
+#include "report/Failure.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Failure.h"
+#include "report/Failure.h"
 
 #include <QString>
 #include <exception>

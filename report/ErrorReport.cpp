@@ -1,7 +1,7 @@
-#include "app/ErrorReport.h"
+#include "report/ErrorReport.h"
 
-#include "app/BuildConfig.h"
-#include "app/Dialogs.h"
+#include "report/BuildConfig.h"
+#include "report/Dialogs.h"
 
 namespace ErrorReport {
 

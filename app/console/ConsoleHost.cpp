@@ -1,4 +1,4 @@
-#include "app/ConsoleHost.h"
+#include "app/console/ConsoleHost.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "app/Trap.h"
+#include "report/Trap.h"
 
-#include "app/ErrorReport.h"
+#include "report/ErrorReport.h"
 
 Trap::Trap(Dialogs &dialogs, QString location)
     : m_dialogs(dialogs), m_location(std::move(location))
