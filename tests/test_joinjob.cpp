@@ -9,6 +9,7 @@
 
 #include "RecordingHost.h"
 #include "TestSupport.h"
+#include "report/BuildConfig.h"
 #include "join/JoinJob.h"
 #include "join/JoinPlan.h"
 #include "platform/WorkFolder.h"
@@ -1020,6 +1021,49 @@ private slots:
                      qPrintable(message));
             QCOMPARE(entriesOf(job.out), QStringList());
         }
+    }
+
+    // Complete reports of failing steps, pinned: the location and the label a user reads stay
+    // where they are whatever the code around them becomes.
+    void reportTexts_data()
+    {
+        QTest::addColumn<QString>("planted");  // a folder in the work folder where a file must go
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("label");
+        const QString cannotWrite = QStringLiteral("Cannot write \"%1\": Is a directory.");
+        QTest::newRow("converter") << "nconvert.exe" << false << cannotWrite << 102;
+        QTest::newRow("first encoder") << "cwebp32.exe" << false << cannotWrite << 106;
+        QTest::newRow("second encoder") << "cwebp64.exe" << false << cannotWrite << 110;
+        QTest::newRow("decoder") << "dwebp.exe" << false << cannotWrite << 118;
+        QTest::newRow("joiner") << "pngjoin.exe" << false << cannotWrite << 304;
+        QTest::newRow("marker, full size") << "temp_file.tmp" << false << cannotWrite << 338;
+        QTest::newRow("script, full size") << "webp.bat" << false << cannotWrite << 340;
+        QTest::newRow("joiner's list") << "filelist.txt" << false << cannotWrite << 354;
+        QTest::newRow("marker, reduced") << "temp_file.tmp" << true << cannotWrite << 172;
+        QTest::newRow("script, reduced") << "webp.bat" << true << cannotWrite << 174;
+        QTest::newRow("scaled bitmap") << "001.bmp" << true << cannotWrite << 220;
+    }
+    void reportTexts()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, reduced);
+        QFETCH(QString, description);
+        QFETCH(int, label);
+        Job job;
+        const QString folder = WorkFolder::PathIn(job.sandbox.tempBase());
+        QVERIFY2(WorkFolder::PrepareIn(job.sandbox.tempBase()).ok(), qPrintable(folder));
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + planted + QStringLiteral("/keep")));
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        const QString expected = description.arg(folder + QLatin1Char('/') + planted)
+            + QStringLiteral("\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line %1\r\r"
+                             "Please email screenshot of this message to ").arg(label)
+            + QString::fromUtf8(BuildConfig::SupportEmail);
+        QVERIFY2(job.errorReports().contains(expected),
+                 qPrintable(QStringLiteral("expected:\n%1\nshown:\n%2").arg(expected, job.errorReports().join("\n--\n"))));
     }
 
     void scaledSide_data()
