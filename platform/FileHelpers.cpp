@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -97,4 +98,24 @@ bool IsDirectory(const QString &path)
     struct stat st;
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
         && S_ISDIR(st.st_mode);
+}
+
+bool RegularFileExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
+bool FileIsPresent(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool DiskIsFull(const QString &folder, bool orNoFileEntry)
+{
+    struct statvfs fs;
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0
+        && (fs.f_bavail == 0 || (orNoFileEntry && fs.f_favail == 0));
 }

@@ -27,3 +27,14 @@ QString StripExtension(const QString &fileName);
 
 // True for a folder (links followed); false for anything else or a path that cannot be read.
 bool IsDirectory(const QString &path);
+
+// The engine's presence test: a regular file exists at path (links are followed).
+// Folders, FIFOs and devices count as absent.
+bool RegularFileExists(const QString &path);
+
+// True when something (a file, folder or link) exists at path; never fails.
+bool FileIsPresent(const QString &path);
+
+// True when the disk holding folder has no room left for this user: no free block, or with
+// orNoFileEntry also no free file entry. False when it cannot be told.
+bool DiskIsFull(const QString &folder, bool orNoFileEntry = false);

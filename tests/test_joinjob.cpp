@@ -216,6 +216,7 @@ struct Job
         QVERIFY(!(job).host.progress.isEmpty());                                                       \
         QCOMPARE((job).host.progress.last().value, 0.0);                                               \
         QCOMPARE((job).host.progress.last().text, QStringLiteral("Progress Bar"));                    \
+        QCOMPARE((job).host.resets, 1);                                                                \
         QCOMPARE((job).messages().size(), 1);                                                          \
         QCOMPARE((job).messages().last(), (job).outcome.message);                                      \
         QCOMPARE((job).host.scripted.shown.last().title, QStringLiteral("Tessaline"));                 \

@@ -15,14 +15,15 @@ ConsoleHost::~ConsoleHost()
     endProgressLine();
 }
 
-void ConsoleHost::setProgress(double value, const QString &text)
+void ConsoleHost::resetProgress()
 {
     // The job's reset after it ends is no news to a reader of the console.
-    if (text == QLatin1String("Progress Bar")) {
-        endProgressLine();
-        m_lastLine.clear();
-        return;
-    }
+    endProgressLine();
+    m_lastLine.clear();
+}
+
+void ConsoleHost::setProgress(double value, const QString &text)
+{
     const QString line = printable(value > 0 ? QStringLiteral("[%1%] %2").arg(int(std::lround(value)), 3).arg(text)
                                              : text);
     if (m_terminal) {

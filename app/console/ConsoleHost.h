@@ -13,6 +13,7 @@ public:
     ~ConsoleHost() override;
 
     void setProgress(double value, const QString &text) override;
+    void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     void yield() override;
