@@ -167,12 +167,14 @@ QString preparedWorkFolder()
 }
 
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,
-              int timeoutMs)
+              int timeoutMs, const std::function<void()> &childSetup)
 {
     RunResult result;
     QProcess p;
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return result;

@@ -69,8 +69,9 @@ unsigned modeOf(const QString &path);
 QString preparedWorkFolder();
 
 // Runs a program with a time limit (killed on time-out), from workingFolder when given.
+// childSetup runs in the child before the program starts (file descriptors, signals).
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
-              int timeoutMs = 120000);
+              int timeoutMs = 120000, const std::function<void()> &childSetup = {});
 
 // Paths of the programs this build made, and of Debian's codec tools.
 QString pngjoinPath();
