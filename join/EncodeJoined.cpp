@@ -8,10 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cstdio>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,15 +19,7 @@ namespace {
 // a failing encoder never truncates an earlier joined.webp.
 QString newEncoderTarget(const QString &outputFolder)
 {
-    QTemporaryFile file(outputFolder + QStringLiteral(".joined-XXXXXX.webp"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        fail(QStringLiteral("Cannot create a file in \"%1\": %2").arg(outputFolder, file.errorString()));
-    // A temporary file is private; the result gets the mode any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.handle(), 0666 & ~mask);
-    return file.fileName();
+    return NewEmptyFile(outputFolder, QStringLiteral(".joined-"), QStringLiteral(".webp"));
 }
 
 bool sameTool(int a, int b)
@@ -75,11 +67,20 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
             }
         }
     });
+    QString notInPlace;  // why the encoded file could not become joined.webp
     job.trap.run(labels.putInPlace, [&] {
         if (encoded && std::rename(QFile::encodeName(target).constData(),
-                                   QFile::encodeName(joinedWebp).constData()) != 0)
+                                   QFile::encodeName(joinedWebp).constData()) != 0) {
+            notInPlace = QString::fromLocal8Bit(std::strerror(errno));
             encoded = false;
+        }
     });
+    if (!notInPlace.isEmpty()) {
+        // The encode was good; what stands at joined.webp is the user's to move, and the
+        // encoded copy must not stay behind under its temporary name.
+        DeleteQuietly(target, job.yield);
+        return Messages::NotPutInPlace(joinedWebp, notInPlace, joinedPng);
+    }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
         const QString full = job.outputDiskNote();

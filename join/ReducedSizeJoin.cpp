@@ -87,12 +87,22 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, co
     return RegularFileExists(pngPath);
 }
 
+// Qt refuses bitmaps over 256 MiB by default; a picture the job takes on may reach 1 GiB. The
+// limit is the whole process's, so it is raised only while the job reads its own bitmap: pictures
+// the window loads keep Qt's guard.
+bool loadBitmap(QImage &picture, const QString &path)
+{
+    const int usual = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
+    const bool loaded = picture.load(path, "BMP");
+    QImageReader::setAllocationLimit(usual);
+    return loaded;
+}
+
 }  // namespace
 
 void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 {
-    // Qt refuses bitmaps over 128 or 256 MiB by default; a picture the job takes on may reach 1 GiB.
-    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
     Trap &trap = job.trap;
     trap.run(Label::ClearJoinedPng, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
     QString base, extension;
@@ -139,7 +149,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         }
         QImage Creator;
         const bool loaded = trap.run(Label::LoadBitmap, [&] {
-            if (!Creator.load(bmpPath, "BMP"))
+            if (!loadBitmap(Creator, bmpPath))
                 fail(Messages::CannotLoadBitmap(bmpPath));
         });
         if (!loaded) {

@@ -3,6 +3,7 @@
 #include "report/Failure.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -66,6 +67,28 @@ void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(in
         ::unlink(temp.constData());
         FailToWrite(path, error);
     }
+}
+
+QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        const QString path = base + name + suffix;
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error = errno;
+    }
+    fail(QStringLiteral("Cannot create a file in \"%1\": %2.")
+             .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void WriteTextFile(const QString &text, const QString &path)

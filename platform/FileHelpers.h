@@ -16,6 +16,12 @@ void WriteTextFile(const QString &text, const QString &path);
 void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(int fd)> &write);
 void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
+// Creates an empty file {folder}/{prefix}XXXXXX{suffix} under a fresh name and returns its path.
+// It has the mode any new file of the user gets (0666 less the umask, applied by the kernel; the
+// process umask is never touched), and nothing that was already there is opened or followed.
+// Fails with a description.
+QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix);
+
 // Yields once, then removes the file (a link itself, not its target). Every failure is ignored.
 void DeleteQuietly(const QString &path, const Yield &yield);
 

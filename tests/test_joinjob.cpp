@@ -1,6 +1,7 @@
 // The join job as a whole: real tools, real files, a recording host.
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -1065,6 +1066,90 @@ private slots:
             + QString::fromUtf8(BuildConfig::SupportEmail);
         QVERIFY2(job.errorReports().contains(expected),
                  qPrintable(QStringLiteral("expected:\n%1\nshown:\n%2").arg(expected, job.errorReports().join("\n--\n"))));
+    }
+
+    // joined.webp gets the mode any new file of the user gets; the process umask is left as it was.
+    void resultModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 0022 << 0644;
+        QTest::newRow("077") << 0077 << 0600;
+        QTest::newRow("002") << 0002 << 0664;
+    }
+    void resultModeFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t usual = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([usual] { ::umask(usual); });
+        Job job;
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(modeOf(job.outPath(QStringLiteral("joined.webp"))), unsigned(mode));
+        QCOMPARE(::umask(mode_t(mask)), mode_t(mask));
+    }
+
+    // The encode was good but cannot be put at joined.webp: said why and where, nothing half-made
+    // left, the joined PNG kept.
+    void resultNotPutInPlace_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("emptyFolder");
+        QTest::newRow("full size, folder with a file in it") << false << false;
+        QTest::newRow("full size, empty folder") << false << true;
+        QTest::newRow("reduced size") << true << false;
+    }
+    void resultNotPutInPlace()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(bool, emptyFolder);
+        Job job;
+        const QString blocker = job.outPath(QStringLiteral("joined.webp"));
+        QVERIFY(QDir().mkpath(blocker));
+        if (!emptyFolder)
+            QVERIFY(writeFile(blocker + QStringLiteral("/mine.txt"), "keep me"));
+        const QList<QImage> pictures{picture(6, 4, 1), picture(5, 4, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString png = job.outPath(QStringLiteral("joined.png"));
+        QCOMPARE(job.outcome.message,
+                 QStringLiteral("No joined.webp was made: the encoded picture could not be saved as \"%1\" (Is a directory). "
+                                "Remove or rename what is in its place and join again. The joined picture was kept as %2.")
+                     .arg(blocker, png));
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
+        QCOMPARE(entriesOf(blocker), emptyFolder ? QStringList() : QStringList{QStringLiteral("mine.txt")});
+        if (reduced)
+            COMPARE_LAYOUT(QImage(png), pictures, false, Background, 0);
+        else
+            COMPARE_PICTURE(QImage(png), expectedLayout(pictures, false), 0);
+    }
+
+    // The reduced-size join reads bitmaps up to 1 GiB, but leaves Qt's reader limit, which guards
+    // every picture the window loads, as it found it.
+    void readerLimitRestored_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("256 MiB, as Qt sets it") << 256;
+        QTest::newRow("a limit of the program's own") << 64;
+    }
+    void readerLimitRestored()
+    {
+        QFETCH(int, limit);
+        const int usual = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([usual] { QImageReader::setAllocationLimit(usual); });
+        QImageReader::setAllocationLimit(limit);
+        Job job;
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(QImageReader::allocationLimit(), limit);
     }
 
     void scaledSide_data()
