@@ -18,8 +18,8 @@ namespace {
 // command line.
 const QColor Background(240, 240, 240);
 
-// The pictures of one canvas, placed in order. The canvas is painted once, at its final size,
-// so no intermediate canvas is copied as it grows.
+// The pictures of the canvas being filled, in order. The canvas is painted once, at its final
+// size and from its plan, so no intermediate canvas is copied as it grows.
 struct Strip
 {
     QList<QImage> pictures;
@@ -31,27 +31,15 @@ struct Strip
         inputs << input;
     }
 
-    JoinPlan::CanvasSize size(bool vertical) const
+    QImage paint(const JoinPlan::StripPlan &plan) const
     {
-        QList<QSize> sizes;
-        for (const QImage &picture : pictures)
-            sizes << picture.size();
-        return JoinPlan::JoinedSize(sizes, vertical);
-    }
-
-    QImage paint(bool vertical) const
-    {
-        const JoinPlan::CanvasSize canvas = size(vertical);
-        QImage pictFinal(int(canvas.width), int(canvas.height), QImage::Format_RGB32);
+        QImage pictFinal(int(plan.size.width), int(plan.size.height), QImage::Format_RGB32);
         if (pictFinal.isNull())
-            fail(Messages::NoMemoryForCanvas(canvas.width, canvas.height));
+            fail(Messages::NoMemoryForCanvas(plan.size.width, plan.size.height));
         pictFinal.fill(Background);
         QPainter painter(&pictFinal);
-        qint64 offset = 0;
-        for (const QImage &picture : pictures) {
-            painter.drawImage(vertical ? QPoint(0, int(offset)) : QPoint(int(offset), 0), picture);
-            offset += vertical ? picture.height() : picture.width();
-        }
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            painter.drawImage(plan.places.at(i).topLeft(), pictures.at(i));
         return pictFinal;
     }
 };
@@ -114,18 +102,23 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     qint16 PageNumber = 0;
     trap.run(Label::ResetPageNumber, [&] { PageNumber = 0; });
 
-    auto cutStrip = [&](const SaveLabels &saveLabels) {
+    QList<QSize> placed;  // every picture placed so far, scaled: what the plan is made from
+
+    // Saves the strip being filled as the next numbered PNG; its pictures are named when it is lost.
+    auto cutStrip = [&](const JoinPlan::StripPlan &plan, const SaveLabels &saveLabels) {
         ++PageNumber;
+        const Strip done = std::exchange(strip, Strip());
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
-        if (saveAsPng(job, strip.paint(false), bmp, saveLabels)) {
+        bool saved = false;
+        trap.run([&] { saved = saveAsPng(job, done.paint(plan), bmp, saveLabels); });
+        if (saved) {
             job.strips << png;
         } else {
-            for (const QString &input : std::as_const(strip.inputs))
+            for (const QString &input : done.inputs)
                 job.leaveOut(input, Messages::StripLost(FileNameOf(png)));
         }
-        strip = Strip();
     };
 
     const int n = int(job.settings.rows.size());
@@ -173,23 +166,28 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             saveBitmap(newpic, scaledPath);
         });
         if (!newpic.isNull()) {
-            // A picture that would make the strip reach the WebP width limit starts the next one.
-            if (!vertical && !strip.pictures.isEmpty()
-                && strip.size(false).width + newpic.width() > JoinPlan::WebpMaxSide)
-                trap.run(Label::CutStrip, [&] { cutStrip(Label::SaveCutStrip); });
-            trap.run(vertical ? Label::PlaceUpAndDown : Label::PlaceLeftAndRight, [&] { strip.place(newpic, job.settings.rows.at(j - 1)); });
+            // When the plan starts a new canvas with this picture, the one being filled is done.
+            const QList<QSize> sizes = placed + QList<QSize>{newpic.size()};
+            const QList<JoinPlan::StripPlan> plan = JoinPlan::PlanReducedSize(sizes, vertical);
+            if (plan.size() > 1 && plan.last().first == sizes.size() - 1 && !strip.pictures.isEmpty())
+                trap.run(Label::CutStrip, [&] { cutStrip(plan.at(plan.size() - 2), Label::SaveCutStrip); });
+            trap.run(vertical ? Label::PlaceUpAndDown : Label::PlaceLeftAndRight, [&] {
+                strip.place(newpic, job.settings.rows.at(j - 1));
+                placed << newpic.size();
+            });
         }
         trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
 
     if (job.abandoned || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
+    const JoinPlan::StripPlan last = JoinPlan::PlanReducedSize(placed, vertical).last();
     if (PageNumber == 0) {
         QImage pictFinal;
-        trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(vertical); });
+        trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last); });
         if (!pictFinal.isNull())
             saveAsPng(job, pictFinal, resultPath, Label::SaveCanvas);
     } else {
-        trap.run(Label::LastStrip, [&] { cutStrip(Label::SaveLastStrip); });
+        trap.run(Label::LastStrip, [&] { cutStrip(last, Label::SaveLastStrip); });
     }
 }
