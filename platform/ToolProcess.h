@@ -1,6 +1,8 @@
 #pragma once
 #include <QProcess>
 
+#include <sys/types.h>
+
 // A process that leads a process group of its own, so that everything it starts (a script's
 // decoder, say) can be ended with it: a grandchild left running would keep writing into the
 // work folder after its job has gone. Deleting a ToolProcess ends the whole group.
