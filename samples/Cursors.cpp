@@ -25,7 +25,7 @@ QPainterPath rounded(const QRectF &r, qreal radius)
 // Edges sit on half pixels so that the one-pixel outline is crisp.
 QImage paintHand()
 {
-    QPainterPath hand = rounded(QRectF(9.5, 1.5, 6, 18), 3);
+    QPainterPath hand = rounded(QRectF(9.5, 1.5, 6, 18), 2);
     hand = hand.united(rounded(QRectF(9.5, 14.5, 17, 15), 4));
     hand = hand.united(rounded(QRectF(15.5, 10.5, 4, 9), 2));
     hand = hand.united(rounded(QRectF(19.5, 11.5, 4, 9), 2));
