@@ -23,11 +23,50 @@ private:
     quint32 m_state;
 };
 
-QImage canvas(int w, int h, bool transparent)
+QImage blank(int w, int h, bool transparent)
 {
     QImage image(w, h, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     image.fill(transparent ? Qt::transparent : Qt::white);
     return image;
+}
+
+// A picture with an antialiased painter on it; an opaque one is saved without an alpha channel.
+struct Canvas
+{
+    Canvas(int w, int h, bool transparent) : image(blank(w, h, transparent)), p(&image)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+    QImage finish()
+    {
+        p.end();
+        return image;
+    }
+    QImage image;
+    QPainter p;
+};
+
+// A sun or moon with a halo fading out around it.
+void shiningDisc(QPainter &p, QPointF centre, qreal radius, const QColor &colour, qreal glowRadius,
+                 const QColor &glowColour)
+{
+    QRadialGradient glow(centre, glowRadius);
+    glow.setColorAt(0, glowColour);
+    QColor faded = glowColour;
+    faded.setAlpha(0);
+    glow.setColorAt(1, faded);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(centre, glowRadius, glowRadius);
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+}
+
+void fillSky(QPainter &p, const QRect &area, const QGradientStops &stops)
+{
+    QLinearGradient sky(0, area.top(), 0, area.bottom() + 1);
+    sky.setStops(stops);
+    p.fillRect(area, sky);
 }
 
 void stars(QPainter &p, Dice &dice, int count, const QRect &area)
@@ -44,31 +83,21 @@ void stars(QPainter &p, Dice &dice, int count, const QRect &area)
 // Rolling hills at dawn: 480 x 320, opaque.
 QImage hills()
 {
-    QImage image = canvas(480, 320, false);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas c(480, 320, false);
+    QPainter &p = c.p;
 
-    QLinearGradient sky(0, 0, 0, 220);
-    sky.setColorAt(0, QColor(84, 150, 222));
-    sky.setColorAt(0.65, QColor(170, 200, 230));
-    sky.setColorAt(1, QColor(255, 214, 170));
-    p.fillRect(image.rect(), sky);
+    fillSky(p, QRect(0, 0, 480, 220), {{0, QColor(84, 150, 222)}, {0.65, QColor(170, 200, 230)},
+                                       {1, QColor(255, 214, 170)}});
+    p.fillRect(QRect(0, 220, 480, 100), QColor(255, 214, 170));
 
-    QRadialGradient glow(QPointF(360, 120), 120);
-    glow.setColorAt(0, QColor(255, 240, 190, 220));
-    glow.setColorAt(1, QColor(255, 240, 190, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(QPointF(360, 120), 120, 120);
-    p.setBrush(QColor(255, 246, 214));
-    p.drawEllipse(QPointF(360, 120), 32, 32);
+    shiningDisc(p, QPointF(360, 120), 32, QColor(255, 246, 214), 120, QColor(255, 240, 190, 220));
 
     p.setBrush(QColor(255, 255, 255, 215));
-    for (const QPointF c : {QPointF(90, 70), QPointF(200, 48)}) {
-        p.drawEllipse(c, 42, 16);
-        p.drawEllipse(c + QPointF(-24, 6), 26, 13);
-        p.drawEllipse(c + QPointF(22, -8), 28, 17);
-        p.drawEllipse(c + QPointF(40, 5), 22, 11);
+    for (const QPointF cloud : {QPointF(90, 70), QPointF(200, 48)}) {
+        p.drawEllipse(cloud, 42, 16);
+        p.drawEllipse(cloud + QPointF(-24, 6), 26, 13);
+        p.drawEllipse(cloud + QPointF(22, -8), 28, 17);
+        p.drawEllipse(cloud + QPointF(40, 5), 22, 11);
     }
 
     const struct { QColor colour; qreal base; qreal swing; qreal phase; } layers[] = {
@@ -106,28 +135,21 @@ QImage hills()
         p.setBrush(QColor(44, 110, 58));
         p.drawPolygon(QPolygonF({t + QPointF(0, -52), t + QPointF(-10, -24), t + QPointF(10, -24)}));
     }
-    return image;
+    return c.finish();
 }
 
 // A lighthouse at dusk: 320 x 480, opaque.
 QImage lighthouse()
 {
-    QImage image = canvas(320, 480, false);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas c(320, 480, false);
+    QPainter &p = c.p;
 
-    QLinearGradient sky(0, 0, 0, 330);
-    sky.setColorAt(0, QColor(27, 42, 74));
-    sky.setColorAt(0.6, QColor(107, 76, 122));
-    sky.setColorAt(1, QColor(242, 158, 109));
-    p.fillRect(QRect(0, 0, 320, 330), sky);
+    fillSky(p, QRect(0, 0, 320, 330), {{0, QColor(27, 42, 74)}, {0.6, QColor(107, 76, 122)},
+                                       {1, QColor(242, 158, 109)}});
     Dice dice(7);
     stars(p, dice, 45, QRect(0, 0, 320, 180));
 
-    QLinearGradient sea(0, 330, 0, 480);
-    sea.setColorAt(0, QColor(60, 92, 128));
-    sea.setColorAt(1, QColor(18, 44, 74));
-    p.fillRect(QRect(0, 330, 320, 150), sea);
+    fillSky(p, QRect(0, 330, 320, 150), {{0, QColor(60, 92, 128)}, {1, QColor(18, 44, 74)}});
     for (int i = 0; i < 36; ++i) {
         const int y = 336 + dice.below(140);
         const int x = dice.below(320);
@@ -188,15 +210,14 @@ QImage lighthouse()
     roof.closeSubpath();
     p.drawPath(roof);
     p.drawEllipse(QPointF(170, 105), 3, 3);
-    return image;
+    return c.finish();
 }
 
 // Party balloons on a transparent ground, one of them see-through: 400 x 400.
 QImage balloons()
 {
-    QImage image = canvas(400, 400, true);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas c(400, 400, true);
+    QPainter &p = c.p;
 
     const QPointF hand(200, 388);
     const struct { QPointF centre; QColor colour; int alpha; } all[] = {
@@ -241,31 +262,20 @@ QImage balloons()
     }
     p.setBrush(QColor(110, 110, 120));
     p.drawEllipse(hand, 4, 4);
-    return image;
+    return c.finish();
 }
 
 // A city skyline at night with its reflection in the river: 640 x 240, opaque.
 QImage skyline()
 {
-    QImage image = canvas(640, 240, false);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas c(640, 240, false);
+    QPainter &p = c.p;
 
-    QLinearGradient sky(0, 0, 0, 190);
-    sky.setColorAt(0, QColor(11, 16, 38));
-    sky.setColorAt(1, QColor(52, 52, 96));
-    p.fillRect(QRect(0, 0, 640, 190), sky);
+    fillSky(p, QRect(0, 0, 640, 190), {{0, QColor(11, 16, 38)}, {1, QColor(52, 52, 96)}});
     Dice dice(2026);
     stars(p, dice, 80, QRect(0, 0, 640, 120));
 
-    QRadialGradient glow(QPointF(548, 52), 60);
-    glow.setColorAt(0, QColor(245, 240, 208, 120));
-    glow.setColorAt(1, QColor(245, 240, 208, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(QPointF(548, 52), 60, 60);
-    p.setBrush(QColor(245, 240, 208));
-    p.drawEllipse(QPointF(548, 52), 22, 22);
+    shiningDisc(p, QPointF(548, 52), 22, QColor(245, 240, 208), 60, QColor(245, 240, 208, 120));
     p.setBrush(QColor(210, 204, 176, 150));
     p.drawEllipse(QPointF(541, 46), 5, 5);
     p.drawEllipse(QPointF(555, 60), 4, 4);
@@ -275,19 +285,19 @@ QImage skyline()
     QImage city(640, 190, QImage::Format_ARGB32_Premultiplied);
     city.fill(Qt::transparent);
     {
-        QPainter c(&city);
+        QPainter b(&city);
         int x = -6;
         while (x < 640) {
             const int w = 30 + dice.below(42);
             const int h = 56 + dice.below(100);
             const int top = 190 - h;
             const int shade = dice.below(22);
-            c.fillRect(QRect(x, top, w - 2, h), QColor(28 + shade, 35 + shade, 64 + shade));
+            b.fillRect(QRect(x, top, w - 2, h), QColor(28 + shade, 35 + shade, 64 + shade));
             if (dice.below(4) == 0)
-                c.fillRect(QRect(x + w / 2 - 1, top - 14, 2, 14), QColor(40, 48, 80));
+                b.fillRect(QRect(x + w / 2 - 1, top - 14, 2, 14), QColor(40, 48, 80));
             for (int wy = top + 6; wy + 6 < 190; wy += 10)
                 for (int wx = x + 5; wx + 5 < x + w - 2; wx += 8)
-                    c.fillRect(QRect(wx, wy, 4, 6),
+                    b.fillRect(QRect(wx, wy, 4, 6),
                                dice.below(100) < 34 ? QColor(255, 213, 107) : QColor(56, 64, 106));
             x += w;
         }
@@ -307,15 +317,14 @@ QImage skyline()
         p.setPen(QPen(QColor(14, 21, 48, 200), 1));
         p.drawLine(x, y, x + 20 + dice.below(40), y);
     }
-    return image;
+    return c.finish();
 }
 
 // A flower in a pot with translucent petals, on a transparent ground: 240 x 300.
 QImage flower()
 {
-    QImage image = canvas(240, 300, true);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas c(240, 300, true);
+    QPainter &p = c.p;
     const QPointF centre(120, 92);
 
     QPainterPath stem;
@@ -364,7 +373,7 @@ QImage flower()
     p.drawPolygon(QPolygonF({QPointF(76, 240), QPointF(164, 240), QPointF(150, 298), QPointF(90, 298)}));
     p.setBrush(QColor(190, 100, 66));
     p.drawRoundedRect(QRectF(68, 226, 104, 18), 4, 4);
-    return image;
+    return c.finish();
 }
 
 }  // namespace
