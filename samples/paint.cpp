@@ -3,13 +3,16 @@
 //   tessaline-paint scene NAME OUT.png
 //   tessaline-paint hand OUT.cur
 //   tessaline-paint drag OUT.ico
+//   tessaline-paint icon SIZE ICON.svg OUT.png     (the program's icon as a PNG of SIZE x SIZE)
 #include "Cursors.h"
 #include "IconFile.h"
 #include "Scenes.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QSaveFile>
 #include <QString>
+#include <QSvgRenderer>
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +21,8 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: tessaline-paint scene NAME OUT.png | hand OUT.cur | drag OUT.ico\n", stderr);
+    std::fputs("usage: tessaline-paint scene NAME OUT.png | hand OUT.cur | drag OUT.ico"
+               " | icon SIZE ICON.svg OUT.png\n", stderr);
     return 2;
 }
 
@@ -63,6 +67,24 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "drag") == 0) {
         const QString out = QFile::decodeName(argv[2]);
         return save(out, iconFileBytes(paintDrag(), std::nullopt)) ? 0 : failed(out);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "icon") == 0) {
+        bool ok = false;
+        const int size = QString::fromLatin1(argv[2]).toInt(&ok);
+        if (!ok || size < 16 || size > 1024)
+            return usage();
+        QSvgRenderer svg(QFile::decodeName(argv[3]));
+        if (!svg.isValid()) {
+            std::fprintf(stderr, "tessaline-paint: cannot read the icon %s\n", argv[3]);
+            return 1;
+        }
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        svg.render(&p);
+        p.end();
+        const QString out = QFile::decodeName(argv[4]);
+        return savePng(out, image) ? 0 : failed(out);
     }
     return usage();
 }

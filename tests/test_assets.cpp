@@ -17,6 +17,7 @@ namespace {
 
 QString programFolder() { return QFileInfo(tessalinePath()).absolutePath(); }
 QString painterPath() { return programFolder() + QStringLiteral("/../samples/tessaline-paint"); }
+QString iconSvg() { return QStringLiteral(TESSALINE_SOURCE_DIR "/data/tessaline.svg"); }
 
 QStringList sampleFiles()
 {
@@ -54,6 +55,8 @@ private slots:
     void pointerFilesReadByQt_data();
     void pointerFilesReadByQt();
     void handHotspotIsTheFingertip();
+    void iconRenderedAtEachSize_data();
+    void iconRenderedAtEachSize();
 };
 
 // A handful of pictures of different proportions, some see-through and some not, so that a
@@ -146,6 +149,10 @@ void AssetsTest::painterRefusesWithoutLeavingAFile_data()
                                   << QStringLiteral("usage:");
     QTest::newRow("missing folder") << QStringList{QStringLiteral("hand")} << QStringLiteral("no/such/out.cur")
                                     << 1 << QStringLiteral("cannot write");
+    QTest::newRow("icon size too small") << QStringList{QStringLiteral("icon"), QStringLiteral("8"), iconSvg()}
+                                         << QStringLiteral("out.png") << 2 << QStringLiteral("usage:");
+    QTest::newRow("icon not SVG") << QStringList{QStringLiteral("icon"), QStringLiteral("48"), tessalinePath()}
+                                  << QStringLiteral("out.png") << 1 << QStringLiteral("cannot read the icon");
 }
 
 void AssetsTest::painterRefusesWithoutLeavingAFile()
@@ -231,6 +238,30 @@ void AssetsTest::handHotspotIsTheFingertip()
         widest = qMax(widest, count);
     }
     QVERIFY(widest >= 14);
+}
+
+void AssetsTest::iconRenderedAtEachSize_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {48, 64, 128, 256})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+// The theme's PNGs are the program's SVG icon: its left panel's blue at the same place, clear
+// corners, at the size their folder names.
+void AssetsTest::iconRenderedAtEachSize()
+{
+    QFETCH(int, size);
+    const QString path = programFolder() + QStringLiteral("/../samples/icons/%1/tessaline.png").arg(size);
+    const QImage icon(path);
+    QVERIFY2(!icon.isNull(), qPrintable(path));
+    QCOMPARE(icon.size(), QSize(size, size));
+    QCOMPARE(alphaAt(icon, 0, 0), 0);
+    QCOMPARE(alphaAt(icon, size - 1, size - 1), 0);
+    const QRgb panel = icon.pixel(size * 16 / 128, size * 40 / 128);
+    QCOMPARE(qAlpha(panel), 255);
+    QVERIFY2(qAbs(qRed(panel) - 0x2f) <= 2 && qAbs(qGreen(panel) - 0x7f) <= 2 && qAbs(qBlue(panel) - 0xc1) <= 2,
+             qPrintable(QStringLiteral("%1").arg(panel, 8, 16)));
 }
 
 QTEST_MAIN(AssetsTest)
