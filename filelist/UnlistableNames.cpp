@@ -61,7 +61,8 @@ QString ShownBytes(const QByteArray &bytes)
                                          : length == 2 && data[i] == 0xC2 && data[i + 1] < 0xA0;
         if (length == 0 || control) {
             for (int k = 0; k < qMax(length, 1); ++k)
-                shown += QStringLiteral("\\x%1").arg(data[i + k], 2, 16, QLatin1Char('0')).toUpper();
+                shown += QStringLiteral("\\x")
+                    + QStringLiteral("%1").arg(data[i + k], 2, 16, QLatin1Char('0')).toUpper();
             i += qMax(length, 1);
         } else {
             shown += QString::fromUtf8(bytes.constData() + i, length);
