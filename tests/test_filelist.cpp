@@ -109,18 +109,23 @@ void MakeTree(const QString &root, const QStringList &entries)
         QVERIFY2(::chmod(path.constData(), mode) == 0, path.constData());
 }
 
-// Gives every folder below path its owner's rights back, so the sandbox can be removed also
-// when the tests do not run as root.
-void RestoreModes(const QByteArray &path)
+// Empties a tree with the POSIX calls, giving folders their owner's rights back first: Qt's own
+// removal neither sees names that are not UTF-8 nor enters folders without rights (when the tests
+// do not run as root).
+void ClearTree(const QByteArray &folder)
 {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    ::chmod(path.constData(), 0700);
+    ::chmod(folder.constData(), 0700);
     QList<QByteArray> children;
-    ReadFolderEntries(path, [&](const dirent &entry) { children << path + '/' + entry.d_name; });
-    for (const QByteArray &child : std::as_const(children))
-        RestoreModes(child);
+    ReadFolderEntries(folder, [&](const dirent &entry) { children << folder + '/' + entry.d_name; });
+    for (const QByteArray &child : std::as_const(children)) {
+        struct stat st;
+        if (::lstat(child.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            ClearTree(child);
+            ::rmdir(child.constData());
+        } else {
+            ::unlink(child.constData());
+        }
+    }
 }
 
 QStringList Relative(const QString &root, QStringList paths)
@@ -379,7 +384,7 @@ private slots:
         QFETCH(QStringList, unlistable);
         QFETCH(int, unlistableFolders);
         Sandbox sandbox;
-        const auto restore = qScopeGuard([&] { RestoreModes(sandbox.root().toUtf8()); });
+        const auto clear = qScopeGuard([&] { ClearTree(sandbox.root().toUtf8()); });
         MakeTree(sandbox.root(), tree);
         if (QTest::currentTestFailed())
             return;
@@ -429,7 +434,7 @@ private slots:
         QFETCH(QStringList, tree);
         QFETCH(QStringList, rows);
         Sandbox sandbox;
-        const auto restore = qScopeGuard([&] { RestoreModes(sandbox.root().toUtf8()); });
+        const auto clear = qScopeGuard([&] { ClearTree(sandbox.root().toUtf8()); });
         MakeTree(sandbox.root(), tree);
         if (QTest::currentTestFailed())
             return;
