@@ -1,0 +1,68 @@
+"""The harness on programs of our own: a real drag and drop from our drag source onto a drop
+target's list under Xvfb, the rows read through AT-SPI, a text set and typed, a button pressed, a
+message box read and answered, a screenshot, and the window closed as a user closes it. The
+window's end-to-end tests take this shape."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import check, check_equal, press, rows, set_text, text_of, wait_until  # noqa: E402
+
+
+def make_inputs(session):
+    """Files and a folder whose names hold blanks, quotes, non-ASCII letters and a leading dash."""
+    pictures = os.path.join(session.sandbox, "pictures")
+    folder = os.path.join(pictures, "a folder")
+    os.makedirs(folder)
+    first = os.path.join(pictures, "beach at noon ü.webp")
+    last = os.path.join(pictures, "-it's \"here\".webp")
+    for path in (first, last, os.path.join(folder, "inside.webp")):
+        with open(path, "wb") as f:
+            f.write(b"RIFF")
+    return [first, folder, last]
+
+
+def test(session):
+    inputs = make_inputs(session)
+
+    target = session.start("droptarget", [harness.program("TESSALINE_E2E_DROPTARGET"), "--at", "600,80"])
+    window = target.find(name="Drop target")
+    check_equal(harness.extents(window)[2:], (520, 400), "the drop target's size")
+    the_list = target.find(role="tree", name="Dropped files")
+    note = target.find(role="text", name="Note")
+    show = target.find(role="push button", name="Show Note")
+    check_equal(rows(the_list), [], "the rows before the drop")
+
+    source = session.drag_source(inputs)
+    session.drag_and_drop(source, the_list)
+    wait_until(lambda: rows(the_list) == inputs, "the dropped paths as rows, in order")
+
+    set_text(note, "set through the accessibility interface")
+    check_equal(text_of(note), "set through the accessibility interface", "the note")
+    session.click(note)
+    session.key("ctrl+a")
+    session.type_text("typed, ü")
+    wait_until(lambda: text_of(note) == "typed, ü", "the typed note")
+
+    press(show)
+    box = target.message_box()
+    check_equal(box.title, "Drop target", "the message box's title")
+    check_equal(box.text, "Note: typed, ü\n3 file(s) dropped.", "the message box's text")
+    check_equal(box.buttons, ["OK"], "the message box's buttons")
+    box.press("OK")
+    wait_until(lambda: not target.find_all(role="alert"), "the message box to close")
+
+    shot = session.screenshot("drop-target", window)
+    check_equal(harness.png_size(shot), (520, 400), "the screenshot's size")
+    check(harness.png_colours(shot) > 2, "the screenshot shows the window, not a blank area")
+
+    session.close_window(target, "Drop target")
+    check_equal(target.wait_for_exit(), 0, "the drop target's exit status")
+    session.end(source)
+
+
+if __name__ == "__main__":
+    harness.run(test)
