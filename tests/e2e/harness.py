@@ -55,7 +55,7 @@ def _stop_on_signals():
         signal.signal(signum, stop)
 
 
-def _log(text):
+def log(text):
     print("e2e: " + text, file=sys.stderr, flush=True)
 
 
@@ -110,6 +110,21 @@ def wait_until(condition, what, timeout=DEFAULT_WAIT_SECONDS, interval=0.05, bet
         time.sleep(interval)
 
 
+def wait_equal(read, expected, what, timeout=DEFAULT_WAIT_SECONDS):
+    """Waits until read() returns expected; fails naming the last value read."""
+    seen = []
+
+    def equal():
+        seen[:] = [read()]
+        return seen[0] == expected
+
+    try:
+        wait_until(equal, what, timeout=timeout)
+    except AssertionError:
+        raise AssertionError("timed out after %g s waiting for %s: expected %r, last read %r"
+                             % (timeout, what, expected, seen[0] if seen else "nothing"))
+
+
 # Processes --------------------------------------------------------------------------------------
 
 
@@ -142,7 +157,13 @@ def descendants(pid=None):
     return found
 
 
-def _command_of(pid):
+def parent_of(pid):
+    with open("/proc/%d/stat" % pid, "rb") as f:
+        stat = f.read()
+    return int(stat[stat.rfind(b")") + 2:].split()[1])
+
+
+def command_of(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
@@ -196,8 +217,9 @@ def _left_running():
     """The processes below this one that do not end by themselves within the grace time."""
     deadline = time.monotonic() + END_GRACE_SECONDS
     while True:
-        _reap_adopted()
         running = descendants()
+        # After the listing: when nothing runs any more, no zombie can appear after this reaping.
+        _reap_adopted()
         if not running or time.monotonic() >= deadline:
             return running
         time.sleep(0.05)
@@ -209,14 +231,14 @@ class Started:
     def __init__(self):
         self._processes = []
 
-    def start(self, name, argv, env=None, log=None, **popen):
-        if log is not None:
-            popen.setdefault("stdout", log)
+    def start(self, name, argv, env=None, log_file=None, **popen):
+        if log_file is not None:
+            popen.setdefault("stdout", log_file)
             popen.setdefault("stderr", subprocess.STDOUT)
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, **popen)
         process.e2e_name = name
         self._processes.append(process)
-        _log("started %s (pid %d)" % (name, process.pid))
+        log("started %s (pid %d)" % (name, process.pid))
         return process
 
     def end(self, process):
@@ -225,9 +247,12 @@ class Started:
             try:
                 process.wait(END_GRACE_SECONDS)
             except subprocess.TimeoutExpired:
-                _log("%s (pid %d) did not end; killing it" % (process.e2e_name, process.pid))
+                log("%s (pid %d) did not end; killing it" % (process.e2e_name, process.pid))
                 process.kill()
                 process.wait(END_GRACE_SECONDS)
+            log("ended %s (pid %d)" % (process.e2e_name, process.pid))
+        else:
+            log("%s (pid %d) had ended with status %d" % (process.e2e_name, process.pid, process.returncode))
         if process in self._processes:
             self._processes.remove(process)
 
@@ -236,7 +261,7 @@ class Started:
             try:
                 self.end(process)
             except Exception as error:  # go on ending the others
-                _log("could not end %s (pid %d): %s" % (process.e2e_name, process.pid, error))
+                log("could not end %s (pid %d): %s" % (process.e2e_name, process.pid, error))
 
 
 # Screenshots ------------------------------------------------------------------------------------
@@ -383,7 +408,7 @@ class Session:
     def open(self):
         launcher = self._find_bus_launcher()
         self._started.start("at-spi-bus-launcher", [launcher, "--launch-immediately"],
-                            log=self._log_file("at-spi-bus-launcher"))
+                            log_file=self._log_file("at-spi-bus-launcher"))
         from gi.repository import Gio, GLib  # noqa: E402  (needs the session bus of this stage)
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
@@ -434,7 +459,7 @@ class Session:
             "QT_ACCESSIBILITY": "1",
         })
         environment.update(env or {})
-        process = self._started.start(name, argv, env=environment, log=self._log_file(name))
+        process = self._started.start(name, argv, env=environment, log_file=self._log_file(name))
         app = App(self, name, process)
         app.wait_for_window()
         return app
@@ -464,6 +489,12 @@ class Session:
         self.xdotool("click", button)
 
     def type_text(self, text):
+        """Types text on the keyboard. Only printable ASCII: for any other character xdotool
+        changes the keyboard map just before the key, and a program may read the key before the
+        change (the letter is then lost at random). Give such text with set_text()."""
+        odd = sorted({c for c in text if not " " <= c <= "~"})
+        if odd:
+            raise AssertionError("type_text() types printable ASCII only; use set_text() for %r" % "".join(odd))
         self.xdotool("type", "--delay", 10, "--", text)
 
     def key(self, *keys):
@@ -526,7 +557,7 @@ class Session:
         path = os.path.join(self.output, name + ".png")
         with open(path, "wb") as f:
             f.write(xwd_to_png(xwd, box))
-        _log("screenshot " + path)
+        log("screenshot " + path)
         return path
 
     # Windows.
@@ -776,12 +807,12 @@ def _become_subreaper():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
-def _start_xvfb(started, log):
+def _start_xvfb(started, log_file):
     read_end, write_end = os.pipe()
     try:
         xvfb = started.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                                       "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
-                             log=log, pass_fds=(write_end,))
+                             log_file=log_file, pass_fds=(write_end,))
         os.close(write_end)
         write_end = None
         number = b""
@@ -830,7 +861,7 @@ def _stop_inner(session_runner):
     if session_runner.poll() is not None:
         return
     for pid in _children_by_parent().get(session_runner.pid, []):
-        if _command_of(pid).startswith(sys.executable):
+        if command_of(pid).startswith(sys.executable):
             try:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
@@ -853,17 +884,17 @@ def _outer(timeout):
     inner = None
     try:
         display = _start_xvfb(started, xvfb_log)
-        _log("display %s, sandbox %s, output %s" % (display, sandbox, output))
+        log("display %s, sandbox %s, output %s" % (display, sandbox, output))
         env = _sandbox_environment(sandbox)
         env.update({STAGE: "inner", "DISPLAY": display})
         inner = started.start("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env=env)
         try:
             status = inner.wait(timeout)
         except subprocess.TimeoutExpired:
-            _log("the test did not finish within %d s; ending it" % timeout)
+            log("the test did not finish within %d s; ending it" % timeout)
             status = 1
     except Stopped as stop:
-        _log(str(stop))
+        log(str(stop))
     except Exception:
         traceback.print_exc()
     finally:
@@ -874,12 +905,12 @@ def _outer(timeout):
         # time was left behind.
         strays = _left_running()
         if strays:
-            _log("processes left behind, now ended: " + "; ".join("%d %s" % (p, _command_of(p)) for p in strays))
+            log("processes left behind, now ended: " + "; ".join("%d %s" % (p, command_of(p)) for p in strays))
             _end_pids(strays)
             status = 1
         xvfb_log.close()
         shutil.rmtree(sandbox, ignore_errors=True)
-    _log("%s in %.1f s" % ("passed" if status == 0 else "FAILED", time.monotonic() - began))
+    log("%s in %.1f s" % ("passed" if status == 0 else "FAILED", time.monotonic() - began))
     return status
 
 
@@ -889,7 +920,7 @@ def _inner(test):
     began = time.monotonic()
     try:
         session.open()
-        _log("accessibility bus up after %.1f s" % (time.monotonic() - began))
+        log("accessibility bus up after %.1f s" % (time.monotonic() - began))
         test(session)
         return 0
     except BaseException:
@@ -897,7 +928,7 @@ def _inner(test):
         try:
             session.screenshot("failure")
         except Exception as error:
-            _log("no screenshot of the failure: %s" % error)
+            log("no screenshot of the failure: %s" % error)
         return 1
     finally:
         session.close()

@@ -9,7 +9,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import check, check_equal, press, rows, set_text, text_of, wait_until  # noqa: E402
+from harness import check, check_equal, press, rows, set_text, text_of, wait_equal, wait_until  # noqa: E402
 
 
 def make_inputs(session):
@@ -38,19 +38,19 @@ def test(session):
 
     source = session.drag_source(inputs)
     session.drag_and_drop(source, the_list)
-    wait_until(lambda: rows(the_list) == inputs, "the dropped paths as rows, in order")
+    wait_equal(lambda: rows(the_list), inputs, "the dropped paths as rows, in order")
 
-    set_text(note, "set through the accessibility interface")
-    check_equal(text_of(note), "set through the accessibility interface", "the note")
+    set_text(note, "set through the accessibility interface, ü")
+    check_equal(text_of(note), "set through the accessibility interface, ü", "the note")
     session.click(note)
     session.key("ctrl+a")
-    session.type_text("typed, ü")
-    wait_until(lambda: text_of(note) == "typed, ü", "the typed note")
+    session.type_text("typed, \"quoted\" & -dashed")
+    wait_equal(lambda: text_of(note), "typed, \"quoted\" & -dashed", "the typed note")
 
     press(show)
     box = target.message_box()
     check_equal(box.title, "Drop target", "the message box's title")
-    check_equal(box.text, "Note: typed, ü\n3 file(s) dropped.", "the message box's text")
+    check_equal(box.text, "Note: typed, \"quoted\" & -dashed\n3 file(s) dropped.", "the message box's text")
     check_equal(box.buttons, ["OK"], "the message box's buttons")
     box.press("OK")
     wait_until(lambda: not target.find_all(role="alert"), "the message box to close")
