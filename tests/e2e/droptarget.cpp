@@ -1,6 +1,7 @@
 // A window that stands in for a real drop target in the end-to-end harness's own test: a one-column
-// list with a header that appends every dropped local file, a text box and a button that shows a
-// message box. It accepts only local file URLs, as a file list should.
+// list with a header that appends every dropped local file, a text box, an option pair, a slider
+// and a button that shows a message box with what they hold. It accepts only local file URLs, as a
+// file list should.
 //
 //   droptarget [--at X,Y]
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -88,19 +91,36 @@ int main(int argc, char **argv)
     auto *list = new DropList;
     auto *note = new QLineEdit;
     note->setAccessibleName(QStringLiteral("Note"));
+    auto *optionA = new QRadioButton(QStringLiteral("Option A"));
+    optionA->setAccessibleName(optionA->text());
+    optionA->setChecked(true);
+    auto *optionB = new QRadioButton(QStringLiteral("Option B"));
+    optionB->setAccessibleName(optionB->text());
+    auto *slider = new QSlider(Qt::Horizontal);
+    slider->setAccessibleName(QStringLiteral("Percentage"));
+    slider->setRange(1, 100);
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setValue(40);
     auto *show = new QPushButton(QStringLiteral("Show Note"));
     show->setAccessibleName(show->text());
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(list);
     layout->addWidget(note);
+    layout->addWidget(optionA);
+    layout->addWidget(optionB);
+    layout->addWidget(slider);
     layout->addWidget(show);
     QObject::connect(show, &QPushButton::clicked, &window, [&] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Drop target"),
-                        QStringLiteral("Note: %1\n%2 file(s) dropped.").arg(note->text()).arg(list->topLevelItemCount()),
-                        QMessageBox::Ok, &window);
+        const QString text = QStringLiteral("Note: %1\n%2 file(s) dropped.\n%3, %4 %")
+                                 .arg(note->text())
+                                 .arg(list->topLevelItemCount())
+                                 .arg(optionA->isChecked() ? optionA->text() : optionB->text())
+                                 .arg(slider->value());
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Drop target"), text, QMessageBox::Ok, &window);
         box.exec();
     });
-    window.resize(520, 400);
+    window.resize(520, 480);
     window.move(at);
     window.show();
     return app.exec();

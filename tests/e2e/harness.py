@@ -397,6 +397,7 @@ class Session:
     def __init__(self):
         self.display = os.environ["DISPLAY"]
         self.sandbox = os.environ[SANDBOX]
+        self.home = os.environ["HOME"]  # in the sandbox; settings under home/.config
         self.output = output_folder()
         self._started = Started()
         self._logs = []
@@ -643,15 +644,29 @@ def rows(list_accessible):
 
 
 def press(accessible):
-    """Presses a button (or anything with a "Press" action) through the accessibility interface."""
+    """Presses a button, or turns an option button on, through the accessibility interface (its
+    "Press" action; option buttons and check boxes call theirs "Toggle")."""
     action = accessible.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
-    for i, name in enumerate(names):
-        if name.lower() in ("press", "click"):
-            if not action.doAction(i):
-                raise AssertionError("%s refused its %s action" % (describe(accessible), name))
-            return
+    for wanted in ("press", "click", "toggle"):
+        for i, name in enumerate(names):
+            if name.lower() == wanted:
+                if not action.doAction(i):
+                    raise AssertionError("%s refused its %s action" % (describe(accessible), name))
+                return
     raise AssertionError("%s has no Press action (it has %s)" % (describe(accessible), names))
+
+
+def is_focused(accessible):
+    import pyatspi  # noqa: E402  (loaded by the session already)
+    return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def focus(accessible):
+    """Gives a control the keyboard focus (as Tab would), without clicking on it: a click on a
+    slider or list would change it."""
+    accessible.queryComponent().grabFocus()
+    wait_until(lambda: is_focused(accessible), "the keyboard focus on %s" % describe(accessible))
 
 
 def set_text(accessible, text):
@@ -839,8 +854,11 @@ def _sandbox_environment(sandbox):
     for folder in (home, runtime, temp):
         os.makedirs(folder, mode=0o700)
     env = dict(os.environ)
+    # Nothing of the desktop the test was started from: Qt's own dialogs and style, not a desktop's.
     for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY",
-                 "XDG_CONFIG_DIRS", "XDG_SESSION_TYPE", "SESSION_MANAGER", "QT_QPA_PLATFORM"):
+                 "XDG_CONFIG_DIRS", "XDG_SESSION_TYPE", "SESSION_MANAGER", "QT_QPA_PLATFORM",
+                 "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"):
         env.pop(name, None)
     env.update({
         SANDBOX: sandbox,
@@ -872,7 +890,14 @@ def _stop_inner(session_runner):
         pass
 
 
+NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-bin", "xdotool": "xdotool", "xwd": "x11-apps"}
+
+
 def _outer(timeout):
+    missing = ["%s (Debian package %s)" % (name, package) for name, package in NEEDED.items() if not shutil.which(name)]
+    if missing:
+        log("missing " + ", ".join(missing) + "; scripts/setup installs them")
+        return 1
     _become_subreaper()
     _stop_on_signals()
     started = Started()
