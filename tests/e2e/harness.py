@@ -43,8 +43,9 @@ DEFAULT_WAIT_SECONDS = 20
 END_GRACE_SECONDS = 5
 
 
-class Stopped(Exception):
-    """The test was asked to stop (SIGTERM, SIGINT, SIGHUP): end everything and go."""
+class Stopped(BaseException):
+    """The test was asked to stop (SIGTERM, SIGINT, SIGHUP): end everything and go. Not an
+    Exception, so no retrying wait swallows it."""
 
 
 def _stop_on_signals():
@@ -89,6 +90,10 @@ def check_equal(actual, expected, what):
         raise AssertionError("%s: expected %r, got %r" % (what, expected, actual))
 
 
+class WaitTimeout(AssertionError):
+    """A wait ran out of time."""
+
+
 def wait_until(condition, what, timeout=DEFAULT_WAIT_SECONDS, interval=0.05, between=None):
     """Polls condition() until it returns a true value, which is returned; fails after timeout
     seconds naming what was awaited and the last value seen. between(), when given, runs after
@@ -98,13 +103,15 @@ def wait_until(condition, what, timeout=DEFAULT_WAIT_SECONDS, interval=0.05, bet
     while True:
         try:
             last = condition()
+        except AssertionError:  # a failed check (a program that ended, say) does not heal
+            raise
         except Exception as error:  # the accessible tree changes under us; try again
             last = error
         else:
             if last:
                 return last
         if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %g s waiting for %s (last seen: %r)" % (timeout, what, last))
+            raise WaitTimeout("timed out after %g s waiting for %s (last seen: %r)" % (timeout, what, last))
         if between:
             between()
         time.sleep(interval)
@@ -120,8 +127,8 @@ def wait_equal(read, expected, what, timeout=DEFAULT_WAIT_SECONDS):
 
     try:
         wait_until(equal, what, timeout=timeout)
-    except AssertionError:
-        raise AssertionError("timed out after %g s waiting for %s: expected %r, last read %r"
+    except WaitTimeout:
+        raise WaitTimeout("timed out after %g s waiting for %s: expected %r, last read %r"
                              % (timeout, what, expected, seen[0] if seen else "nothing"))
 
 
@@ -401,7 +408,6 @@ class Session:
         self.output = output_folder()
         self._started = Started()
         self._logs = []
-        self._screenshots = 0
         self.pyatspi = None
 
     # Set-up and tear-down.
@@ -430,8 +436,8 @@ class Session:
 
     def close(self):
         self._started.end_all()
-        for log in self._logs:
-            log.close()
+        for handle in self._logs:
+            handle.close()
 
     @staticmethod
     def _find_bus_launcher():
@@ -443,9 +449,9 @@ class Session:
         raise AssertionError("at-spi-bus-launcher not found; scripts/setup installs at-spi2-core")
 
     def _log_file(self, name):
-        log = open(os.path.join(self.output, name + ".log"), "w")
-        self._logs.append(log)
-        return log
+        handle = open(os.path.join(self.output, name + ".log"), "w")
+        self._logs.append(handle)
+        return handle
 
     # Programs.
 
@@ -761,12 +767,15 @@ class App:
         return self._showing_windows(self.accessible)
 
     def find_all(self, role=None, name=None, name_prefix=None):
+        """Every showing accessible of that role and name, in every showing window (a control
+        that is hidden, on a page not shown say, does not count)."""
         found = []
         for window in self.windows():
             if _matches(window, role, name, name_prefix):
                 found.append(window)
             found.extend(find_all(window, role, name, name_prefix))
-        return found
+        showing = self.session.pyatspi.STATE_SHOWING
+        return [accessible for accessible in found if accessible.getState().contains(showing)]
 
     def find(self, role=None, name=None, name_prefix=None, timeout=DEFAULT_WAIT_SECONDS):
         """The one showing accessible of that role and name, waiting for it to appear."""
