@@ -56,8 +56,12 @@ def _stop_on_signals():
         signal.signal(signum, stop)
 
 
+_BEGAN = time.monotonic()
+
+
 def log(text):
-    print("e2e: " + text, file=sys.stderr, flush=True)
+    """A line on stderr with the seconds since this stage began."""
+    print("e2e %6.2f s: %s" % (time.monotonic() - _BEGAN, text), file=sys.stderr, flush=True)
 
 
 def test_name():
@@ -547,6 +551,7 @@ class Session:
         finally:
             self.mouse_up()
         wait_until(lambda: status.name == "Drag status: Dropped", "the drop to finish")
+        log("dropped on %s" % describe(target))
 
     def drag_source(self, paths, at=(20, 820)):
         """Starts our drag source with these paths at a place of the screen."""
