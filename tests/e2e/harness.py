@@ -420,7 +420,12 @@ class Session:
         launcher = self._find_bus_launcher()
         self._started.start("at-spi-bus-launcher", [launcher, "--launch-immediately"],
                             log_file=self._log_file("at-spi-bus-launcher"))
-        from gi.repository import Gio, GLib  # noqa: E402  (needs the session bus of this stage)
+        try:
+            import pyatspi  # noqa: F401  (only to know it is there; it connects on first use)
+            from gi.repository import Gio, GLib
+        except ImportError as error:
+            raise AssertionError("%s; run the tests with Debian's /usr/bin/python3 (scripts/setup installs "
+                                 "python3-pyatspi), not %s" % (error, sys.executable))
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
         def launcher_on_bus():
@@ -434,7 +439,6 @@ class Session:
         bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
                       GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
                       None, Gio.DBusCallFlags.NONE, 5000, None)
-        import pyatspi  # noqa: E402  (connects to the bus above)
         self.pyatspi = pyatspi
         pyatspi.setTimeout(2000, 15000)
 
@@ -535,7 +539,7 @@ class Session:
                 offset[0] = offset[0] + 4 if offset[0] < 60 else 52
                 self.move_mouse(x + offset[0], y)
 
-            wait_until(lambda: status.name == "Drag status: Dragging", "the drag to start", between=further)
+            wait_until(lambda: name_of(status) == "Drag status: Dragging", "the drag to start", between=further)
             tx, ty = self.centre(target)
             self.move_mouse(tx - 8, ty - 8)
             self.move_mouse(tx, ty)
@@ -546,11 +550,11 @@ class Session:
                 nudge[0] ^= 1
                 self.move_mouse(tx + nudge[0], ty)
 
-            wait_until(lambda: status.name == "Drag status: Dragging, accepted", "the target to accept the drag",
+            wait_until(lambda: name_of(status) == "Drag status: Dragging, accepted", "the target to accept the drag",
                        between=wiggle)
         finally:
             self.mouse_up()
-        wait_until(lambda: status.name == "Drag status: Dropped", "the drop to finish")
+        wait_until(lambda: name_of(status) == "Drag status: Dropped", "the drop to finish")
         log("dropped on %s" % describe(target))
 
     def drag_source(self, paths, at=(20, 820)):
@@ -598,6 +602,17 @@ LIST_ROLES = ("list", "list box", "table", "tree", "tree table")
 ROW_ROLES = ("list item", "table cell", "tree item")
 
 
+def fresh(accessible):
+    """The accessible with what the AT-SPI library cached of it and below it dropped: the cache is
+    kept up to date by events only while a main loop runs, and a test runs none."""
+    accessible.clear_cache()
+    return accessible
+
+
+def name_of(accessible):
+    return fresh(accessible).name
+
+
 def describe(accessible):
     try:
         return "%s %r" % (accessible.getRoleName(), accessible.name)
@@ -641,6 +656,7 @@ def find_all(root, role=None, name=None, name_prefix=None):
 
 def rows(list_accessible):
     """The texts of a list's, table's or tree's rows (first column), in order; headers left out."""
+    fresh(list_accessible)
     try:
         table = list_accessible.queryTable()
     except NotImplementedError:
@@ -670,7 +686,7 @@ def press(accessible):
 
 def is_focused(accessible):
     import pyatspi  # noqa: E402  (loaded by the session already)
-    return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+    return fresh(accessible).getState().contains(pyatspi.STATE_FOCUSED)
 
 
 def focus(accessible):
@@ -705,7 +721,7 @@ def value_of(accessible):
 def is_checked(accessible):
     """Whether an option button or check box is on."""
     import pyatspi  # noqa: E402  (loaded by the session already)
-    return accessible.getState().contains(pyatspi.STATE_CHECKED)
+    return fresh(accessible).getState().contains(pyatspi.STATE_CHECKED)
 
 
 class MessageBox:
@@ -764,7 +780,7 @@ class App:
 
     def _showing_windows(self, app):
         showing = self.session.pyatspi.STATE_SHOWING
-        return [w for w in children(app) if w.getState().contains(showing)]
+        return [w for w in children(fresh(app)) if w.getState().contains(showing)]
 
     def windows(self):
         """The program's top-level windows that show, main window and dialogs alike."""
@@ -776,6 +792,7 @@ class App:
         that is hidden, on a page not shown say, does not count)."""
         found = []
         for window in self.windows():
+            fresh(window)
             if _matches(window, role, name, name_prefix):
                 found.append(window)
             found.extend(find_all(window, role, name, name_prefix))
