@@ -921,7 +921,7 @@ def _stop_inner(session_runner):
         pass
 
 
-NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-bin", "xdotool": "xdotool", "xwd": "x11-apps"}
+NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-daemon", "xdotool": "xdotool", "xwd": "x11-apps"}
 
 
 def _outer(timeout):
