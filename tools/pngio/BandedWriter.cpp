@@ -49,17 +49,6 @@ std::pair<uint8_t, uint8_t> zlibHeader(int level, int strategy)
     return {uint8_t(header >> 8), uint8_t(header)};
 }
 
-int zlibStrategy(WriteOptions::Strategy strategy)
-{
-    switch (strategy) {
-    case WriteOptions::Strategy::Default: return Z_DEFAULT_STRATEGY;
-    case WriteOptions::Strategy::Filtered: return Z_FILTERED;
-    case WriteOptions::Strategy::HuffmanOnly: return Z_HUFFMAN_ONLY;
-    case WriteOptions::Strategy::Rle: return Z_RLE;
-    }
-    return Z_DEFAULT_STRATEGY;
-}
-
 struct Picture
 {
     const uint8_t *rgba;
@@ -340,6 +329,17 @@ private:
 };
 
 }  // namespace
+
+int zlibStrategy(WriteOptions::Strategy strategy)
+{
+    switch (strategy) {
+    case WriteOptions::Strategy::Default: return Z_DEFAULT_STRATEGY;
+    case WriteOptions::Strategy::Filtered: return Z_FILTERED;
+    case WriteOptions::Strategy::HuffmanOnly: return Z_HUFFMAN_ONLY;
+    case WriteOptions::Strategy::Rle: return Z_RLE;
+    }
+    return Z_DEFAULT_STRATEGY;
+}
 
 Plan plan(uint32_t width, uint32_t height, const WriteOptions &options)
 {

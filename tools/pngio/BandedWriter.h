@@ -20,6 +20,9 @@ struct Plan
 // MiB of filtered rows; never more bands than rows, nor threads than bands.
 Plan plan(uint32_t width, uint32_t height, const WriteOptions &options);
 
+// zlib's value for the strategy.
+int zlibStrategy(WriteOptions::Strategy strategy);
+
 // Receives the file's bytes in order, on the calling thread; throws Error when it cannot take them.
 using Sink = std::function<void(const uint8_t *data, size_t size)>;
 

@@ -288,17 +288,6 @@ int filterFlags(WriteOptions::Filter filter)
     return PNG_FILTER_SUB;
 }
 
-int zlibStrategy(WriteOptions::Strategy strategy)
-{
-    switch (strategy) {
-    case WriteOptions::Strategy::Default: return Z_DEFAULT_STRATEGY;
-    case WriteOptions::Strategy::Filtered: return Z_FILTERED;
-    case WriteOptions::Strategy::HuffmanOnly: return Z_HUFFMAN_ONLY;
-    case WriteOptions::Strategy::Rle: return Z_RLE;
-    }
-    return Z_DEFAULT_STRATEGY;
-}
-
 bool encodeRows(WriteState *state, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
                 int zlibLevel, int filters, int strategy, bool opaque)
 {
@@ -338,7 +327,7 @@ void encode(WriteState &state, const uint8_t *rgba, uint32_t width, uint32_t hei
     else
         png_set_write_fn(state.png, &state, writeToMemory, flushNothing);
     if (!encodeRows(&state, rgba, width, height, stride, options.zlibLevel, filterFlags(options.filter),
-                     zlibStrategy(options.strategy), options.opaque))
+                     banded::zlibStrategy(options.strategy), options.opaque))
         throw Error(state.message[0] ? state.message : "unknown error");
 }
 
