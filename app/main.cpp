@@ -66,6 +66,8 @@ int runJoin(const CommandLineRequest &request)
     settings.sizeMode = request.reducePercent ? SizeMode::Reduced : SizeMode::Full;
     settings.percentage = request.reducePercent.value_or(100);
     settings.outputFolder = request.outputFolder;
+    if (request.jobs)
+        settings.decodeSlots = *request.jobs;
 
     ConsoleHost host;
     const JobOutcome outcome = PushButton2_Click(host, settings);

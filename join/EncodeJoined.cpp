@@ -51,8 +51,9 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
         // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
             const QString run = newEncoderTarget(job.outputFolder);
-            const bool made = job.runTool(JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run)) == 0
-                && QFileInfo(run).size() > 0;
+            const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run,
+                                                                 job.settings.decodeSlots > 1);
+            const bool made = job.runTool(command) == 0 && QFileInfo(run).size() > 0;
             if (made && !target.isEmpty())
                 DeleteQuietly(target, job.yield);
             if (made || target.isEmpty()) {

@@ -19,6 +19,12 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     DecodeResult decoded;
     trap.run(labels.decode, [&] {
         StageTimer timer(timings.decode);
+        if (settings.decodeSlots > 1) {
+            if (!decodeSlots)
+                decodeSlots = std::make_unique<DecodeSlots>(*this, labels, settings.sizeMode == SizeMode::Reduced);
+            decoded = decodeSlots->take(j);
+            return;
+        }
         const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
         decoded = DecodeToPng(input, workFolder, yield, name, &trap,
                               {labels.writeMarker, labels.writeScript});

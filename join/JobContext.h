@@ -2,6 +2,7 @@
 // The state one run of JoinImages shares between its branches.
 #include "report/Trap.h"
 #include "join/BatchDecode.h"
+#include "join/DecodeSlots.h"
 #include "join/JobHost.h"
 #include "join/JoinJob.h"
 #include "join/Labels.h"
@@ -30,6 +31,7 @@ struct JobContext
     QStringList strips;         // a very wide reduced-size join: the PNG strips written
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
+    std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
 
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }
@@ -37,6 +39,9 @@ struct JobContext
     // Progress, yield, busy pointer and decode of row j (1-based) of n. The PNG path, or empty
     // when the input is left out (and recorded in leftOut).
     QString decodeRow(int j, int n, const RowLabels &labels);
+
+    // The reduced-size join's bitmaps were made by the slots' scripts, right after the decode.
+    bool bitmapsMadeInSlots() const { return decodeSlots && decodeSlots->makesBitmaps(); }
 
     void leaveOut(const QString &input, const QString &reason);
 

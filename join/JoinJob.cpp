@@ -133,6 +133,8 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (problem.isEmpty())
             problem = EncodeJoined(job, Label::EncodeFull);
     }
+    // Nothing the slots started may outlive the job's tools.
+    job.decodeSlots.reset();
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
     lock.unlock();
 

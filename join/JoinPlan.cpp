@@ -18,8 +18,11 @@ QStringList JoinerCommand(const QString &workFolder, bool vertical, const QStrin
             workFolder + QLatin1Char('/') + ListFile, joinedPng};
 }
 
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp)
+QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
+                           bool threaded)
 {
+    if (threaded)
+        return {encoder, inputPng, QStringLiteral("-mt"), QStringLiteral("-o"), outputWebp};
     return {encoder, inputPng, QStringLiteral("-o"), outputWebp};
 }
 

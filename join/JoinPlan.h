@@ -23,7 +23,9 @@ QString OutputFolderPath(const QString &folderText);
 inline const QString ListFile = QStringLiteral("filelist.txt");
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp);
+// threaded: libwebp's -mt, which writes the same bytes sooner.
+QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
+                           bool threaded = false);
 QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);
 
 // fileName, or "stem (2).ext", "stem (3).ext" … when an earlier input of this job took it, so

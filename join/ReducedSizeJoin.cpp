@@ -128,9 +128,11 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             continue;
         QString bmpPath;
         trap.run(Label::BitmapPath, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
-        // A bitmap of that name from an earlier job must not pass for this input's.
-        DeleteQuietly(bmpPath, job.yield);
-        trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
+        if (!job.bitmapsMadeInSlots()) {
+            // A bitmap of that name from an earlier job must not pass for this input's.
+            DeleteQuietly(bmpPath, job.yield);
+            trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
+        }
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
 

@@ -2,7 +2,8 @@
 // The program's usage text: printed by the command line, and by whichever front end is asked
 // for it.
 inline constexpr char CommandLineUsage[] =
-    "Usage: tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] [--timings] FILE...\n"
+    "Usage: tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] [--jobs N] [--timings]\n"
+    "                      FILE...\n"
     "       tessaline [FILE...]\n"
     "\n"
     "Joins the WebP files, in the order given, into joined.webp in the output folder.\n"
@@ -12,6 +13,8 @@ inline constexpr char CommandLineUsage[] =
     "  --vertical         join up and down (default: left and right)\n"
     "  --reduce PERCENT   scale every picture to PERCENT (1 to 100) of its size\n"
     "  --output FOLDER    where joined.webp is written (default: the current folder)\n"
+    "  --jobs N           decode N pictures at once (default: one per processor, at most 8);\n"
+    "                     1 decodes them one after another\n"
     "  --timings          after the job, print where the time went\n"
     "  --help             print this text\n"
     "  --                 end of options: every later argument is a file\n"

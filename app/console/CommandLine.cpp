@@ -47,6 +47,21 @@ std::optional<int> parsePercent(const QString &text)
     return value;
 }
 
+// Decodes at once: 1 runs them one after another; more than 64 would only crowd the machine.
+constexpr int MaxJobs = 64;
+
+std::optional<int> parseJobs(const QString &text)
+{
+    for (QChar c : text)
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < 1 || value > MaxJobs)
+        return std::nullopt;
+    return value;
+}
+
 bool isHelp(const QByteArray &arg)
 {
     return arg == "--help" || arg == "-h";
@@ -151,6 +166,15 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
                 return usageError(QStringLiteral("--reduce takes a whole number from 1 to 100, not '%1'")
                                       .arg(shownName(*value)));
             request.reducePercent = percent;
+        } else if (name == QLatin1String("--jobs")) {
+            const auto value = takeValue();
+            if (!value)
+                return usageError(QStringLiteral("--jobs needs a number of decodes from 1 to %1").arg(MaxJobs));
+            const auto jobs = parseJobs(QString::fromUtf8(*value));
+            if (!jobs)
+                return usageError(QStringLiteral("--jobs takes a whole number from 1 to %1, not '%2'")
+                                      .arg(QString::number(MaxJobs), shownName(*value)));
+            request.jobs = jobs;
         } else if (name == QLatin1String("--output")) {
             const auto value = takeValue();
             if (!value || value->isEmpty())

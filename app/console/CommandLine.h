@@ -21,6 +21,7 @@ struct CommandLineRequest
     std::optional<int> reducePercent;
     QString outputFolder;
     bool timings = false;
+    std::optional<int> jobs;  // decodes at once; the engine's default when not given
 
     QString error;  // for UsageError and UnusableName: what was wrong
 };
