@@ -26,6 +26,8 @@ class TestCommandLine : public QObject
 private slots:
     void parses_data();
     void parses();
+    void jobs_data();
+    void jobs();
     void usageErrors_data();
     void usageErrors();
     void messageLineEnds_data();
@@ -94,6 +96,26 @@ void TestCommandLine::parses()
     QCOMPARE(r.outputFolder, output);
 }
 
+void TestCommandLine::jobs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("jobs");  // 0: not given, the engine's default
+    QTest::newRow("not given") << QStringList{"join", "a.webp"} << 0;
+    QTest::newRow("one after another") << QStringList{"join", "--jobs", "1", "a.webp"} << 1;
+    QTest::newRow("joined value") << QStringList{"join", "a.webp", "--jobs=8"} << 8;
+    QTest::newRow("largest") << QStringList{"join", "--jobs", "64", "a.webp"} << 64;
+}
+
+void TestCommandLine::jobs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, jobs);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
+    QCOMPARE(r.files, QStringList{"/cwd/a.webp"});
+    QCOMPARE(r.jobs.value_or(0), jobs);
+}
+
 void TestCommandLine::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -107,6 +129,11 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("reduce missing") << QStringList{"join", "a.webp", "--reduce"};
     QTest::newRow("output missing") << QStringList{"join", "a.webp", "--output"};
     QTest::newRow("flag with a value") << QStringList{"join", "--vertical=yes", "a.webp"};
+    QTest::newRow("jobs 0") << QStringList{"join", "--jobs", "0", "a.webp"};
+    QTest::newRow("jobs 65") << QStringList{"join", "--jobs=65", "a.webp"};
+    QTest::newRow("jobs signed") << QStringList{"join", "--jobs", "+2", "a.webp"};
+    QTest::newRow("jobs word") << QStringList{"join", "--jobs", "all", "a.webp"};
+    QTest::newRow("jobs missing") << QStringList{"join", "a.webp", "--jobs"};
 }
 
 void TestCommandLine::usageErrors()

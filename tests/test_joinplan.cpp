@@ -36,6 +36,9 @@ private slots:
         QTest::newRow("encoder")
             << EncoderCommand("/tmp/w/cwebp32.exe", "/out/joined.png", "/out/.joined-Ab12Cd.webp")
             << QStringList{"/tmp/w/cwebp32.exe", "/out/joined.png", "-o", "/out/.joined-Ab12Cd.webp"};
+        QTest::newRow("encoder, threaded")
+            << EncoderCommand("/tmp/w/cwebp32.exe", "/out/joined.png", "/out/.joined-Ab12Cd.webp", true)
+            << QStringList{"/tmp/w/cwebp32.exe", "/out/joined.png", "-mt", "-o", "/out/.joined-Ab12Cd.webp"};
         QTest::newRow("encoder, a name starting with -")
             << EncoderCommand("/w/cwebp64.exe", "/o/-x/joined.png", "/o/-x/t.webp")
             << QStringList{"/w/cwebp64.exe", "/o/-x/joined.png", "-o", "/o/-x/t.webp"};
