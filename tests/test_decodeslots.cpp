@@ -1,6 +1,7 @@
 // Decodes side by side: the job must show and make exactly what the one-at-a-time job does.
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -219,6 +220,97 @@ private slots:
         QVERIFY(QFileInfo::exists(inputs.work() + QStringLiteral("/same (2).png")));
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
+    // A marker that cannot be written is reported at its row's own label, one report after another,
+    // as the one-at-a-time job reports it; the decodes still run.
+    void reportsAtTheirLabels_data()
+    {
+        QTest::addColumn<SizeMode>("mode");
+        QTest::addColumn<int>("label");
+        QTest::newRow("full size") << SizeMode::Full << 338;
+        QTest::newRow("reduced size") << SizeMode::Reduced << 172;
+    }
+    void reportsAtTheirLabels()
+    {
+        QFETCH(SizeMode, mode);
+        QFETCH(int, label);
+        Inputs inputs;
+        for (int i = 0; i < 5; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(40, 30, i));
+        const WorkFolder::Prepared work = WorkFolder::PrepareIn(inputs.sandbox.tempBase());
+        QVERIFY2(work.ok(), qPrintable(work.error));
+        // A folder where each slot's marker goes: no marker can be written in either slot.
+        QVERIFY(QDir().mkpath(work.path + QStringLiteral("/temp_file.tmp")));
+        QVERIFY(QDir().mkpath(work.path + QStringLiteral("/slot-2/temp_file.tmp")));
+        QVERIFY(QFile::setPermissions(work.path + QStringLiteral("/slot-2"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const auto labels = [](const Run &run) {
+            QList<int> found;
+            static const QRegularExpression line(QStringLiteral("at line (\\d+)"));
+            for (const QString &report : run.host.scripted.texts(ScriptedDialogs::Kind::ErrorReport))
+                found << line.match(report).captured(1).toInt();
+            return found;
+        };
+        Run single(inputs, QStringLiteral("single"), 1, mode, false);
+        single.start();
+        Run side(inputs, QStringLiteral("side"), 2, mode, false);
+        side.start();
+        QCOMPARE(labels(single), QList<int>(5, label));
+        QCOMPARE(labels(side), QList<int>(5, label));
+        QCOMPARE(side.outcome.message, single.outcome.message);
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+    }
+
+    // A slot's folder is the job's own: whatever stands at its name is never written through.
+    void plantedSlotFolders_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a folder") << "link";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a folder open to all") << "open";
+    }
+    void plantedSlotFolders()
+    {
+        QFETCH(QString, planted);
+        Inputs inputs;
+        for (int i = 0; i < 6; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(60, 40, i));
+        const WorkFolder::Prepared work = WorkFolder::PrepareIn(inputs.sandbox.tempBase());
+        QVERIFY2(work.ok(), qPrintable(work.error));
+        const QString slot = work.path + QStringLiteral("/slot-2");
+        const QString elsewhere = inputs.sandbox.mkdir(QStringLiteral("elsewhere"));
+        if (planted == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, slot));
+        else if (planted == QLatin1String("file"))
+            QVERIFY(writeFile(slot, "mine"));
+        else
+            QVERIFY(QDir().mkdir(slot) && QFile::setPermissions(slot, QFileDevice::Permissions(0x7777)));
+
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        single.start();
+        Run side(inputs, QStringLiteral("side"), 4, SizeMode::Full, false);
+        // Watched while the job runs: what it writes it removes at the end.
+        QStringList writtenThrough;
+        bool leftOpen = false;
+        side.host.onYield = [&] {
+            writtenThrough << entriesOf(elsewhere);
+            leftOpen |= planted == QLatin1String("open") && QFileInfo::exists(slot + QStringLiteral("/webp.bat"))
+                && modeOf(slot) != 0700;
+        };
+        side.start();
+        QCOMPARE(writtenThrough, QStringList());
+        QVERIFY2(!leftOpen, "a slot's folder was used open to others");
+        QCOMPARE(side.outcome.message, QStringLiteral("Done."));
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+        QCOMPARE(entriesOf(elsewhere), QStringList());
+        if (planted == QLatin1String("file"))
+            QCOMPARE(readFile(slot), QByteArray("mine"));
+        else if (planted == QLatin1String("link"))
+            QVERIFY(QFileInfo(slot).isSymLink());
+        else
+            QVERIFY(!QFileInfo::exists(slot));  // made private, used and removed
     }
 
     // Pictures that together exceed the budget still join: the later ones wait for room.
