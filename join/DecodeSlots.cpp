@@ -60,6 +60,12 @@ DecodeSlots::DecodeSlots(JobContext &job, const RowLabels &labels, bool toBitmap
 DecodeSlots::~DecodeSlots()
 {
     stop();
+    // Bitmaps made ahead for rows a stopped job never reached.
+    if (m_toBitmap) {
+        for (const DecodeResult &ended : std::as_const(m_done))
+            if (!ended.pngPath.isEmpty())
+                DeleteQuietly(bitmapOf(ended.pngPath), m_job.yield);
+    }
     // Slot 1's script is the work folder's own, which the job removes with the tools.
     for (int i = 1; i < m_folders.size(); ++i) {
         const QString &folder = m_folders.at(i);

@@ -382,8 +382,9 @@ private slots:
         QVERIFY2(side.outcome.message.contains(QStringLiteral("stopped")), qPrintable(side.outcome.message));
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList());
-        // Every picture left in the work folder is whole.
+        // Every picture left in the work folder is whole, and no input's bitmap made ahead stays.
         for (const QString &name : entriesOf(inputs.work())) {
+            QVERIFY2(!(name.startsWith(QLatin1Char('p')) && name.endsWith(QLatin1String(".bmp"))), qPrintable(name));
             if (!name.endsWith(QLatin1String(".png")) && !name.endsWith(QLatin1String(".bmp")))
                 continue;
             const QImage image(inputs.work() + QLatin1Char('/') + name);
