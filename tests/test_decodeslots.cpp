@@ -29,12 +29,11 @@ struct Inputs
 
     QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
 
+    // A lossless WebP of the picture, added to the list.
     QString add(const QString &relative, const QImage &picture)
     {
-        const QString path = in + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString path = addBytes(relative, QByteArray());
         writeWebp(picture, path);
-        rows << path;
         return path;
     }
     QString addBytes(const QString &relative, const QByteArray &bytes)
