@@ -1,6 +1,7 @@
 // The command-line front end: what it understands, and the exit statuses of `tessaline join`.
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
+#include "report/LineBreaks.h"
 #include "TestSupport.h"
 
 #include "platform/WorkFolder.h"
@@ -137,7 +138,7 @@ void TestCommandLine::messageLineEnds()
 {
     QFETCH(QString, text);
     QFETCH(QString, lines);
-    QCOMPARE(ConsoleHost::asLines(text), lines);
+    QCOMPARE(WithLineFeeds(text), lines);
 }
 
 void TestCommandLine::controlCharactersShown_data()

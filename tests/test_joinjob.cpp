@@ -68,16 +68,10 @@ QImage expectedLayout(const QList<QImage> &pictures, bool vertical, QColor fill 
 
 // Empty when actual shows pictures laid out as the job lays them out; otherwise names the first
 // pixel that differs. Alpha is compared everywhere, colour away from the edges between pictures.
-QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, bool vertical,
+QString layoutDifference(const QImage &actual, const QList<QImage> &pictures, bool vertical,
                          QColor fill = Qt::transparent, int tolerance = LossyTolerance)
 {
     const QImage expected = expectedLayout(pictures, vertical, fill);
-    if (actualIn.isNull())
-        return QStringLiteral("the picture is missing");
-    if (actualIn.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actualIn.width()).arg(actualIn.height()).arg(expected.width()).arg(expected.height());
-    const QImage actual = actualIn.convertToFormat(QImage::Format_ARGB32);
     // Distance to the nearest edge between pictures, along the joining direction.
     QList<int> edges;
     int offset = 0;
@@ -94,25 +88,13 @@ QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, 
         const int extent = vertical ? p.width() : p.height();
         return std::abs(across - extent) < EdgeMargin || std::abs(across - (extent - 1)) < EdgeMargin;
     };
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const int along = vertical ? y : x, across = vertical ? x : y;
-            int index = 0;
-            while (index + 1 < edges.size() && along >= edges.at(index))
-                ++index;
-            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            const bool colour = qAlpha(e) != 0 && !nearEdge(along, across, index);
-            const int d = std::max({std::abs(qAlpha(a) - qAlpha(e)),
-                                    colour ? std::abs(qRed(a) - qRed(e)) : 0,
-                                    colour ? std::abs(qGreen(a) - qGreen(e)) : 0,
-                                    colour ? std::abs(qBlue(a) - qBlue(e)) : 0});
-            if (d > tolerance)
-                return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
-                    .arg(x).arg(y).arg(qRed(a)).arg(qGreen(a)).arg(qBlue(a)).arg(qAlpha(a))
-                    .arg(qRed(e)).arg(qGreen(e)).arg(qBlue(e)).arg(qAlpha(e));
-        }
-    }
-    return {};
+    return firstDifference(actual, expected, tolerance, [&](int x, int y) {
+        const int along = vertical ? y : x, across = vertical ? x : y;
+        int index = 0;
+        while (index + 1 < edges.size() && along >= edges.at(index))
+            ++index;
+        return qAlpha(expected.pixel(x, y)) != 0 && !nearEdge(along, across, index);
+    });
 }
 
 #define COMPARE_LAYOUT(actual, ...)                                                        \

@@ -28,8 +28,6 @@ public:
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void errorReport(const QString &text) override;
 
-    // A message's CR LF and lone CR become the terminal's own line end.
-    static QString asLines(const QString &text);
     // Control characters other than line feed and tab shown as '?'.
     static QString printable(QString text);
 

@@ -43,8 +43,10 @@ void writeWebp(const QImage &image, const QString &path, bool lossy = false);
 QImage decodeWebp(const QString &path);
 
 // Empty when the pictures have the same size and every channel differs by at most tolerance;
-// otherwise a sentence naming the first differing pixel.
-QString firstDifference(const QImage &actual, const QImage &expected, int tolerance = 0);
+// otherwise a sentence naming the first differing pixel. Alpha is compared everywhere, colour
+// where either pixel shows any and colourCounts (when given) says yes for the pixel.
+QString firstDifference(const QImage &actual, const QImage &expected, int tolerance = 0,
+                        const std::function<bool(int x, int y)> &colourCounts = {});
 
 // Runs the event loop until done() or the time limit; returns done().
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
