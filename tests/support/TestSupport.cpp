@@ -100,7 +100,8 @@ QImage decodeWebp(const QString &path)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int tolerance)
+QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int tolerance,
+                        const std::function<bool(int x, int y)> &colourCounts)
 {
     if (actualIn.isNull())
         return QStringLiteral("the picture is missing");
@@ -114,11 +115,11 @@ QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int to
         const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
         const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
         for (int x = 0; x < actual.width(); ++x) {
-            const bool transparentBoth = qAlpha(a[x]) == 0 && qAlpha(e[x]) == 0;
+            const bool colour = (qAlpha(a[x]) != 0 || qAlpha(e[x]) != 0) && (!colourCounts || colourCounts(x, y));
             const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(e[x])),
-                                    transparentBoth ? 0 : std::abs(qRed(a[x]) - qRed(e[x])),
-                                    transparentBoth ? 0 : std::abs(qGreen(a[x]) - qGreen(e[x])),
-                                    transparentBoth ? 0 : std::abs(qBlue(a[x]) - qBlue(e[x]))});
+                                    colour ? std::abs(qRed(a[x]) - qRed(e[x])) : 0,
+                                    colour ? std::abs(qGreen(a[x]) - qGreen(e[x])) : 0,
+                                    colour ? std::abs(qBlue(a[x]) - qBlue(e[x])) : 0});
             if (d > tolerance)
                 return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
                     .arg(x).arg(y)
@@ -196,12 +197,14 @@ void PidCleanup::add(qint64 pid)
 }
 
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,
-              int timeoutMs)
+              int timeoutMs, const std::function<void()> &childSetup)
 {
     RunResult result;
     QProcess p;
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return result;
