@@ -713,8 +713,7 @@ void TestMainWindow::startJoining()
 
     struct Seen { double value; QString text; Pointer pointer; Qt::CursorShape cursor; };
     QList<Seen> seen;
-    auto *bar = static_cast<ProgressBar *>(window.ProgressBar1);
-    connect(bar, &ProgressBar::textChanged, &window, [&](const QString &text) {
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
         seen.append({window.progressValue(), text, window.pointer(), window.PushButton2->cursor().shape()});
     });
     QTest::mouseClick(window.PushButton2, Qt::LeftButton);
@@ -799,7 +798,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     // On the first input, a second press waits in the queue for the job's next yield.
     bool pressed = false;
     bool joiningWhenPressed = false;
-    connect(static_cast<ProgressBar *>(window.ProgressBar1), &ProgressBar::textChanged, &window, [&] {
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
         if (pressed)
             return;
         pressed = true;

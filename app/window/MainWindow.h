@@ -11,10 +11,10 @@
 #include <memory>
 
 class ArrowButton;
+class ProgressBar;
 class Dialogs;
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -84,7 +84,7 @@ public:
     QRadioButton *Option1, *Option2, *Option6, *Option7;
     QSlider *Slider2;
     QLineEdit *Text1;
-    QProgressBar *ProgressBar1;
+    ProgressBar *ProgressBar1;
 
 public slots:
     void PushButton2_Click();  // Start Joining
