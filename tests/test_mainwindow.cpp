@@ -98,9 +98,13 @@ int closingChild()
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        // A child of ours by that name: the job's tool is running now.
-        for (const QString &child : childrenOf(::getpid())) {
-            const QString name = child.section(QLatin1Char(' '), 1);
+        // A child of ours by that name, or a child's child (the decoder under the decode
+        // script): the job's tool is running now.
+        QStringList running = childrenOf(::getpid());
+        for (const QString &child : QStringList(running))
+            running += childrenOf(child.section(QLatin1Char(' '), 0, 0).toLongLong());
+        for (const QString &process : running) {
+            const QString name = process.section(QLatin1Char(' '), 1);
             if (name.startsWith(tool)) {
                 std::printf("closed while %s ran\n", qPrintable(name));
                 watch.stop();
@@ -829,7 +833,7 @@ void TestMainWindow::closingEndsProgram_data()
     QTest::addColumn<QString>("closeWhen");  // the tool running when the window closes; empty: idle
     QTest::newRow("idle") << "";
     QTest::newRow("while the encoder runs") << "cwebp";
-    QTest::newRow("while the decode script runs") << "sh";
+    QTest::newRow("while the decoder runs under the decode script") << "dwebp";
 }
 
 // After the application quits, every later local event loop of a program returns at once: so
@@ -857,7 +861,8 @@ void TestMainWindow::closingEndsProgram()
     QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
     // The decode script's own dwebp outlives the stopped script until every tool runs in a
     // process group of its own that a stop ends as a whole.
-    QEXPECT_FAIL("while the decode script runs", "a stopped script's child is not ended yet", Continue);
+    QEXPECT_FAIL("while the decoder runs under the decode script", "a stopped script's child is not ended yet",
+                 Continue);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 
     if (closeWhen.isEmpty()) {
