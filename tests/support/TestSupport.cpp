@@ -223,6 +223,45 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
     return result;
 }
 
+RunResult runWithVariables(const QString &program, const QStringList &args,
+                           const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs)
+{
+    QList<std::optional<QByteArray>> saved;
+    for (const auto &[name, value] : variables) {
+        saved << (qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                               : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+    const RunResult result = run(program, args, {}, timeoutMs);
+    for (qsizetype i = variables.size() - 1; i >= 0; --i) {
+        if (saved.at(i))
+            qputenv(variables.at(i).first.constData(), *saved.at(i));
+        else
+            qunsetenv(variables.at(i).first.constData());
+    }
+    return result;
+}
+
+QStringList childrenOf(qint64 pid)
+{
+    QStringList children;
+    const QByteArray parent = QByteArray::number(pid);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // pid (name) state ppid ...: the name may hold blanks and brackets.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == parent)
+            children << entry + QLatin1Char(' ') + QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+    }
+    return children;
+}
+
 QString pngjoinPath() { return QStringLiteral(PNGJOIN_PATH); }
 QString stoppedWriterPath() { return QStringLiteral(STOPPED_WRITER_PATH); }
 QString converterPath() { return QStringLiteral(CONVERTER_PATH); }

@@ -3,6 +3,8 @@
 // bounded waits and running our built programs.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -92,6 +94,14 @@ private:
 // childSetup runs in the child before the program starts (file descriptors, signals).
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
               int timeoutMs = 120000, const std::function<void()> &childSetup = {});
+
+// Runs a program as run() does with some environment variables changed for it (a null value
+// removes one); this process's own environment is as before afterwards.
+RunResult runWithVariables(const QString &program, const QStringList &args,
+                           const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs = 120000);
+
+// The processes whose parent is pid, still running or not yet reaped: "pid name" each.
+QStringList childrenOf(qint64 pid);
 
 // Paths of the programs this build made, and of Debian's codec tools.
 QString pngjoinPath();
