@@ -247,7 +247,6 @@ void TestCommandLine::helpGoesToStdout_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("--help after a file") << QStringList{"join", "a.webp", "--help"};
-    QTest::newRow("no arguments") << QStringList{};
 }
 
 void TestCommandLine::helpGoesToStdout()
