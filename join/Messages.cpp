@@ -11,6 +11,23 @@ QString StripLost(const QString &stripName)
     return QStringLiteral("its strip %1 could not be saved").arg(stripName);
 }
 
+QString WorkFolderFull(const QString &folder)
+{
+    return QStringLiteral("the disk of the work folder \"%1\" is full. Make room there and join again")
+        .arg(ShownName(folder));
+}
+
+QString ShownName(const QString &path)
+{
+    QString name = path;
+    for (QChar &c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            c = QLatin1Char('?');
+    }
+    return name;
+}
+
 QString SizeText(qint64 width, qint64 height)
 {
     return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
@@ -34,6 +51,35 @@ QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit)
                                     "(1 GiB) this program can join. Join fewer or smaller pictures.")
                          .arg(SizeText(width, height))
                          .arg(limit);
+}
+
+QString CanvasTooLargeBecauseOf(const QStringList &inputs)
+{
+    return (inputs.size() == 1 ? QStringLiteral(" This file makes it too large: %1.")
+                               : QStringLiteral(" These files make it too large: %1."))
+        .arg(inputs.join(QStringLiteral(", ")));
+}
+
+QString InputIsJobFile(const QString &input, const QString &jobFile)
+{
+    return NotMade + QStringLiteral("the file \"%1\" is \"%2\", which the job replaces before it reads its "
+                                    "files, so it would be lost. Rename it, or choose another output folder, "
+                                    "and join again.")
+                         .arg(ShownName(input), ShownName(jobFile));
+}
+
+QString InputInWorkFolder(const QString &input, const QString &workFolder)
+{
+    return NotMade + QStringLiteral("the file \"%1\" is in the work folder \"%2\", whose files the job "
+                                    "replaces, so it would be lost. Move it to another folder and join again.")
+                         .arg(ShownName(input), ShownName(workFolder));
+}
+
+QString MadeWithoutSome(const QString &workFolder, bool diskFull)
+{
+    return QStringLiteral("joined.webp was made, but not from every file: files could not be written to "
+                          "the work folder \"%1\".%2 Make room there and join again.")
+        .arg(ShownName(workFolder), diskFull ? QStringLiteral(" Its disk is full.") : QString());
 }
 
 QString OutputFolderNotWritable(const QString &folder, const QString &reason)

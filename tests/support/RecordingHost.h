@@ -20,6 +20,7 @@ public:
     QList<Progress> progress;
     QList<Pointer> pointerChanges;
     int resets = 0;  // resetProgress calls
+    QStringList stages;
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
@@ -46,6 +47,7 @@ public:
         if (onYield)
             onYield();
     }
+    void stage(const QString &text) override { stages << text; }
     Dialogs &dialogs() override { return scripted; }
 
 private:
