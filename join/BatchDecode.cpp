@@ -117,6 +117,8 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
 
     const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
     if (rc == ProcessRunner::WaitAbandoned) {
+        // The script was ended before its last line: its marker is ours to remove.
+        DeleteQuietly(marker, yield);
         result.abandoned = true;
         result.reason = QStringLiteral("the job was stopped");
         return result;

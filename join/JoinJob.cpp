@@ -212,7 +212,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
         // Never "Done." when inputs were lost to the work folder rather than to their own faults.
         if (job.inputsLostToWorkFolder)
-            problem = Messages::MadeWithoutSome(job.workFolder, DiskIsFull(job.workFolder, true));
+            problem = Messages::MadeWithoutSome(job.workFolder);
     }
     outcome.message = Messages::Outcome(problem, job.leftOut);
     job.timings.total = total.elapsed();

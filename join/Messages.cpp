@@ -75,11 +75,11 @@ QString InputInWorkFolder(const QString &input, const QString &workFolder)
                          .arg(ShownName(input), ShownName(workFolder));
 }
 
-QString MadeWithoutSome(const QString &workFolder, bool diskFull)
+QString MadeWithoutSome(const QString &workFolder)
 {
-    return QStringLiteral("joined.webp was made, but not from every file: files could not be written to "
-                          "the work folder \"%1\".%2 Make room there and join again.")
-        .arg(ShownName(workFolder), diskFull ? QStringLiteral(" Its disk is full.") : QString());
+    return QStringLiteral("joined.webp was made, but without the files below: they were lost to the work "
+                          "folder \"%1\", not to faults of their own. Make room there and join again.")
+        .arg(ShownName(workFolder));
 }
 
 QString OutputFolderNotWritable(const QString &folder, const QString &reason)

@@ -53,7 +53,7 @@ QString CanvasTooLargeBecauseOf(const QStringList &inputs);
 QString InputIsJobFile(const QString &input, const QString &jobFile);
 QString InputInWorkFolder(const QString &input, const QString &workFolder);
 // The result was made, but inputs were lost to the work folder.
-QString MadeWithoutSome(const QString &workFolder, bool diskFull);
+QString MadeWithoutSome(const QString &workFolder);
 QString OutputFolderNotWritable(const QString &folder, const QString &reason);
 QString WorkFolderNotWritable(const QString &folder, bool diskFull);
 QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng);

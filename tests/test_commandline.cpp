@@ -238,7 +238,8 @@ void TestCommandLine::progressOneLinePerInput()
     QVERIFY(!result.err.contains('\033'));
     const QStringList lines = QString::fromUtf8(result.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{"[ 25%] Processing: p.webp", "[ 50%] Processing: p.webp",
-                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp", "Done."}));
+                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp",
+                                 "Joining...", "Encoding joined.webp...", "Done."}));
 }
 
 void TestCommandLine::helpGoesToStdout_data()

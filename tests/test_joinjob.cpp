@@ -299,9 +299,8 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.")), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(QStringLiteral("b.webp: ")), qPrintable(job.outcome.message));
         QVERIFY(!job.outcome.message.contains(QStringLiteral("a.webp")));
-        QCOMPARE(readFile(job.work() + QStringLiteral("/filelist.txt")),
-                 QFile::encodeName(job.work() + QStringLiteral("/a.png\r\n") + job.work()
-                                   + QStringLiteral("/c.png\r\n")));
+        // The joiner's list and the decoded pictures go with the job.
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
     }
 
     void noDecodableInput()
@@ -974,7 +973,7 @@ private slots:
         COMPARE_PICTURE(result.copy(0, 220, 1638, 200), blue, LossyTolerance);
     }
 
-    // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
+    // The reduced-size branch leaves no work file: no bitmap, no decoded picture, no tool.
     void reducedWorkFolder()
     {
         Job job;
@@ -984,8 +983,7 @@ private slots:
         job.settings.percentage = 50;
         RUN_JOB(job);
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
-        QCOMPARE(QImage(job.work() + QStringLiteral("/002.bmp")).size(), QSize(2, 2));
-        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.bmp")));
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
         QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.bmp"))));
     }
 

@@ -24,6 +24,8 @@ public:
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
+    // Runs when the job says which stage begins.
+    std::function<void(const QString &)> onStage;
 
     void setProgress(double value, const QString &text) override
     {
@@ -47,7 +49,12 @@ public:
         if (onYield)
             onYield();
     }
-    void stage(const QString &text) override { stages << text; }
+    void stage(const QString &text) override
+    {
+        stages << text;
+        if (onStage)
+            onStage(text);
+    }
     Dialogs &dialogs() override { return scripted; }
 
 private:
