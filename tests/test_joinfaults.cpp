@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "JobFixture.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
 #include "join/JoinJob.h"
@@ -25,55 +26,6 @@ namespace {
 
 const QString Stopped = QStringLiteral("No joined.webp was made: the job was stopped.");
 
-// One job in a sandbox of its own (its own TEMP): inputs in in/, results in out/.
-struct Job
-{
-    Sandbox sandbox;
-    QString in = sandbox.mkdir(QStringLiteral("in"));
-    QString out = sandbox.mkdir(QStringLiteral("out"));
-    RecordingHost host;
-    JobSettings settings;
-    JobOutcome outcome;
-
-    Job() { settings.outputFolder = out; }
-
-    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
-
-    // Writes a lossless WebP at path (relative to the sandbox) and lists it.
-    QString add(const QString &relative, const QImage &picture)
-    {
-        const QString path = sandbox.path(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        writeWebp(picture, path);
-        settings.rows << path;
-        return path;
-    }
-    QString addBytes(const QString &relative, const QByteArray &bytes)
-    {
-        const QString path = sandbox.path(relative);
-        writeFile(path, bytes);
-        settings.rows << path;
-        return path;
-    }
-    void start() { outcome = PushButton2_Click(host, settings); }
-    QStringList messages() const { return host.scripted.texts(ScriptedDialogs::Kind::Message); }
-    QImage result() const { return decodeWebp(out + QStringLiteral("/joined.webp")); }
-};
-
-// A WebP whose lossless header claims width × height and that holds nothing else.
-QByteArray claimedWebp(int width, int height)
-{
-    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
-    auto le32 = [](quint32 v) {
-        QByteArray b;
-        for (int i = 0; i < 4; ++i)
-            b += char((v >> (8 * i)) & 0xff);
-        return b;
-    };
-    const QByteArray vp8l = QByteArray(1, char(0x2f)) + le32(bits) + QByteArray(1, '\0');
-    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
-    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
-}
 
 QImage noise(int side)
 {
@@ -85,19 +37,6 @@ QImage noise(int side)
             image.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
         }
     return image;
-}
-
-bool mountTmpfs(const QString &folder, const QString &size)
-{
-    const RunResult r = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                      QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder},
-                            {}, 20000);
-    return r.finished && r.exitCode == 0;
-}
-
-void unmount(const QString &folder)
-{
-    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
 }
 
 // After a test has quit the application (a closing window), lets the next one run loops again.
@@ -145,7 +84,7 @@ private slots:
         QFETCH(bool, reduced);
         QFETCH(QString, advice);
         Job job;
-        job.add(QStringLiteral("in/a.webp"), makePicture(6, 4, 1));
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
         if (placed.startsWith(QStringLiteral("WORK/"))) {
             const QString work = preparedWorkFolder();
             QCOMPARE(work, job.work());
@@ -191,8 +130,8 @@ private slots:
         Job job;
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
-        job.add(QStringLiteral("in/a.webp"), makePicture(6, 4, 1));
-        job.add(QStringLiteral("in/b.webp"), makePicture(5, 4, 2));
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(5, 4, 2));
         job.start();
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
         const QImage first = job.result();
@@ -201,7 +140,7 @@ private slots:
         Job again;
         again.settings = job.settings;
         again.settings.rows = {job.out + QStringLiteral("/joined.webp")};
-        again.add(QStringLiteral("in/c.webp"), makePicture(3, 4, 3));
+        again.add(QStringLiteral("c.webp"), makePicture(3, 4, 3));
         again.start();
         QCOMPARE(again.outcome.status, JobOutcome::Status::Made);
         QCOMPARE(again.outcome.message, QStringLiteral("Done."));
@@ -234,10 +173,10 @@ private slots:
             job.settings.percentage = 50;
         }
         if (joinable) {
-            job.add(QStringLiteral("in/a.webp"), makePicture(40, 30, 1));
-            job.add(QStringLiteral("in/b.webp"), makePicture(30, 40, 2));
+            job.add(QStringLiteral("a.webp"), makePicture(40, 30, 1));
+            job.add(QStringLiteral("b.webp"), makePicture(30, 40, 2));
         } else {
-            job.addBytes(QStringLiteral("in/a.webp"), "no picture");
+            job.addBytes(QStringLiteral("a.webp"), "no picture");
         }
         job.start();
         QCOMPARE(job.outcome.status, joinable ? JobOutcome::Status::Made : JobOutcome::Status::NotMade);
@@ -265,8 +204,8 @@ private slots:
         Job job;
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
-        job.add(QStringLiteral("in/a.webp"), makePicture(40, 30, 1));
-        job.add(QStringLiteral("in/b.webp"), makePicture(30, 40, 2));
+        job.add(QStringLiteral("a.webp"), makePicture(40, 30, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(30, 40, 2));
         // Quitting ends the next wait for a tool.
         bool quit = false;
         const auto stop = [&] {
@@ -297,8 +236,8 @@ private slots:
     void secondJobWaitsForTheOutputFolder()
     {
         Job job;
-        job.add(QStringLiteral("in/a.webp"), makePicture(6, 4, 1));
-        job.add(QStringLiteral("in/b.webp"), makePicture(5, 4, 2));
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(5, 4, 2));
         Sandbox otherTemp;  // the TEMP of this process from here on; the first job's is set again below
         const QString other = otherTemp.path(QStringLiteral("c.webp"));
         writeWebp(makePicture(3, 7, 3), other);
@@ -348,7 +287,7 @@ private slots:
     {
         QFETCH(bool, fullDisk);
         Job job;
-        job.add(QStringLiteral("in/small.webp"), makePicture(4, 4, 1));
+        job.add(QStringLiteral("small.webp"), makePicture(4, 4, 1));
         QString lost;
         QString reason;
         bool mounted = false;
@@ -357,7 +296,7 @@ private slots:
                 unmount(job.sandbox.tempBase());
         });
         if (fullDisk) {
-            if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("16m")))
+            if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=16m")))
                 QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
             mounted = true;
             const QString work = preparedWorkFolder();
@@ -372,14 +311,14 @@ private slots:
             QVERIFY(free > room);
             QVERIFY(writeFile(job.sandbox.tempBase() + QStringLiteral("/filler"), QByteArray(free - room, '\0')));
             lost = QStringLiteral("large.webp");
-            job.add(QStringLiteral("in/large.webp"), noise(700));
+            job.add(QStringLiteral("large.webp"), noise(700));
             reason = QStringLiteral("the disk of the work folder \"%1\" is full").arg(work);
         } else {
             // No extension: the PNG's name is four bytes longer than the input's.
             lost = QString(253, QLatin1Char('n'));
-            const QString input = job.sandbox.path(QStringLiteral("in/") + lost);
+            const QString input = job.in + QLatin1Char('/') + lost;
             // Written under a short name first: the fixture's own files would not fit the long one.
-            QVERIFY(QFile::rename(job.add(QStringLiteral("in/long.webp"), makePicture(3, 4, 2)), input));
+            QVERIFY(QFile::rename(job.add(QStringLiteral("long.webp"), makePicture(3, 4, 2)), input));
             job.settings.rows.last() = input;
             reason = QStringLiteral("its name is too long for a file in the work folder");
         }
@@ -418,7 +357,7 @@ private slots:
         Job job;
         job.settings.vertical = vertical;
         for (int i = 0; i < claims.size(); ++i) {
-            const QString name = QStringLiteral("in/f%1.webp").arg(i);
+            const QString name = QStringLiteral("f%1.webp").arg(i);
             if (claims[i].isEmpty())
                 job.add(name, makePicture(20, 10, i));
             else
@@ -445,8 +384,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, shown);
         Job job;
-        job.add(QStringLiteral("in/a.webp"), makePicture(4, 4, 1));
-        job.addBytes(QStringLiteral("in/") + name, "no picture");
+        job.add(QStringLiteral("a.webp"), makePicture(4, 4, 1));
+        job.addBytes(QStringLiteral("") + name, "no picture");
         job.start();
         const QStringList lines = job.outcome.message.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4);
@@ -467,7 +406,7 @@ private slots:
         // Not ours: a link where our folder should be.
         QVERIFY(QDir().mkpath(job.sandbox.tempBase()));
         QVERIFY(QFile::link(job.sandbox.root(), job.work()));
-        job.add(QStringLiteral("in/a.webp"), makePicture(4, 4, 1));
+        job.add(QStringLiteral("a.webp"), makePicture(4, 4, 1));
         job.start();
         const WorkFolder::Prepared used = WorkFolder::Prepare();
         QVERIFY(!used.note.isEmpty());
