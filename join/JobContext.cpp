@@ -10,7 +10,7 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     QString input;
     trap.run(labels.input, [&] { input = settings.rows.at(j - 1); });
     trap.run(labels.progress, [&] {
-        host.setProgress(double(j) / double(n) * 100.0, Messages::Processing + FileNameOf(input));
+        host.setProgress(double(j) / double(n) * 100.0, Messages::Processing + Messages::ShownName(FileNameOf(input)));
     });
     trap.run(labels.yield, [&] {
         host.yield();

@@ -62,16 +62,18 @@ QString CanvasTooLargeBecauseOf(const QStringList &inputs)
 
 QString InputIsJobFile(const QString &input, const QString &jobFile)
 {
-    return NotMade + QStringLiteral("the file \"%1\" is \"%2\", which the job replaces before it reads its "
-                                    "files, so it would be lost. Rename it, or choose another output folder, "
-                                    "and join again.")
-                         .arg(ShownName(input), ShownName(jobFile));
+    const QString what = input == jobFile
+        ? QStringLiteral("the job uses its name for a file of its own and replaces it")
+        : QStringLiteral("it is \"%1\", which the job replaces").arg(ShownName(jobFile));
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2 before it reads the pictures. "
+                                    "Rename it, or choose another output folder, and join again.")
+                         .arg(ShownName(input), what);
 }
 
 QString InputInWorkFolder(const QString &input, const QString &workFolder)
 {
-    return NotMade + QStringLiteral("the file \"%1\" is in the work folder \"%2\", whose files the job "
-                                    "replaces, so it would be lost. Move it to another folder and join again.")
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: it is in the work folder \"%2\", whose "
+                                    "files the job replaces. Move it to another folder and join again.")
                          .arg(ShownName(input), ShownName(workFolder));
 }
 

@@ -106,9 +106,12 @@ private slots:
         }
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the file \"%1\"").arg(input)),
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the file \"%1\" would be lost: ").arg(input)),
                  qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(advice), qPrintable(job.outcome.message));
+        // Named by another path: the job's file it is, too.
+        if (input != placedPath && !placed.contains(QStringLiteral("tessaline-")))
+            QVERIFY2(job.outcome.message.contains(placedPath), qPrintable(job.outcome.message));
         QCOMPARE(readFile(placedPath), bytes);
         QVERIFY(!QFileInfo::exists(job.out + QStringLiteral("/joined.webp")));
         // Refused before anything was decoded.
@@ -369,7 +372,8 @@ private slots:
         QCOMPARE(entriesOf(job.out), QStringList());
     }
 
-    // A control character in a left-out name shows as '?': it cannot start a line of its own.
+    // A control character in a name shows as '?' in the left-out list and the progress line: it
+    // cannot start a line of its own.
     void leftOutNamesShownPlainly_data()
     {
         QTest::addColumn<QString>("name");
@@ -391,6 +395,8 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(2), QStringLiteral("This file was left out:"));
         QVERIFY2(lines.at(3).startsWith(shown + QStringLiteral(": ")), qPrintable(lines.at(3)));
+        // The progress line names it the same way.
+        QCOMPARE(job.host.progress.at(job.host.progress.size() - 2).text, QStringLiteral("Processing: ") + shown);
     }
 
     // A private work folder in place of the usual one is said once, when the job starts.
