@@ -53,9 +53,10 @@ QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFo
                                 const QString &outputFolder)
 {
     // The names the full- and reduced-size joins write before the inputs are read, and the
-    // encoder's temporary files.
+    // temporary names of the encoder's target, of our own writes and of the joiner and converter.
     static const QRegularExpression outputNames(
-        QStringLiteral("^(joined\\.(png|bmp)|joined-[0-9]+\\.(png|bmp)|\\.joined-.*\\.webp)$"));
+        QStringLiteral("^(joined\\.(png|bmp)|joined-[0-9]+\\.(png|bmp)|\\.joined-.*\\.webp"
+                       "|\\.(tessaline|pngjoin|pngbmp)-[A-Za-z0-9]{6})$"));
     static const QRegularExpression anyName(QStringLiteral("."));
     const QList<JobFile> outputFiles = filesIn(outputFolder, outputNames);
     const QList<JobFile> workFiles = filesIn(workFolder, anyName);

@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("a strip") << "out/joined-2.png" << "" << false << true << rename;
         QTest::newRow("a strip's bitmap") << "out/joined-1.bmp" << "" << false << false << rename;
         QTest::newRow("the encoder's temporary name") << "out/.joined-Ab12Cd.webp" << "" << false << false << rename;
+        QTest::newRow("the joiner's temporary name") << "out/.pngjoin-x1Y2z3" << "" << false << false << rename;
         QTest::newRow("hard link to joined.png") << "out/joined.png" << "in/x.webp" << true << false << rename;
         QTest::newRow("symbolic link to joined.bmp") << "out/joined.bmp" << "in/x.webp" << false << true << rename;
         QTest::newRow("a file in the work folder") << "WORK/c.png" << "" << false << false << move;
