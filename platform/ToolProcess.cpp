@@ -1,6 +1,7 @@
 #include "platform/ToolProcess.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <csignal>
@@ -76,7 +77,9 @@ void ToolProcess::endGroup()
 void ToolProcess::endMembersLeft()
 {
     const pid_t group = m_group;
-    setGroup(0);
+    // Known until its members are gone: a second stop signal during the grace below must still
+    // find them.
+    const auto forget = qScopeGuard([this] { setGroup(0); });
     if (group <= 0 || ::kill(-group, 0) != 0)
         return;
     ::kill(-group, SIGTERM);
