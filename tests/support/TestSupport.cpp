@@ -269,4 +269,35 @@ QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
 QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }
 QString dwebpPath() { return QStringLiteral(DWEBP_PATH); }
 
+QByteArray claimedWebp(int width, int height)
+{
+    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
+    QByteArray vp8l;
+    vp8l += char(0x2f);
+    for (int i = 0; i < 4; ++i)
+        vp8l += char((bits >> (8 * i)) & 0xff);
+    vp8l += char(0);  // pad to an even size
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
+    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+bool mountTmpfs(const QString &folder, const QString &options)
+{
+    const RunResult r = run(QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                             QStringLiteral("tmpfs"), folder}, {}, 20000);
+    return r.finished && r.exitCode == 0;
+}
+
+void unmount(const QString &folder)
+{
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
+}
+
 }  // namespace TestSupport

@@ -44,6 +44,14 @@ void writeWebp(const QImage &image, const QString &path, bool lossy = false);
 // Decodes with the real dwebp; a null image when it cannot.
 QImage decodeWebp(const QString &path);
 
+// A WebP file that claims width × height in its lossless header and holds nothing else.
+QByteArray claimedWebp(int width, int height);
+
+// A tmpfs mounted on folder with these mount options (e.g. "size=64k"); false when not
+// permitted. Whoever mounts unmounts, in every case.
+bool mountTmpfs(const QString &folder, const QString &options);
+void unmount(const QString &folder);
+
 // Empty when the pictures have the same size and every channel differs by at most tolerance;
 // otherwise a sentence naming the first differing pixel. Alpha is compared everywhere, colour
 // where either pixel shows any and colourCounts (when given) says yes for the pixel.
