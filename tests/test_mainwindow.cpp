@@ -859,10 +859,6 @@ void TestMainWindow::closingEndsProgram()
     const QStringList left = OrphanCatcher::endLeftOvers();
     const QString output = QString::fromLocal8Bit(child.out);
     QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
-    // The decode script's own dwebp outlives the stopped script until every tool runs in a
-    // process group of its own that a stop ends as a whole.
-    QEXPECT_FAIL("while the decoder runs under the decode script", "a stopped script's child is not ended yet",
-                 Continue);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 
     if (closeWhen.isEmpty()) {
