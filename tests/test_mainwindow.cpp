@@ -166,6 +166,7 @@ private slots:
     void startJoiningChecksFirst();
     void secondStartRefusedWhileJoining_data();
     void secondStartRefusedWhileJoining();
+    void startDuringFolderScanJoins();
     void closingEndsProgram_data();
     void closingEndsProgram();
     void rowsKeepTheirOrder();
@@ -826,6 +827,26 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QTest::mouseClick(window.PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages().size(), 3);
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
+}
+
+// A folder scan shows the hourglass without a job: "Start Joining" still joins.
+void TestMainWindow::startDuringFolderScanJoins()
+{
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = in + QStringLiteral("/s%1.webp").arg(i);
+        writeWebp(makePicture(8, 8, i), path);
+        window.appendRow(path);
+    }
+    window.Text1->setText(out);
+    window.setPointer(Pointer::Hourglass);
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(joinedSize(out), QSize(16, 8));
 }
 
 void TestMainWindow::closingEndsProgram_data()
