@@ -30,6 +30,23 @@ struct DecodeResult
     bool workFolderFailed = false;  // the script could not be written there
 };
 
+namespace BatchDecode {
+
+inline const QString ScriptNotWritten = QStringLiteral("its decode script could not be written to the work folder");
+
+// What comes before a decode runs: an earlier job's PNG at pngPath removed, then the input (made
+// absolute into input), its header and the PNG's name checked. The result holds the header's
+// size, or the reason the input is left out without running the decoder.
+DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
+                     const Yield &yield, QString &input);
+
+// Once the script has ended: the PNG, or why there is none (the script never ran, the work
+// folder's disk is full, the decoder could not decode the input).
+void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
+            const Yield &yield);
+
+}  // namespace BatchDecode
+
 class Trap;
 
 // The labels of a trapped decode's writes.

@@ -6,13 +6,11 @@
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
-#include "join/WebpHeader.h"
 #include "platform/ToolProcess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -129,26 +127,18 @@ bool DecodeSlots::startNext()
     if (m_next > n)
         return false;
     if (!m_pending) {
-        // As the one-at-a-time decode does it, in list order: the name, an earlier job's PNG
-        // (and bitmap) of that name removed, then the header.
+        // As the one-at-a-time decode does it, in list order: the name, then the checks before
+        // the decoder runs.
         Pending next;
         next.row = m_next;
         const QString row = m_job.settings.rows.at(m_next - 1);
         next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::PngNameFor(row), m_job.pngNamesUsed));
-        DeleteQuietly(next.png, m_job.yield);
+        m_job.workFiles << next.png;
+        next.result = BatchDecode::Prepare(row, next.png, m_job.workFolder, m_job.yield, next.input);
+        // A bitmap of that name from an earlier job must not pass for this input's.
         if (m_toBitmap)
             DeleteQuietly(bitmapOf(next.png), m_job.yield);
-        next.input = QFileInfo(row).absoluteFilePath();
-        const WebpHeader header = QFileInfo::exists(next.input) ? ReadWebpHeader(next.input) : WebpHeader{};
-        if (!QFileInfo::exists(next.input)) {
-            next.result.reason = QStringLiteral("the file cannot be found");
-        } else if (!header.ok()) {
-            next.result.reason = header.problem;
-        } else {
-            next.result.width = header.width;
-            next.result.height = header.height;
-            next.ready = true;
-        }
+        next.ready = next.result.reason.isEmpty();
         m_pending = next;
     }
     Pending &next = *m_pending;
@@ -181,7 +171,7 @@ bool DecodeSlots::startNext()
     if (!trap.run(m_labels.writeScript, [&] { ReplaceFile(script, text.toUtf8(), 0600); })) {
         DeleteQuietly(marker, m_job.yield);
         result.workFolderFailed = true;
-        result.reason = QStringLiteral("its decode script could not be written to the work folder");
+        result.reason = BatchDecode::ScriptNotWritten;
         m_done.insert(row, result);
         return true;
     }
@@ -237,16 +227,8 @@ void DecodeSlots::harvest()
             continue;
         }
         DecodeResult result = it->result;
-        const QString marker = m_folders.at(it->slot) + QLatin1Char('/') + BatchDecode::MarkerFile;
-        // The script has ended, so a marker still there means it never ran.
-        if (RegularFileExists(marker)) {
-            DeleteQuietly(marker, m_job.yield);
-            result.reason = QStringLiteral("the decoder could not be started");
-        } else if (!RegularFileExists(it->png)) {
-            result.reason = QStringLiteral("the decoder could not decode it");
-        } else {
-            result.pngPath = it->png;
-        }
+        BatchDecode::Finish(result, m_folders.at(it->slot) + QLatin1Char('/') + BatchDecode::MarkerFile, it->png,
+                            m_job.workFolder, m_job.yield);
         m_done.insert(it->row, result);
         m_busy[it->slot] = false;
         m_inFlight -= it->bytes;

@@ -133,8 +133,10 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             DeleteQuietly(bmpPath, job.yield);
             trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
         }
+        job.workFiles << bmpPath;
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
+        job.workFiles << scaledPath;
 
         // An input the converter made no bitmap of is left out: nothing of the previous
         // input may be drawn in its place.
@@ -183,6 +185,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 
     if (job.abandoned || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
+    job.host.stage(Messages::Joining);
     const JoinPlan::StripPlan last = JoinPlan::PlanReducedSize(placed, vertical).last();
     if (PageNumber == 0) {
         QImage pictFinal;

@@ -182,6 +182,12 @@ private slots:
         single.start();
         QVERIFY(!slotSeen);
         Run side(inputs, QStringLiteral("side"), slotCount, mode, vertical);
+        QSet<QString> decoded;  // the PNGs seen while the job runs; the job removes them at its end
+        side.host.onYield = [&] {
+            for (const QString &name : entriesOf(inputs.work()))
+                if (name.endsWith(QLatin1String(".png")))
+                    decoded << name;
+        };
         side.start();
 
         QCOMPARE(single.outcome.status, JobOutcome::Status::Made);
@@ -215,8 +221,8 @@ private slots:
         QCOMPARE(side.progress(), expected);
 
         // Both same-named pictures are in the result under names of their own.
-        QVERIFY(QFileInfo::exists(inputs.work() + QStringLiteral("/same.png")));
-        QVERIFY(QFileInfo::exists(inputs.work() + QStringLiteral("/same (2).png")));
+        QVERIFY(decoded.contains(QStringLiteral("same.png")));
+        QVERIFY(decoded.contains(QStringLiteral("same (2).png")));
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
     }

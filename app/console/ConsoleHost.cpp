@@ -1,7 +1,8 @@
 #include "app/console/ConsoleHost.h"
 
+#include "report/LineBreaks.h"
+
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <unistd.h>
@@ -57,12 +58,12 @@ void ConsoleHost::yield()
 
 void ConsoleHost::message(const QString &text, const QString &)
 {
-    print(printable(asLines(text)));
+    print(printable(WithLineFeeds(text)));
 }
 
 bool ConsoleHost::question(const QString &text, const QString &)
 {
-    print(printable(asLines(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
+    print(printable(WithLineFeeds(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
     return false;
 }
 
@@ -83,13 +84,7 @@ QString ConsoleHost::chooseFolder(const QString &, const QString &)
 
 void ConsoleHost::errorReport(const QString &text)
 {
-    print(QStringLiteral("Application Error\n") + printable(asLines(text)));
-}
-
-QString ConsoleHost::asLines(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    return QString(text).replace(lineEnd, QStringLiteral("\n"));
+    print(QStringLiteral("Application Error\n") + printable(WithLineFeeds(text)));
 }
 
 void ConsoleHost::endProgressLine()

@@ -1,0 +1,527 @@
+#include "app/window/MainWindow.h"
+
+#include "app/window/ArrowButton.h"
+#include "app/window/Cursors.h"
+#include "app/window/ProgressBar.h"
+#include "app/window/QtDialogs.h"
+#include "app/window/SettingsStore.h"
+#include "app/window/WindowRules.h"
+#include "join/JoinJob.h"
+#include "join/Messages.h"
+#include "platform/FileHelpers.h"
+#include "platform/FileHelpers.h"
+#include "report/BuildConfig.h"
+#include "report/Dialogs.h"
+#include "report/ErrorReport.h"
+#include "report/Failure.h"
+#include "report/Trap.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTreeWidget>
+
+using WindowRules::Twips;
+
+namespace {
+
+const QString ListToolTip = QStringLiteral(
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window "
+    "to reveal full names.");
+
+QFont arialBold(double points)
+{
+    QFont font;
+    // Liberation Sans has Arial's metrics, so the captions fit where Arial's would.
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void place(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+// The current user's desktop folder and one '/'; a failure when the system names none.
+QString desktopFolderPath()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        fail(QStringLiteral("The desktop folder cannot be determined"));
+    return WindowRules::OutputFolderText(desktop);
+}
+
+QString optionText(const QRadioButton *option)
+{
+    return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+WindowSetup WindowSetup::ForProgram()
+{
+    WindowSetup setup;
+    setup.programFolder = WindowRules::ProgramFolder();
+    setup.settingsPath = SettingsStore::DefaultPath();
+    setup.homePage = QString::fromUtf8(BuildConfig::HomePage);
+    setup.random = [] { return QRandomGenerator::global()->generateDouble(); };
+    setup.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return setup;
+}
+
+QIcon MainWindow::ProgramIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/window/tessaline.svg"));
+    QIcon icon;
+    if (!renderer.isValid())
+        return icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_dialogs(dialogs), m_setup(std::move(setup))
+{
+    if (!m_dialogs) {
+        m_ownDialogs = std::make_unique<QtDialogs>(this);
+        m_dialogs = m_ownDialogs.get();
+    }
+    setObjectName(QStringLiteral("Form1"));
+    buildControls();
+    connectSettings();
+    Form_Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    // The client area; the window manager adds its frame around it.
+    setFixedSize(Twips(8040), Twips(9105));
+    setFont(arialBold(9));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    const QFont buttonFont = arialBold(11.25);
+    auto button = [&](const char *name, const QString &caption, QWidget *container) {
+        auto *b = new QPushButton(caption, container);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(buttonFont);
+        b->setAccessibleName(caption);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto frame = [&](const char *name, const QString &caption) {
+        auto *f = new QGroupBox(caption, this);
+        f->setObjectName(QLatin1String(name));
+        f->setAccessibleName(caption);
+        return f;
+    };
+    auto option = [&](const char *name, const QString &caption, QWidget *container) {
+        auto *o = new QRadioButton(caption, container);
+        o->setObjectName(QLatin1String(name));
+        o->setAccessibleName(caption);
+        return o;
+    };
+
+    PushButton8 = button("PushButton8", QStringLiteral("Help"), this);
+    place(PushButton8, 120, 120, 7800, 405);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("WebP files to join"));
+    ListView1->setToolTip(ListToolTip);
+    ListView1->setColumnCount(1);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    // Row order is picture order: the list never sorts.
+    ListView1->setSortingEnabled(false);
+    ListView1->header()->setSectionsClickable(false);
+    ListView1->header()->setSortIndicatorShown(false);
+    // The column keeps its width, so that the user can drag its edge to read long names.
+    ListView1->header()->setStretchLastSection(false);
+    place(ListView1, 120, 630, 6840, 2535);
+
+    PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), this);
+    PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), this);
+    for (auto [b, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
+        b->setObjectName(QLatin1String(name));
+        b->setFont(buttonFont);
+        b->setAccessibleName(b->text());
+        b->setAutoDefault(false);
+    }
+    place(PushButton3, 7080, 630, 840, 1200);
+    place(PushButton5, 7080, 1950, 840, 1200);
+
+    PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), this);
+    place(PushButton1, 120, 3250, 3840, 405);
+    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) In Folder"), this);
+    place(PushButton4, 4080, 3250, 3840, 405);
+    PushButton6 = button("PushButton6", QStringLiteral("Clear List"), this);
+    place(PushButton6, 120, 3760, 3840, 405);
+    PushButton7 = button("PushButton7", QStringLiteral("Load Sample/Example Files"), this);
+    place(PushButton7, 4080, 3760, 3840, 405);
+
+    Frame2 = frame("Frame2", QStringLiteral("Picture Formation"));
+    place(Frame2, 120, 4260, 7800, 1065);
+    Option1 = option("Option1", QStringLiteral("Left and right (horizontal)"), Frame2);
+    place(Option1, 240, 300, 3495, 255);
+    Option2 = option("Option2", QStringLiteral("Up and down (vertical)"), Frame2);
+    place(Option2, 240, 650, 2295, 255);
+    Option1->setChecked(true);
+
+    Frame1 = frame("Frame1", QStringLiteral("Join Images As.."));
+    place(Frame1, 120, 5400, 7800, 1635);
+    Option6 = option("Option6", QStringLiteral("Full-sized"), Frame1);
+    place(Option6, 240, 300, 1335, 255);
+    Option7 = option("Option7", QStringLiteral("Reduced-size:"), Frame1);
+    place(Option7, 240, 650, 1935, 255);
+    Option6->setChecked(true);
+
+    Slider2 = new QSlider(Qt::Horizontal, Frame1);
+    Slider2->setObjectName(QStringLiteral("Slider2"));
+    Slider2->setAccessibleName(QStringLiteral("Reduced size percentage"));
+    Slider2->setRange(1, 100);
+    Slider2->setValue(40);
+    Slider2->setSingleStep(1);
+    Slider2->setPageStep(5);
+    Slider2->setTickPosition(QSlider::TicksBelow);
+    Slider2->setTickInterval(1);
+    place(Slider2, 240, 960, 7335, 495);
+
+    Frame3 = frame("Frame3", QStringLiteral("Save Results To This Folder"));
+    place(Frame3, 120, 7110, 7800, 810);
+    Text1 = new QLineEdit(Frame3);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Output folder"));
+    place(Text1, 240, 300, 6495, 345);
+    PushButton9 = button("PushButton9", QStringLiteral("..."), Frame3);
+    PushButton9->setAccessibleDescription(QStringLiteral("Choose the output folder"));
+    place(PushButton9, 6840, 300, 720, 345);
+
+    // Qt's radio indicator is wider than the one these sizes were made for: a caption is
+    // never cut, the option grows by the pixel or two it needs.
+    for (QRadioButton *o : {Option1, Option2, Option6, Option7})
+        o->resize(std::max(o->width(), o->sizeHint().width()), o->height());
+
+    PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), this);
+    place(PushButton2, 120, 8040, 7800, 405);
+
+    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setText(QStringLiteral("Progress Bar"));
+    place(ProgressBar1, 120, 8560, 7800, 405);
+
+    connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &MainWindow::PushButton9_Click);
+
+    // Placed in the middle of the screen it opens on.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::connectSettings()
+{
+    // Each option pair is saved together, once per change: only the option that became set
+    // saves, after the other has been cleared.
+    const auto pair = [this](QRadioButton *first, QRadioButton *second, const QString &firstKey,
+                             const QString &secondKey) {
+        const auto save = [=, this](bool on) {
+            if (on && m_settings)
+                m_settings->save({{firstKey, optionText(first)}, {secondKey, optionText(second)}});
+        };
+        connect(first, &QRadioButton::toggled, this, save);
+        connect(second, &QRadioButton::toggled, this, save);
+    };
+    pair(Option1, Option2, QStringLiteral("Option1"), QStringLiteral("Option2"));
+    pair(Option6, Option7, QStringLiteral("Option6"), QStringLiteral("Option7"));
+    connect(Slider2, &QSlider::valueChanged, this, [this](int value) {
+        if (m_settings)
+            m_settings->save(QStringLiteral("Slider2"), QString::number(value));
+    });
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_settings)
+            m_settings->save(QStringLiteral("Text1"), text);
+    });
+}
+
+void MainWindow::Form_Load()
+{
+    using namespace WindowRules;
+    Trap trap(*m_dialogs, QString::fromLatin1(Locations::Form_Load));
+    trap.run(100, [&] { applySkin(); });
+
+    const QString handPath = m_setup.programFolder + QStringLiteral("/HAND-M.CUR");
+    if (trap.test(104, [&] { return RegularFileExists(handPath); }))
+        trap.run(106, [&] { m_hand = LoadCursorFile(handPath); });
+
+    trap.run(108, [&] {
+        const double fraction = m_setup.random ? m_setup.random() : 0.0;
+        if (OpensHomePage(fraction, m_setup.homePage) && !(m_setup.openUrl && m_setup.openUrl(QUrl(m_setup.homePage))))
+            fail(QStringLiteral("The home page \"%1\" could not be opened").arg(m_setup.homePage));
+    });
+
+    const QString product = QString::fromLatin1(ProductName);
+    trap.run(126, [&] { setWindowTitle(product); });
+    trap.run([&] { setWindowIcon(ProgramIcon()); });
+    trap.run([&] { m_applicationTitle = ApplicationTitle(product); });
+    trap.run(128, [&] { ListView1->setHeaderLabels({QStringLiteral(" WebP File(s)")}); });
+    trap.run(130, [&] { ListView1->setColumnWidth(0, Twips(6500)); });
+
+    m_settings = std::make_unique<SettingsStore>(m_setup.settingsPath, [this](const QString &text) { tell(text); });
+    // Writing back what was just read loses nothing when it fails: say nothing of it yet.
+    m_settings->setQuiet(true);
+    loadSettings(trap);
+    m_settings->setQuiet(false);
+    // Label 144 switched the unit to pixels: Qt's positions are pixels throughout.
+    applyPointer();
+}
+
+void MainWindow::loadSettings(Trap &trap)
+{
+    const auto stored = [this](const QString &key, const QString &fallback, const QString &expected) {
+        const QString text = m_settings->get(key, fallback);
+        return std::pair{text, QStringLiteral("The setting %1 in \"%2\" reads \"%3\", which is not %4")
+                                   .arg(key, m_settings->path(), text, expected)};
+    };
+    const auto option = [&](int label, QRadioButton *button, const QString &key, const QString &fallback) {
+        trap.run(label, [&] {
+            const auto [text, mismatch] = stored(key, fallback, QStringLiteral("True, False or a number"));
+            const std::optional<bool> value = SettingAsBool(text);
+            if (!value)
+                fail(QStringLiteral("Type mismatch. ") + mismatch);
+            button->setChecked(*value);
+        });
+    };
+    option(132, Option1, QStringLiteral("Option1"), QStringLiteral("1"));
+    option(134, Option2, QStringLiteral("Option2"), QStringLiteral("0"));
+    option(136, Option6, QStringLiteral("Option6"), QStringLiteral("1"));
+    option(138, Option7, QStringLiteral("Option7"), QStringLiteral("0"));
+    trap.run(140, [&] {
+        const auto [text, mismatch] = stored(QStringLiteral("Slider2"), QString::number(Slider2->value()),
+                                             QStringLiteral("a whole number from 1 to 100"));
+        const std::optional<qint64> value = SettingAsWholeNumber(text);
+        if (!value)
+            fail(QStringLiteral("Type mismatch. ") + mismatch);
+        // The slider refuses what it cannot show rather than quietly changing it.
+        if (*value < Slider2->minimum() || *value > Slider2->maximum())
+            fail(QStringLiteral("Invalid property value. ") + mismatch);
+        Slider2->setValue(int(*value));
+    });
+    trap.run(142, [&] {
+        const QString desktop = desktopFolderPath();
+        const QString text = m_settings->get(QStringLiteral("Text1"), desktop);
+        // An emptied box comes back as the desktop: an empty output folder joins nowhere.
+        Text1->setText(text.isEmpty() ? desktop : text);
+    });
+}
+
+void MainWindow::applySkin()
+{
+    const QString skin = m_setup.programFolder + QStringLiteral("/x/o.cjs");
+    if (!RegularFileExists(skin))
+        return;
+    // The colour steps first: a skin that then fails to load leaves them changed.
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, buttonFace);
+    setPalette(face);
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (qobject_cast<QRadioButton *>(w) || qobject_cast<QGroupBox *>(w)) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, buttonFace);
+            w->setPalette(p);
+        }
+    }
+    QFile file(skin);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
+    const QByteArray sheet = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
+    setStyleSheet(QString::fromUtf8(sheet));
+}
+
+QList<QPushButton *> MainWindow::pushButtons() const
+{
+    return {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+            PushButton6, PushButton7, PushButton8, PushButton9};
+}
+
+void MainWindow::applyPointer()
+{
+    // The hourglass shows over this window only, never over a box the job opens; it covers
+    // every control, and no control's own pointer replaces it.
+    const bool busy = m_pointer == Pointer::Hourglass;
+    const QCursor wait(Qt::WaitCursor);
+    const QCursor arrow(Qt::ArrowCursor);
+    setCursor(busy ? wait : arrow);
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1})
+        w->setCursor(busy ? wait : arrow);
+    for (QPushButton *b : pushButtons())
+        b->setCursor(busy ? wait : m_hand);
+}
+
+void MainWindow::setPointer(Pointer pointer)
+{
+    m_pointer = pointer;
+    applyPointer();
+}
+
+void MainWindow::setProgress(double value, const QString &text)
+{
+    m_progressValue = value;
+    ProgressBar1->setValue(qBound(0, qRound(value), 100));
+    ProgressBar1->setText(text);
+}
+
+void MainWindow::resetProgress()
+{
+    setProgress(0, QStringLiteral("Progress Bar"));
+}
+
+void MainWindow::yield()
+{
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::tell(const QString &text)
+{
+    m_dialogs->message(text, m_applicationTitle.isEmpty()
+                                 ? WindowRules::ApplicationTitle(QString::fromLatin1(WindowRules::ProductName))
+                                 : m_applicationTitle);
+}
+
+QStringList MainWindow::rows() const
+{
+    QStringList out;
+    out.reserve(ListView1->topLevelItemCount());
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        out << ListView1->topLevelItem(i)->text(0);
+    return out;
+}
+
+int MainWindow::rowCount() const
+{
+    return ListView1->topLevelItemCount();
+}
+
+QString MainWindow::row(int index) const
+{
+    const QTreeWidgetItem *item = ListView1->topLevelItem(index);
+    return item ? item->text(0) : QString();
+}
+
+void MainWindow::appendRow(const QString &path)
+{
+    insertRow(rowCount(), path);
+}
+
+void MainWindow::insertRow(int index, const QString &path)
+{
+    auto *item = new QTreeWidgetItem(QStringList{path});
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    ListView1->insertTopLevelItem(index, item);
+}
+
+void MainWindow::removeRow(int index)
+{
+    delete ListView1->takeTopLevelItem(index);
+}
+
+void MainWindow::clearRows()
+{
+    ListView1->clear();
+}
+
+QString MainWindow::ChooseFolder(const QString &title)
+{
+    // The browser opens on the output folder when there is one.
+    const QString current = Text1->text();
+    return m_dialogs->chooseFolder(title, IsDirectory(current) ? current : QString());
+}
+
+void MainWindow::PushButton2_Click()
+{
+    // Not the hourglass: a folder scan ending during the job sets the arrow back, and a second
+    // job would wait for this one's work folder for ever.
+    if (m_joining) {
+        m_dialogs->message(Messages::AlreadyRunning, m_applicationTitle);
+        return;
+    }
+    m_joining = true;
+    const auto joined = qScopeGuard([this] { m_joining = false; });
+    JobSettings settings;
+    settings.rows = rows();
+    settings.vertical = Option2->isChecked();
+    settings.sizeMode = Option7->isChecked() ? SizeMode::Reduced : SizeMode::Full;
+    settings.percentage = Slider2->value();
+    settings.outputFolder = Text1->text();
+    ::PushButton2_Click(*this, settings);
+}
+
+void MainWindow::PushButton8_Click()
+{
+    Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton8_Click));
+    trap.run(100, [&] {
+        m_dialogs->message(WindowRules::HelpText(QString::fromUtf8(BuildConfig::FrameworkPage),
+                                                 QString::fromUtf8(BuildConfig::ContactPage)),
+                           m_applicationTitle);
+    });
+}
+
+void MainWindow::PushButton9_Click()
+{
+    Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton9_Click));
+    QString chosen;
+    trap.run(100, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
+    if (trap.test(102, [&] { return chosen.isEmpty(); }))
+        return;
+    if (trap.test(104, [&] { return !chosen.endsWith(QLatin1Char('/')); }))
+        trap.run(106, [&] { Text1->setText(chosen + QLatin1Char('/')); });
+    else
+        trap.run(108, [&] { Text1->setText(chosen); });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    // The program ends at once. A running job sees its waits end, stops its tool and removes
+    // what it had begun before the event loop returns.
+    if (!m_closing) {
+        m_closing = true;
+        QCoreApplication::quit();
+    }
+}

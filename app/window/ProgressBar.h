@@ -1,0 +1,26 @@
+#pragma once
+#include <QProgressBar>
+
+// A progress bar that shows its text as given: QProgressBar's own format would turn a "%v" or
+// "%p" in a file name into numbers.
+class ProgressBar final : public QProgressBar
+{
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+
+    QString text() const override { return m_text; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        update();
+        emit textChanged(text);
+    }
+
+signals:
+    // Every setText, also of the same text: two inputs may have one name.
+    void textChanged(const QString &text);
+
+private:
+    QString m_text;
+};

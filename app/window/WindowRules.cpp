@@ -1,0 +1,55 @@
+#include "app/window/WindowRules.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace WindowRules {
+
+QString ApplicationTitle(const QString &productName)
+{
+    QString title = productName;
+    while (title.size() > TitleLimit) {
+        const qsizetype blank = title.lastIndexOf(QLatin1Char(' '));
+        // Without a blank after the first character the loop would never end, or end empty.
+        if (blank <= 0)
+            return title.left(TitleLimit);
+        title.truncate(blank);
+    }
+    return title;
+}
+
+int HomePageDraw(double fraction)
+{
+    return int(fraction * 100.0) + 1;
+}
+
+bool OpensHomePage(double fraction, const QString &homePage)
+{
+    return HomePageDraw(fraction) == 7 && !homePage.isEmpty();
+}
+
+QString OutputFolderText(const QString &chosen)
+{
+    if (chosen.endsWith(QLatin1Char('/')))
+        return chosen;
+    return chosen + QLatin1Char('/');
+}
+
+QString ProgramFolder()
+{
+    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!executable.isEmpty())
+        return QFileInfo(executable).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+QString HelpText(const QString &frameworkPage, const QString &contactPage)
+{
+    return QStringLiteral("If the software does not produce results, you may need to download and install "
+                          "the latest .NET Framework found at: ")
+           + frameworkPage + QStringLiteral("\r\r") + QStringLiteral("Questions? Please contact Team Varnelle at ")
+           + contactPage;
+}
+
+}  // namespace WindowRules

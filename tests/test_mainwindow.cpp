@@ -1,0 +1,937 @@
+// The main window on the offscreen platform: its controls, start-up, pointer, Help, the folder
+// chooser and "Start Joining" with real pictures and real tools.
+#include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "TestSupport.h"
+#include "WindowFixture.h"
+#include "app/window/ArrowButton.h"
+#include "app/window/ProgressBar.h"
+#include "app/window/QtDialogs.h"
+#include "app/window/WindowRules.h"
+#include "report/BuildConfig.h"
+#include "report/ErrorReport.h"
+
+#include <QDir>
+#include <QScreen>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+QString buttonCaption(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    return {};
+}
+
+QString accessibleName(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The joined picture's size as dwebp reads it.
+QSize joinedSize(const QString &folder)
+{
+    return decodeWebp(folder + QStringLiteral("/joined.webp")).size();
+}
+
+// Processes that a child of the test leaves behind become the test's own children: found, and
+// ended by their ids.
+struct OrphanCatcher
+{
+    OrphanCatcher() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~OrphanCatcher() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // Ends every left-over child by its id; returns them.
+    static QStringList endLeftOvers()
+    {
+        const QStringList left = childrenOf(::getpid());
+        for (const QString &line : left) {
+            const pid_t pid = line.section(QLatin1Char(' '), 0, 0).toInt();
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return left;
+    }
+};
+
+// The child's part of closingDuringJob: starts the join of the rows given, closes the window
+// the moment a tool of the kind asked for runs (or at once when none is asked for), and prints
+// what the job said.
+int closingChild()
+{
+    int argc = 1;
+    char name[] = "test_mainwindow";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const QStringList rows = qEnvironmentVariable("CHILD_ROWS").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &row : rows)
+        window.appendRow(row);
+    window.Text1->setText(qEnvironmentVariable("CHILD_OUTPUT"));
+    const QString tool = qEnvironmentVariable("CHILD_CLOSE_WHEN");
+    window.show();
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        // A child of ours by that name, or a child's child (the decoder under the decode
+        // script): the job's tool is running now.
+        QStringList running = childrenOf(::getpid());
+        for (const QString &child : QStringList(running))
+            running += childrenOf(child.section(QLatin1Char(' '), 0, 0).toLongLong());
+        for (const QString &process : running) {
+            const QString name = process.section(QLatin1Char(' '), 1);
+            if (name.startsWith(tool)) {
+                std::printf("closed while %s ran\n", qPrintable(name));
+                watch.stop();
+                window.close();
+                return;
+            }
+        }
+    });
+    if (tool.isEmpty()) {
+        QTimer::singleShot(0, &window, &QWidget::close);
+    } else {
+        watch.start(1);
+        QTimer::singleShot(0, window.PushButton2, &QPushButton::click);
+    }
+    const int status = QApplication::exec();
+    for (const QString &message : fixture.messages())
+        std::printf("message: %s\n", qPrintable(QtDialogs::displayText(message)));
+    std::printf("joining after exec: %d\n", window.joining() ? 1 : 0);
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void geometryFollowsTwips_data();
+    void geometryFollowsTwips();
+    void windowIsFixedWithMinimiseOnly();
+    void captions_data();
+    void captions();
+    void everyControlHasAnAccessibleName();
+    void listColumnAndToolTip();
+    void sliderAndProgressBar();
+    void fonts();
+    void moveButtonsShowArrowAboveCaption_data();
+    void moveButtonsShowArrowAboveCaption();
+    void captionsFitTheirControls();
+    void skin_data();
+    void skin();
+    void handCursor_data();
+    void handCursor();
+    void titleRule_data();
+    void titleRule();
+    void windowTitleAndIcon();
+    void homePageDraw_data();
+    void homePageDraw();
+    void help();
+    void chooser_data();
+    void chooser();
+    void pointerRules_data();
+    void pointerRules();
+    void progressTextShownAsGiven();
+    void startJoining_data();
+    void startJoining();
+    void startJoiningChecksFirst_data();
+    void startJoiningChecksFirst();
+    void secondStartRefusedWhileJoining_data();
+    void secondStartRefusedWhileJoining();
+    void startDuringFolderScanJoins();
+    void closingEndsProgram_data();
+    void closingEndsProgram();
+    void rowsKeepTheirOrder();
+};
+
+void TestMainWindow::geometryFollowsTwips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<bool>("mayGrow");  // an option button is as wide as its caption needs
+    QTest::newRow("PushButton8") << "PushButton8" << QRect(120, 120, 7800, 405) << false;
+    QTest::newRow("ListView1") << "ListView1" << QRect(120, 630, 6840, 2535) << false;
+    QTest::newRow("PushButton3") << "PushButton3" << QRect(7080, 630, 840, 1200) << false;
+    QTest::newRow("PushButton5") << "PushButton5" << QRect(7080, 1950, 840, 1200) << false;
+    QTest::newRow("PushButton1") << "PushButton1" << QRect(120, 3250, 3840, 405) << false;
+    QTest::newRow("PushButton7") << "PushButton7" << QRect(4080, 3760, 3840, 405) << false;
+    QTest::newRow("Frame2") << "Frame2" << QRect(120, 4260, 7800, 1065) << false;
+    QTest::newRow("Option1") << "Option1" << QRect(240, 300, 3495, 255) << true;
+    QTest::newRow("Option2") << "Option2" << QRect(240, 650, 2295, 255) << true;
+    QTest::newRow("Frame1") << "Frame1" << QRect(120, 5400, 7800, 1635) << false;
+    QTest::newRow("Option6") << "Option6" << QRect(240, 300, 1335, 255) << true;
+    QTest::newRow("Slider2") << "Slider2" << QRect(240, 960, 7335, 495) << false;
+    QTest::newRow("Frame3") << "Frame3" << QRect(120, 7110, 7800, 810) << false;
+    QTest::newRow("Text1") << "Text1" << QRect(240, 300, 6495, 345) << false;
+    QTest::newRow("PushButton9") << "PushButton9" << QRect(6840, 300, 720, 345) << false;
+    QTest::newRow("PushButton2") << "PushButton2" << QRect(120, 8040, 7800, 405) << false;
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(120, 8560, 7800, 405) << false;
+}
+
+void TestMainWindow::geometryFollowsTwips()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(bool, mayGrow);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    auto *control = window.findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    // 15 twips to the pixel, rounded: 3250 twips are 216.67 pixels, so 217.
+    const QRect expected(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
+                         qRound(twips.height() / 15.0));
+    if (mayGrow) {
+        QCOMPARE(control->pos(), expected.topLeft());
+        QCOMPARE(control->height(), expected.height());
+        QVERIFY(control->width() >= expected.width());
+        QVERIFY(control->width() <= expected.width() + 4);
+        return;
+    }
+    QCOMPARE(control->geometry(), expected);
+}
+
+void TestMainWindow::windowIsFixedWithMinimiseOnly()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QCOMPARE(window.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(window.size(), QSize(536, 607));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    // Centred on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(std::abs(window.geometry().center().x() - screen.center().x()) <= 1,
+             qPrintable(QStringLiteral("window at %1").arg(window.geometry().x())));
+}
+
+void TestMainWindow::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("PushButton8") << "PushButton8" << "Help";
+    QTest::newRow("PushButton3") << "PushButton3" << "Move Up";
+    QTest::newRow("PushButton5") << "PushButton5" << "Move Down";
+    QTest::newRow("PushButton1") << "PushButton1" << "Add WebP File(s)";
+    QTest::newRow("PushButton4") << "PushButton4" << "Add All WebP File(s) In Folder";
+    QTest::newRow("PushButton6") << "PushButton6" << "Clear List";
+    QTest::newRow("PushButton7") << "PushButton7" << "Load Sample/Example Files";
+    QTest::newRow("Frame2") << "Frame2" << "Picture Formation";
+    QTest::newRow("Option1") << "Option1" << "Left and right (horizontal)";
+    QTest::newRow("Option2") << "Option2" << "Up and down (vertical)";
+    QTest::newRow("Frame1") << "Frame1" << "Join Images As..";
+    QTest::newRow("Option6") << "Option6" << "Full-sized";
+    QTest::newRow("Option7") << "Option7" << "Reduced-size:";
+    QTest::newRow("Frame3") << "Frame3" << "Save Results To This Folder";
+    QTest::newRow("PushButton9") << "PushButton9" << "...";
+    QTest::newRow("PushButton2") << "PushButton2" << "Start Joining";
+}
+
+void TestMainWindow::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    auto *control = window.findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(buttonCaption(control), caption);
+    // What a screen reader says is the caption itself.
+    QCOMPARE(accessibleName(control), caption);
+}
+
+void TestMainWindow::everyControlHasAnAccessibleName()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const QList<QWidget *> controls = window.findChildren<QWidget *>();
+    int checked = 0;
+    for (QWidget *w : controls) {
+        if (!w->inherits("QAbstractButton") && !w->inherits("QAbstractSlider") && !w->inherits("QLineEdit")
+            && !w->inherits("QProgressBar") && !w->inherits("QTreeWidget") && !w->inherits("QGroupBox"))
+            continue;
+        if (w->inherits("QScrollBar"))  // the list's own, named by Qt
+            continue;
+        ++checked;
+        QVERIFY2(!accessibleName(w).isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
+    }
+    QCOMPARE(checked, 20);
+    QCOMPARE(accessibleName(window.ListView1), QStringLiteral("WebP files to join"));
+    QCOMPARE(accessibleName(window.Slider2), QStringLiteral("Reduced size percentage"));
+    QCOMPARE(accessibleName(window.Text1), QStringLiteral("Output folder"));
+    QCOMPARE(accessibleName(window.ProgressBar1), QStringLiteral("Progress"));
+}
+
+void TestMainWindow::listColumnAndToolTip()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QTreeWidget *list = window.ListView1;
+    QCOMPARE(list->columnCount(), 1);
+    QCOMPARE(list->headerItem()->text(0), QStringLiteral(" WebP File(s)"));
+    QCOMPARE(list->columnWidth(0), 433);  // 6500 twips
+    QCOMPARE(list->toolTip(), QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
+                                             "line to right and out of window to reveal full names."));
+    QVERIFY(!list->isSortingEnabled());
+}
+
+void TestMainWindow::sliderAndProgressBar()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QSlider *slider = window.Slider2;
+    QCOMPARE(slider->orientation(), Qt::Horizontal);
+    QCOMPARE(slider->minimum(), 1);
+    QCOMPARE(slider->maximum(), 100);
+    QCOMPARE(slider->value(), 40);
+    QCOMPARE(slider->singleStep(), 1);
+    QCOMPARE(slider->pageStep(), 5);
+    QCOMPARE(slider->tickInterval(), 1);
+    QVERIFY(slider->tickPosition() != QSlider::NoTicks);
+    // The keys move it by those steps.
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(slider->value(), 41);
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    QCOMPARE(slider->value(), 46);
+
+    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(window.ProgressBar1->value(), 0);
+    QVERIFY(window.ProgressBar1->isTextVisible());
+}
+
+void TestMainWindow::fonts()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Option1, window.Text1,
+                                                        window.ListView1}) {
+        QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
+        QCOMPARE(w->font().pointSizeF(), 9.0);
+        QVERIFY(w->font().bold());
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{window.PushButton1, window.PushButton3, window.PushButton9}) {
+        QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
+        QCOMPARE(w->font().pointSizeF(), 11.25);
+        QVERIFY(w->font().bold());
+    }
+}
+
+void TestMainWindow::moveButtonsShowArrowAboveCaption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("up");
+    QTest::newRow("Move Up") << "PushButton3" << true;
+    QTest::newRow("Move Down") << "PushButton5" << false;
+}
+
+void TestMainWindow::moveButtonsShowArrowAboveCaption()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, up);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    auto *button = window.findChild<ArrowButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->pointsUp(), up);
+    const QImage shot = button->grab().toImage().scaled(button->size());
+    QVERIFY(qGray(button->palette().color(QPalette::ButtonText).rgb()) < 128);
+    // The arrow's width across a row of its picture, which stands 6 pixels below the top.
+    const int left = (button->width() - 32) / 2;
+    auto inkedWidth = [&](int row) {
+        int inked = 0;
+        for (int x = left; x < left + 32; ++x)
+            inked += qGray(shot.pixel(x, 6 + row)) < 128 ? 1 : 0;
+        return inked;
+    };
+    // Its head is the wide part: near the top for Move Up, near the bottom for Move Down.
+    const int upper = inkedWidth(14), lower = inkedWidth(31 - 14);
+    QVERIFY2(upper > 0 && lower > 0, "no arrow above the caption");
+    QVERIFY2(up ? upper > lower + 8 : lower > upper + 8, qPrintable(QStringLiteral("%1 / %2").arg(upper).arg(lower)));
+    // Nothing of the caption reaches into the arrow's rows.
+    QCOMPARE(inkedWidth(0), 0);
+    // The caption, word-wrapped, fits below the arrow.
+    const QRect wrapped = QFontMetrics(button->font()).boundingRect(
+        QRect(0, 0, button->width() - 4, 1000), Qt::AlignHCenter | Qt::TextWordWrap, button->text());
+    QVERIFY2(wrapped.height() <= button->height() - 6 - 32 - 4,
+             qPrintable(QStringLiteral("caption needs %1 pixels").arg(wrapped.height())));
+}
+
+void TestMainWindow::captionsFitTheirControls()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
+        if (qobject_cast<ArrowButton *>(b))
+            continue;
+        // A push button's hint holds a minimum width of the style's; its caption is what must fit.
+        const int needs = qobject_cast<QRadioButton *>(b)
+            ? b->sizeHint().width()
+            : QFontMetrics(b->font()).horizontalAdvance(b->text()) + 8;
+        QVERIFY2(needs <= b->width(), qPrintable(QStringLiteral("%1 needs %2 pixels, has %3")
+                                                     .arg(b->objectName()).arg(needs).arg(b->width())));
+    }
+}
+
+void TestMainWindow::skin_data()
+{
+    QTest::addColumn<QString>("kind");  // what stands at x/o.cjs
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("no file") << "none" << false;
+    QTest::newRow("style sheet") << "file" << true;
+    QTest::newRow("a folder of that name") << "folder" << false;
+}
+
+void TestMainWindow::skin()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, skinned);
+    WindowFixture fixture;
+    const QString sheet = QStringLiteral("QPushButton { color: rgb(10, 20, 30); }");
+    const QString skinPath = fixture.programFolder + QStringLiteral("/x/o.cjs");
+    QDir().mkpath(fixture.programFolder + QStringLiteral("/x"));
+    if (kind == QLatin1String("file"))
+        QVERIFY(writeFile(skinPath, sheet.toUtf8()));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(skinPath));
+    MainWindow &window = fixture.open();
+    QVERIFY(fixture.reports().isEmpty());
+    QVERIFY(QApplication::palette().color(QPalette::Button) != QColor(Qt::white));
+    const QColor ground = skinned ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Frame2, window.Frame3,
+                                                        window.Option1, window.Option2, window.Option6,
+                                                        window.Option7})
+        QCOMPARE(w->palette().color(QPalette::Window), ground);
+    QCOMPARE(window.styleSheet(), skinned ? sheet : QString());
+    // The sheet takes effect on the controls it names.
+    const QImage button = window.PushButton2->grab().toImage();
+    bool sheetInk = false;
+    for (int y = 0; y < button.height() && !sheetInk; ++y)
+        for (int x = 0; x < button.width() && !sheetInk; ++x)
+            sheetInk = button.pixelColor(x, y) == QColor(10, 20, 30);
+    QCOMPARE(sheetInk, skinned);
+}
+
+void TestMainWindow::handCursor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QPoint>("hotspot");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("no file") << "none" << int(Qt::ArrowCursor) << QPoint() << false;
+    QTest::newRow("cursor with its hotspot") << "cur" << int(Qt::BitmapCursor) << QPoint(9, 2) << false;
+    QTest::newRow("icon: the centre") << "ico" << int(Qt::BitmapCursor) << QPoint(16, 16) << false;
+    QTest::newRow("not a picture") << "junk" << int(Qt::ArrowCursor) << QPoint() << true;
+    QTest::newRow("a folder of that name") << "folder" << int(Qt::ArrowCursor) << QPoint() << false;
+}
+
+void TestMainWindow::handCursor()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, shape);
+    QFETCH(QPoint, hotspot);
+    QFETCH(bool, reported);
+    WindowFixture fixture;
+    const QString path = fixture.programFolder + QStringLiteral("/HAND-M.CUR");
+    const QImage hand = makePicture(32, 32, 3, true);
+    if (kind == QLatin1String("cur"))
+        QVERIFY(writeFile(path, cursorFileBytes(hand, QPoint(9, 2))));
+    else if (kind == QLatin1String("ico"))
+        QVERIFY(writeFile(path, cursorFileBytes(hand, std::nullopt)));
+    else if (kind == QLatin1String("junk"))
+        QVERIFY(writeFile(path, "not a cursor"));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    MainWindow &window = fixture.open();
+
+    QCOMPARE(fixture.reports().size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY2(fixture.reports().first().contains(QStringLiteral("Form_Load at line 106")),
+                 qPrintable(fixture.reports().first()));
+    for (QPushButton *b : window.findChildren<QPushButton *>()) {
+        QCOMPARE(int(b->cursor().shape()), shape);
+        if (shape == Qt::BitmapCursor) {
+            QCOMPARE(b->cursor().hotSpot(), hotspot);
+            QCOMPARE(b->cursor().pixmap().size(), QSize(32, 32));
+        }
+    }
+    // The arrow over the window's surface, the frames and the list.
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Frame2, window.Frame3,
+                                                        window.ListView1})
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestMainWindow::titleRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the product") << "Tessaline" << "Tessaline";
+    QTest::newRow("40: unchanged") << "Tessaline joins WebP pictures in a row o" << "Tessaline joins WebP pictures in a row o";
+    QTest::newRow("41: one word goes") << "Tessaline joins WebP pictures in a row ok"
+                                       << "Tessaline joins WebP pictures in a row";
+    QTest::newRow("several words go") << "Tessaline: join WebP pictures side by side or one below the other"
+                                      << "Tessaline: join WebP pictures side by";
+    QTest::newRow("cut at the last blank even when the rest is shorter")
+        << "Tessaline WebP joiner for desktops of all kinds" << "Tessaline WebP joiner for desktops of";
+    // Cut blank by blank until 40 are left, as the rule says.
+    QTest::newRow("blanks at the end") << "Tessaline joins WebP pictures in a row          "
+                                       << "Tessaline joins WebP pictures in a row  ";
+    QTest::newRow("one long word") << "Tessalinejoinswebppicturesinarowforeveryone"
+                                   << "Tessalinejoinswebppicturesinarowforevery";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMainWindow::titleRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    const QString made = WindowRules::ApplicationTitle(name);
+    QCOMPARE(made, title);
+    QVERIFY(made.size() <= 40);
+}
+
+void TestMainWindow::windowTitleAndIcon()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tessaline"));
+    QCOMPARE(window.applicationTitle(), QStringLiteral("Tessaline"));
+    QVERIFY(!window.windowIcon().isNull());
+    // Our own picture: the blue panel of the left half.
+    const QImage icon = window.windowIcon().pixmap(64, 64).toImage();
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QCOMPARE(icon.pixelColor(10, 20), QColor(0x2f, 0x7f, 0xc1));
+}
+
+void TestMainWindow::homePageDraw_data()
+{
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<bool>("openSucceeds");
+    QTest::addColumn<int>("draw");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("reported");
+    const QString page = QStringLiteral("https://home.example/");
+    QTest::newRow("0 draws 1") << 0.0 << page << true << 1 << false << false;
+    QTest::newRow("0.0599 draws 6") << 0.0599 << page << true << 6 << false << false;
+    QTest::newRow("0.06 draws 7: opens") << 0.06 << page << true << 7 << true << false;
+    QTest::newRow("0.0699 draws 7: opens") << 0.0699 << page << true << 7 << true << false;
+    QTest::newRow("0.07 draws 8") << 0.07 << page << true << 8 << false << false;
+    QTest::newRow("0.9999 draws 100") << 0.9999 << page << true << 100 << false << false;
+    QTest::newRow("7 without an address opens nothing") << 0.06 << QString() << true << 7 << false << false;
+    QTest::newRow("7, nothing can open it") << 0.06 << page << false << 7 << true << true;
+}
+
+void TestMainWindow::homePageDraw()
+{
+    QFETCH(double, fraction);
+    QFETCH(QString, homePage);
+    QFETCH(bool, openSucceeds);
+    QFETCH(int, draw);
+    QFETCH(bool, opened);
+    QFETCH(bool, reported);
+    QCOMPARE(WindowRules::HomePageDraw(fraction), draw);
+    WindowFixture fixture;
+    fixture.fraction = fraction;
+    fixture.homePage = homePage;
+    fixture.openSucceeds = openSucceeds;
+    fixture.open();
+    QCOMPARE(fixture.opened, opened ? QList<QUrl>{QUrl(homePage)} : QList<QUrl>{});
+    QCOMPARE(fixture.reports().size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(fixture.reports().first(),
+                 ErrorReport::text(QStringLiteral("The home page \"%1\" could not be opened").arg(homePage),
+                                   QString::fromLatin1(Locations::Form_Load), 108));
+}
+
+void TestMainWindow::help()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QTest::mouseClick(window.PushButton8, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown &box = fixture.dialogs.shown.first();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.title, QStringLiteral("Tessaline"));
+    const QString expected =
+        QStringLiteral("If the software does not produce results, you may need to download and install the latest "
+                       ".NET Framework found at: ")
+        + QLatin1String(BuildConfig::FrameworkPage) + QStringLiteral("\r\rQuestions? Please contact Team Varnelle at ")
+        + QLatin1String(BuildConfig::ContactPage);
+    QCOMPARE(box.text, expected);
+    // Shown with an empty line between the two sentences.
+    QVERIFY(QtDialogs::displayText(box.text).contains(QLatin1String(BuildConfig::FrameworkPage) + QStringLiteral("\n\nQuestions?")));
+}
+
+void TestMainWindow::chooser_data()
+{
+    QTest::addColumn<QString>("answer");  // empty: the user cancels
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a folder gets one '/'") << "/data/pictures" << "/data/pictures/";
+    QTest::newRow("the root stays '/'") << "/" << "/";
+    QTest::newRow("blanks kept") << "/data/my pictures " << "/data/my pictures /";
+    QTest::newRow("cancel changes nothing") << "" << "/before/";
+}
+
+void TestMainWindow::chooser()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    window.Text1->setText(QStringLiteral("/before/"));
+    fixture.dialogs.folderAnswers.enqueue(answer);
+    QTest::mouseClick(window.PushButton9, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    QCOMPARE(fixture.dialogs.shown.first().kind, ScriptedDialogs::Kind::ChooseFolder);
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Please select folder:"));
+    QCOMPARE(window.Text1->text(), shown);
+    // Saved at once.
+    QSettings stored(fixture.settingsPath(), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("Tessaline/Text1")).toString(), shown);
+    QVERIFY(fixture.reports().isEmpty());
+}
+
+void TestMainWindow::pointerRules_data()
+{
+    QTest::addColumn<bool>("handFile");
+    QTest::newRow("without HAND-M.CUR") << false;
+    QTest::newRow("with HAND-M.CUR") << true;
+}
+
+void TestMainWindow::pointerRules()
+{
+    QFETCH(bool, handFile);
+    WindowFixture fixture;
+    if (handFile)
+        QVERIFY(writeFile(fixture.programFolder + QStringLiteral("/HAND-M.CUR"),
+                          cursorFileBytes(makePicture(32, 32, 2, true), QPoint(4, 1))));
+    MainWindow &window = fixture.open();
+    const Qt::CursorShape hand = handFile ? Qt::BitmapCursor : Qt::ArrowCursor;
+    const QList<QWidget *> arrowed{&window, window.Frame1, window.Frame2, window.Frame3, window.ListView1,
+                                   window.ListView1->viewport(), window.Option1, window.Option7, window.Slider2,
+                                   window.Text1, window.ProgressBar1};
+    const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 9);
+    auto check = [&](Qt::CursorShape overButtons, Qt::CursorShape elsewhere) {
+        for (QPushButton *b : buttons)
+            QVERIFY2(b->cursor().shape() == overButtons, qPrintable(b->objectName()));
+        for (QWidget *w : arrowed)
+            QVERIFY2(w->cursor().shape() == elsewhere, qPrintable(w->objectName()));
+    };
+    QCOMPARE(window.pointer(), Pointer::Default);
+    check(hand, Qt::ArrowCursor);
+
+    // Busy: the hourglass everywhere in the window, and nowhere else.
+    window.setPointer(Pointer::Hourglass);
+    QCOMPARE(window.pointer(), Pointer::Hourglass);
+    check(Qt::WaitCursor, Qt::WaitCursor);
+    QVERIFY(!QApplication::overrideCursor());
+    // Moving over the controls leaves it in place.
+    for (QWidget *w : std::initializer_list<QWidget *>{window.PushButton1, window.Frame2, window.ListView1->viewport()})
+        QTest::mouseMove(w);
+    check(Qt::WaitCursor, Qt::WaitCursor);
+
+    window.setPointer(Pointer::Default);
+    check(hand, Qt::ArrowCursor);
+}
+
+void TestMainWindow::progressTextShownAsGiven()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    // A file name that looks like QProgressBar's own placeholders stays a name.
+    window.setProgress(100.0 / 3.0, QStringLiteral("Processing: 50%v of %p%m.webp"));
+    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
+    QCOMPARE(window.ProgressBar1->value(), 33);
+    QCOMPARE(window.progressValue(), 100.0 / 3.0);
+    window.resetProgress();
+    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(window.ProgressBar1->value(), 0);
+}
+
+void TestMainWindow::startJoining_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<int>("percent");  // 0: full size
+    QTest::addColumn<QSize>("joined");
+    // Four pictures of 24 × 16.
+    QTest::newRow("left and right, full size") << false << 0 << QSize(96, 16);
+    QTest::newRow("up and down, full size") << true << 0 << QSize(24, 64);
+    QTest::newRow("left and right, reduced to 50%") << false << 50 << QSize(48, 8);
+    QTest::newRow("up and down, reduced to 25%") << true << 25 << QSize(6, 16);
+}
+
+void TestMainWindow::startJoining()
+{
+    QFETCH(bool, vertical);
+    QFETCH(int, percent);
+    QFETCH(QSize, joined);
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const QStringList names{QStringLiteral("one.webp"), QStringLiteral("two.webp"), QStringLiteral("three.webp"),
+                            QStringLiteral("four.webp")};
+    for (int i = 0; i < names.size(); ++i) {
+        writeWebp(makePicture(24, 16, i * 3 + 1), in + QLatin1Char('/') + names.at(i));
+        window.appendRow(in + QLatin1Char('/') + names.at(i));
+    }
+    (vertical ? window.Option2 : window.Option1)->click();
+    if (percent) {
+        window.Option7->click();
+        window.Slider2->setValue(percent);
+    }
+    window.Text1->setText(out);  // no trailing '/'
+
+    struct Seen { double value; QString text; Pointer pointer; Qt::CursorShape cursor; };
+    QList<Seen> seen;
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
+        seen.append({window.progressValue(), text, window.pointer(), window.PushButton2->cursor().shape()});
+    });
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+
+    QCOMPARE(seen.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(seen.at(i).value, 25.0 * (i + 1));
+        QCOMPARE(seen.at(i).text, QStringLiteral("Processing: ") + names.at(i));
+        QCOMPARE(seen.at(i).pointer, Pointer::Hourglass);
+        QCOMPARE(seen.at(i).cursor, Qt::WaitCursor);
+    }
+    // Reset after the job, before its message.
+    QCOMPARE(seen.last().value, 0.0);
+    QCOMPARE(seen.last().text, QStringLiteral("Progress Bar"));
+    QCOMPARE(window.ProgressBar1->value(), 0);
+    QCOMPARE(window.pointer(), Pointer::Default);
+    QCOMPARE(window.PushButton2->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!window.joining());
+
+    QCOMPARE(fixture.reports(), QStringList());
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
+    QCOMPARE(joinedSize(out), joined);
+    QCOMPARE(entriesOf(out), QStringList{QStringLiteral("joined.webp")});
+}
+
+void TestMainWindow::startJoiningChecksFirst_data()
+{
+    QTest::addColumn<bool>("withRow");
+    QTest::addColumn<QString>("folder");  // relative to the sandbox
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no rows") << false << "out" << "No files added.";
+    QTest::newRow("no such folder") << true << "missing" << "Folder does not exist. Please select another folder.";
+    QTest::newRow("a file, not a folder") << true << "in/one.webp"
+                                          << "Folder does not exist. Please select another folder.";
+}
+
+void TestMainWindow::startJoiningChecksFirst()
+{
+    QFETCH(bool, withRow);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    Sandbox sandbox;
+    sandbox.mkdir(QStringLiteral("out"));
+    const QString input = sandbox.mkdir(QStringLiteral("in")) + QStringLiteral("/one.webp");
+    writeWebp(makePicture(8, 8), input);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    if (withRow)
+        window.appendRow(input);
+    window.Text1->setText(sandbox.path(folder));
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{message});
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
+    QCOMPARE(window.pointer(), Pointer::Default);
+    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(entriesOf(sandbox.path(QStringLiteral("out"))), QStringList());
+}
+
+void TestMainWindow::secondStartRefusedWhileJoining_data()
+{
+    QTest::addColumn<bool>("arrowMeanwhile");
+    QTest::newRow("hourglass showing") << false;
+    // A folder scan that ends during the job sets the arrow: the job still runs.
+    QTest::newRow("arrow set back meanwhile") << true;
+}
+
+void TestMainWindow::secondStartRefusedWhileJoining()
+{
+    QFETCH(bool, arrowMeanwhile);
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (int i = 0; i < 3; ++i) {
+        const QString path = in + QStringLiteral("/p%1.webp").arg(i);
+        writeWebp(makePicture(16, 16, i), path);
+        window.appendRow(path);
+    }
+    window.Text1->setText(out);
+    // On the first input, a second press waits in the queue for the job's next yield.
+    bool pressed = false;
+    bool joiningWhenPressed = false;
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
+        if (pressed)
+            return;
+        pressed = true;
+        if (arrowMeanwhile)
+            window.setPointer(Pointer::Default);
+        QTimer::singleShot(0, &window, [&] {
+            joiningWhenPressed = window.joining();
+            window.PushButton2->click();
+        });
+    });
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QVERIFY(pressed);
+    QVERIFY(joiningWhenPressed);
+    QCOMPARE(fixture.messages(),
+             (QStringList{QStringLiteral("A join is already running. Please wait until it has finished."),
+                          QStringLiteral("Done.")}));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Tessaline"));
+    QVERIFY(!window.joining());
+    QCOMPARE(joinedSize(out), QSize(48, 16));
+    // And a later press starts a new job.
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages().size(), 3);
+    QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
+}
+
+// A folder scan shows the hourglass without a job: "Start Joining" still joins.
+void TestMainWindow::startDuringFolderScanJoins()
+{
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = in + QStringLiteral("/s%1.webp").arg(i);
+        writeWebp(makePicture(8, 8, i), path);
+        window.appendRow(path);
+    }
+    window.Text1->setText(out);
+    window.setPointer(Pointer::Hourglass);
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(joinedSize(out), QSize(16, 8));
+}
+
+void TestMainWindow::closingEndsProgram_data()
+{
+    QTest::addColumn<QString>("closeWhen");  // the tool running when the window closes; empty: idle
+    QTest::newRow("idle") << "";
+    QTest::newRow("while the encoder runs") << "cwebp";
+    QTest::newRow("while the decoder runs under the decode script") << "dwebp";
+}
+
+// After the application quits, every later local event loop of a program returns at once: so
+// the window is closed in a child process of its own.
+void TestMainWindow::closingEndsProgram()
+{
+    QFETCH(QString, closeWhen);
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    QStringList rows;
+    // Large enough that the encoder of the joined picture runs for a while.
+    for (int i = 0; i < 3; ++i) {
+        rows << in + QStringLiteral("/big%1.webp").arg(i);
+        writeWebp(makePicture(1500, 1500, i), rows.last());
+    }
+    OrphanCatcher catcher;
+    const RunResult child = runWithVariables(QCoreApplication::applicationFilePath(), {},
+                                             {{"CHILD_MODE", "close"},
+                                              {"CHILD_ROWS", QFile::encodeName(rows.join(QLatin1Char('\n')))},
+                                              {"CHILD_OUTPUT", QFile::encodeName(out)},
+                                              {"CHILD_CLOSE_WHEN", closeWhen.toUtf8()}});
+    const QStringList left = OrphanCatcher::endLeftOvers();
+    const QString output = QString::fromLocal8Bit(child.out);
+    QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+
+    if (closeWhen.isEmpty()) {
+        QVERIFY2(!output.contains(QStringLiteral("message:")), qPrintable(output));
+        QCOMPARE(entriesOf(out), QStringList());
+        return;
+    }
+    QVERIFY2(output.contains(QStringLiteral("closed while ") + closeWhen), qPrintable(output));
+    // The job ended inside the event loop's last turn, and said it was stopped.
+    QVERIFY2(output.contains(QStringLiteral("joining after exec: 0")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("message: No joined.webp was made")), qPrintable(output));
+    // Nothing half-made: no joined.webp, no encoder's partial file; a joined PNG only whole.
+    for (const QString &name : entriesOf(out)) {
+        QCOMPARE(name, QStringLiteral("joined.png"));
+        QCOMPARE(QImage(out + QStringLiteral("/joined.png")).size(), QSize(4500, 1500));
+    }
+    // The tools are gone from the work folder.
+    const QStringList work = entriesOf(sandbox.tempBase() + QStringLiteral("/tessaline-") + QString::number(::getuid()));
+    for (const char *tool : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe", "webp.bat"})
+        QVERIFY2(!work.contains(QLatin1String(tool)), tool);
+}
+
+void TestMainWindow::rowsKeepTheirOrder()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const QStringList paths{QStringLiteral("/b/z.webp"), QStringLiteral("/a/a.webp"), QStringLiteral("/b/z.webp"),
+                            QStringLiteral("/c/ünï cödé.webp")};
+    for (const QString &p : paths)
+        window.appendRow(p);
+    QCOMPARE(window.rows(), paths);
+    window.insertRow(1, QStringLiteral("/m.webp"));
+    window.removeRow(0);
+    QCOMPARE(window.rows(), (QStringList{QStringLiteral("/m.webp"), QStringLiteral("/a/a.webp"),
+                                        QStringLiteral("/b/z.webp"), QStringLiteral("/c/ünï cödé.webp")}));
+    QCOMPARE(window.rowCount(), 4);
+    QCOMPARE(window.row(3), QStringLiteral("/c/ünï cödé.webp"));
+    // A click on the header never sorts.
+    QTest::mouseClick(window.ListView1->header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(window.row(0), QStringLiteral("/m.webp"));
+    window.clearRows();
+    QCOMPARE(window.rowCount(), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("close"))
+        return closingChild();
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mainwindow.moc"
