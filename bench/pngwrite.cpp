@@ -1,6 +1,9 @@
-// Times the joiner's PNG write settings on a real joined canvas: how long each takes to write, how
-// large the file is, and how long it takes to read back (the encoder reads it at once).
+// Times the joiner's reading and its PNG write settings on a real joined canvas: how long the
+// pictures take to decode onto the canvas on one thread and on several, and for each write setting
+// how long it takes to write, how large the file is, and how long it takes to read back (the
+// encoder reads it at once).
 // Usage: pngwrite PICTURE.png...   (the pictures are joined left to right, as pngjoin does)
+#include "Join.h"
 #include "pngio.h"
 
 #include <algorithm>
@@ -33,12 +36,14 @@ struct Setting
     pngio::WriteOptions options;
 };
 
-pngio::WriteOptions make(int level, pngio::WriteOptions::Filter filter, pngio::WriteOptions::Strategy strategy)
+pngio::WriteOptions make(int level, pngio::WriteOptions::Filter filter, pngio::WriteOptions::Strategy strategy,
+                         unsigned threads = 0)
 {
     pngio::WriteOptions o;
     o.zlibLevel = level;
     o.filter = filter;
     o.strategy = strategy;
+    o.threads = threads;
     return o;
 }
 
@@ -50,6 +55,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: pngwrite PICTURE.png...\n");
         return 2;
     }
+    const std::vector<std::string> files(argv + 1, argv + argc);
+    std::printf("decoding %zu pictures onto the canvas, medians of 5:\n", files.size());
+    for (const unsigned threads : {1u, pngio::threadCount()}) {
+        const double read = medianSeconds(5, [&] { (void)pngjoin::combineBitmap(files, "horizontal", {}, threads); });
+        std::printf("  %u thread%s %9.3f s\n", threads, threads == 1 ? " " : "s", read);
+    }
+
     std::vector<pngio::Image> pictures;
     uint32_t width = 0, height = 0;
     for (int i = 1; i < argc; ++i) {
@@ -75,6 +87,7 @@ int main(int argc, char **argv)
         {"level 1, no filter", make(1, F::None, S::Default)},
         {"level 1, Sub", make(1, F::Sub, S::Default)},
         {"level 1, Up", make(1, F::Up, S::Default)},
+        {"level 1, Up, RLE, 1 thread", make(1, F::Up, S::Rle, 1)},
         {"level 1, Up, RLE (ours)", make(1, F::Up, S::Rle)},
         {"level 1, Sub, RLE", make(1, F::Sub, S::Rle)},
         {"level 1, Paeth, RLE", make(1, F::Paeth, S::Rle)},
@@ -83,6 +96,7 @@ int main(int argc, char **argv)
     };
     std::printf("canvas %u x %u from %zu pictures (%.1f MiB of RGBA); medians of 5\n", width, height,
                 pictures.size(), canvas.size() / 1048576.0);
+    std::printf("writing on up to %u threads unless said\n", pngio::threadCount());
     std::printf("%-36s %9s %9s %10s\n", "setting", "write s", "read s", "size MiB");
     for (const Setting &s : settings) {
         std::vector<uint8_t> png;

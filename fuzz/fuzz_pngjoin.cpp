@@ -1,9 +1,10 @@
 // The joiner's picture reading and placing. Input: one byte choosing the mode (and whether chunk
-// checksums are made right first, so that mutations get past them to the chunk contents), then
+// checksums are made right first, so that mutations get past them to the chunk contents, and in its
+// top five bits the number of bands the joined PNG is compressed in, 0 letting the writer choose), then
 // up to four pictures, each a 16-bit big-endian length and that many bytes (the last may be cut short).
 // The pictures are measured, laid out and placed as the joiner does, then checked: every picture
 // lands exactly where the layout says, the rest of the canvas stays transparent, and the canvas
-// survives a PNG round trip.
+// survives a PNG round trip, compressed in bands on several threads.
 #include "FuzzCheck.h"
 #include "FuzzLimits.h"
 #include "Join.h"
@@ -160,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The joiner's output reads back as the canvas.
     const size_t stride = size_t(canvas.width) * 4;
-    const std::vector<uint8_t> png = pngio::writeMemory(canvas.rgba.get(), canvas.width, canvas.height, stride);
+    pngio::WriteOptions options;
+    options.bands = data[0] >> 3;
+    const std::vector<uint8_t> png = pngio::writeMemory(canvas.rgba.get(), canvas.width, canvas.height, stride, options);
     const pngio::Image back = pngio::readMemory(png.data(), png.size());
     require(back.width == canvas.width && back.height == canvas.height);
     require(std::memcmp(back.rgba.data(), canvas.rgba.get(), stride * canvas.height) == 0);

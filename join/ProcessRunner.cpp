@@ -1,13 +1,13 @@
 #include "join/ProcessRunner.h"
 
 #include "platform/Launcher.h"
+#include "platform/ToolProcess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <memory>
 
 namespace ProcessRunner {
 namespace {
@@ -50,7 +50,7 @@ qint32 resultOf(const QProcess &process)
 class EndWatch
 {
 public:
-    explicit EndWatch(QProcess &process) : m_process(process)
+    explicit EndWatch(ToolProcess &process) : m_process(process)
     {
         const auto wake = [this] {
             m_woken = true;
@@ -85,22 +85,24 @@ private:
     qint32 abandon()
     {
         QObject::disconnect(&m_process, nullptr, &m_loop, nullptr);
-        // A polite end first: our tools remove their half-written files when asked to stop.
-        m_process.terminate();
-        if (!m_process.waitForFinished(2000)) {
-            m_process.kill();
-            m_process.waitForFinished(-1);
-        }
+        // A polite end first (our tools remove their half-written files when asked to stop),
+        // and for the whole group: a decoder started by a script must not outlive the job.
+        m_process.endGroup();
         return WaitAbandoned;
     }
 
-    QProcess &m_process;
+    ToolProcess &m_process;
     QEventLoop m_loop;
     bool m_woken = false;
     bool m_quitting = false;
 };
 
 }  // namespace
+
+ShellLaunchResult::ShellLaunchResult() = default;
+ShellLaunchResult::ShellLaunchResult(ShellLaunchResult &&) noexcept = default;
+ShellLaunchResult &ShellLaunchResult::operator=(ShellLaunchResult &&) noexcept = default;
+ShellLaunchResult::~ShellLaunchResult() = default;
 
 int NormaliseWindowState(std::optional<int> state)
 {
@@ -195,9 +197,9 @@ ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QStrin
     }
     result.windowState = state;
 
-    const Launcher::Result launched = Launcher::open(file, arguments, folder, state, verb);
+    Launcher::Result launched = Launcher::open(file, arguments, folder, state, verb);
     result.value = launched.code;
-    result.process = launched.process;
+    result.process = std::move(launched.process);
     if (result.value >= 0 && result.value <= 32)
         result.error = LaunchErrorFor(result.value);
     return result;
@@ -214,8 +216,7 @@ qint32 OpenAndWait(const QString &file, std::optional<int> windowState,
     // The desktop took the file: no process of ours to wait for.
     if (!launched.process)
         return 0;
-    std::unique_ptr<QProcess> process(launched.process);
-    return EndWatch(*process).wait();
+    return EndWatch(*launched.process).wait();
 }
 
 qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
@@ -236,7 +237,7 @@ qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
     if (info.isDir() || !info.isExecutable())
         return failureValue(PathFileAccessError);
 
-    QProcess process;
+    ToolProcess process;
     Launcher::discardConsole(process);
     process.setProgram(info.absoluteFilePath());
     process.setArguments(command.mid(1));

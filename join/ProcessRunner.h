@@ -2,9 +2,10 @@
 #include <QString>
 #include <QStringList>
 #include <limits>
+#include <memory>
 #include <optional>
 
-class QProcess;
+class ToolProcess;
 
 // Starts external programs and waits, event-driven, until they have ended, while the
 // window keeps handling its events. Shows nothing and logs nothing: failures are values.
@@ -33,8 +34,13 @@ struct ShellLaunchResult
 {
     qint32 value = 0;                   // the shell's raw result: > 32 on success
     std::optional<LaunchError> error;   // set when value is a failure code (0..32)
-    QProcess *process = nullptr;        // the started process to wait for, if any (caller owns it)
+    std::unique_ptr<ToolProcess> process;  // the started process to wait for, if any
     int windowState = 0;                // the state actually used after the .EXE rule
+
+    ShellLaunchResult();
+    ShellLaunchResult(ShellLaunchResult &&) noexcept;
+    ShellLaunchResult &operator=(ShellLaunchResult &&) noexcept;
+    ~ShellLaunchResult();  // ends the process group of a process still held
 };
 
 ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QString &parameters,

@@ -36,7 +36,7 @@ Kind kindOf(const QFileInfo &info)
 Result start(const QString &program, const QStringList &arguments, const QString &workingFolder,
              qint32 codeIfNotStarted)
 {
-    auto *process = new QProcess;
+    auto process = std::make_unique<ToolProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
     if (!workingFolder.isEmpty())
@@ -44,11 +44,9 @@ Result start(const QString &program, const QStringList &arguments, const QString
     discardConsole(*process);
     process->start();
     // Only as long as exec() takes in the child: the shell's answer is synchronous too.
-    if (!process->waitForStarted(-1)) {
-        delete process;
+    if (!process->waitForStarted(-1))
         return {codeIfNotStarted, nullptr};
-    }
-    return {Opened, process};
+    return {Opened, std::move(process)};
 }
 
 Result openWithDesktop(const QString &path)

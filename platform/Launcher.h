@@ -2,7 +2,9 @@
 #include <QString>
 #include <QStringList>
 
-class QProcess;
+#include "platform/ToolProcess.h"
+
+#include <memory>
 
 // The desktop's "open" verb, Linux style. A .bat script, or any file that begins with "#!",
 // runs under /bin/sh; an executable starts directly; a folder or a document goes to the
@@ -20,9 +22,9 @@ inline constexpr qint32 NothingToOpenWith = 31;
 struct Result
 {
     qint32 code = 0;
-    // The started process, for the caller to wait for and delete; none when the desktop
-    // opened the file (there is nothing to wait for then) or on failure.
-    QProcess *process = nullptr;
+    // The started process, for the caller to wait for; none when the desktop opened the file
+    // (there is nothing to wait for then) or on failure. Dropping it ends its process group.
+    std::unique_ptr<ToolProcess> process;
 };
 
 // Tools run unseen: no console to read from or write to.

@@ -1,11 +1,13 @@
 #include "platform/WorkFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace WorkFolder {
@@ -23,9 +25,106 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString WithoutTrailingSlashes(const QString &folder)
+{
+    QString result = folder;
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
+QString Inside(const QString &folder, const QString &name)
+{
+    const QString parent = WithoutTrailingSlashes(folder);
+    return parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
+}
+
 Prepared Refused(const QString &path, const QString &why)
 {
-    return {path, QStringLiteral("The work folder \"%1\" cannot be used: %2.").arg(path, why)};
+    return {path, QStringLiteral("The work folder \"%1\" cannot be used: %2.").arg(path, why), {}};
+}
+
+// What a look at a candidate work folder found.
+struct Verdict
+{
+    enum Kind { Fit, NotOurs, Unfit } kind = Fit;
+    QString why;  // for NotOurs and Unfit
+};
+
+// Creates the folder when asked and it is missing, then checks it through one descriptor, so
+// a folder swapped in after lstat is not the one judged or repaired.
+Verdict Check(const QString &path, bool create)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (create && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return {Verdict::Unfit, QStringLiteral("it cannot be created (%1)").arg(SystemError(errno))};
+
+    struct stat seen;
+    if (::lstat(name.constData(), &seen) != 0)
+        return {Verdict::Unfit, SystemError(errno)};
+    if (S_ISLNK(seen.st_mode))
+        return {Verdict::NotOurs, QStringLiteral("it is a symbolic link, not a folder")};
+    if (!S_ISDIR(seen.st_mode))
+        return {Verdict::NotOurs, QStringLiteral("it is not a folder")};
+    if (seen.st_uid != ::geteuid())
+        return {Verdict::NotOurs, QStringLiteral("it belongs to another user (uid %1)").arg(seen.st_uid)};
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {Verdict::Unfit, SystemError(errno)};
+    Verdict verdict;
+    struct stat st;
+    struct statvfs fs;
+    if (::fstat(fd, &st) != 0)
+        verdict = {Verdict::Unfit, SystemError(errno)};
+    else if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
+        verdict = {Verdict::Unfit, QStringLiteral("it changed while it was checked")};
+    else if (st.st_uid != ::geteuid())
+        verdict = {Verdict::NotOurs, QStringLiteral("it belongs to another user (uid %1)").arg(st.st_uid)};
+    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        verdict = {Verdict::Unfit, QStringLiteral("its mode cannot be set to 0700 (%1)").arg(SystemError(errno))};
+    else if (::fstatvfs(fd, &fs) == 0 && (fs.f_flag & ST_NOEXEC))
+        // The tools are written there and run from there.
+        verdict = {Verdict::Unfit,
+                   QStringLiteral("programs cannot be run from it, as its file system is mounted "
+                                  "noexec; set TMPDIR (or TEMP, which is used first) to a folder "
+                                  "on a file system that allows running programs")};
+    ::close(fd);
+    return verdict;
+}
+
+// $XDG_RUNTIME_DIR/tessaline when the runtime folder is absolute, ours and private.
+QString RuntimeCandidate()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!runtime.startsWith('/') || ::lstat(runtime.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+        return {};
+    return Inside(QFile::decodeName(runtime), QStringLiteral("tessaline"));
+}
+
+// A private folder of ours in the base: one made earlier is reused, so jobs do not leave a
+// new folder each; only we can own one, so any that passes the checks is ours.
+Prepared PrivateFolderIn(const QString &base)
+{
+    const QString prefix = QStringLiteral("tessaline-%1-").arg(::geteuid());
+    const QStringList earlier = QDir(base).entryList({prefix + QStringLiteral("??????")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::System,
+                                                     QDir::Name);
+    for (const QString &entry : earlier) {
+        const QString path = Inside(base, entry);
+        if (Check(path, false).kind == Verdict::Fit)
+            return {path, {}, {}};
+    }
+    QByteArray name = QFile::encodeName(Inside(base, prefix + QStringLiteral("XXXXXX")));
+    if (!::mkdtemp(name.data()))
+        return Refused(QFile::decodeName(name), QStringLiteral("it cannot be created (%1)").arg(SystemError(errno)));
+    const QString path = QFile::decodeName(name);
+    const Verdict verdict = Check(path, false);
+    if (verdict.kind != Verdict::Fit)
+        return Refused(path, verdict.why);
+    return {path, {}, {}};
 }
 
 }  // namespace
@@ -42,12 +141,7 @@ QString Base()
 
 QString PathIn(const QString &base)
 {
-    QString folder = base;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + QStringLiteral("tessaline-") + QString::number(::geteuid());
+    return Inside(base, QStringLiteral("tessaline-") + QString::number(::geteuid()));
 }
 
 Prepared Prepare()
@@ -57,36 +151,30 @@ Prepared Prepare()
 
 Prepared PrepareIn(const QString &base)
 {
-    const QString path = PathIn(base);
-    const QByteArray name = QFile::encodeName(path);
+    const QString usual = PathIn(base);
+    const Verdict verdict = Check(usual, true);
+    if (verdict.kind == Verdict::Fit)
+        return {usual, {}, {}};
+    if (verdict.kind == Verdict::Unfit)
+        return Refused(usual, verdict.why);
 
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return Refused(path, QStringLiteral("it cannot be created (%1)").arg(SystemError(errno)));
-
-    struct stat seen;
-    if (::lstat(name.constData(), &seen) != 0)
-        return Refused(path, SystemError(errno));
-    if (S_ISLNK(seen.st_mode))
-        return Refused(path, QStringLiteral("it is a symbolic link, not a folder"));
-    if (!S_ISDIR(seen.st_mode))
-        return Refused(path, QStringLiteral("it is not a folder"));
-
-    // Check and repair through one descriptor, so a folder swapped in after lstat is not the one changed.
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return Refused(path, SystemError(errno));
-    struct stat st;
-    Prepared result{path, {}};
-    if (::fstat(fd, &st) != 0)
-        result = Refused(path, SystemError(errno));
-    else if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
-        result = Refused(path, QStringLiteral("it changed while it was checked"));
-    else if (st.st_uid != ::geteuid())
-        result = Refused(path, QStringLiteral("it belongs to another user (uid %1)").arg(st.st_uid));
-    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-        result = Refused(path, QStringLiteral("its mode cannot be set to 0700 (%1)").arg(SystemError(errno)));
-    ::close(fd);
-    return result;
+    // Someone else's folder under our name must not stop every join of ours: work elsewhere,
+    // privately, and leave theirs alone.
+    Prepared chosen;
+    const QString runtime = RuntimeCandidate();
+    if (!runtime.isEmpty() && Check(runtime, true).kind == Verdict::Fit)
+        chosen = {runtime, {}, {}};
+    else
+        chosen = PrivateFolderIn(base);
+    if (chosen.ok())
+        chosen.note = QStringLiteral("The usual work folder \"%1\" is not yours (%2), so \"%3\" is "
+                                     "used instead.")
+                          .arg(usual, verdict.why, chosen.path);
+    else
+        chosen.error = QStringLiteral("The usual work folder \"%1\" is not yours (%2), and no "
+                                      "private one could be used instead. %3")
+                           .arg(usual, verdict.why, chosen.error);
+    return chosen;
 }
 
 }  // namespace WorkFolder

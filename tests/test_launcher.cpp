@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "platform/Launcher.h"
 
-#include <memory>
 #include <sys/stat.h>
 
 using TestSupport::Sandbox;
@@ -75,7 +74,7 @@ private slots:
 
         const Launcher::Result result =
             Launcher::open(file.arg(sandbox.root()), arguments, work, 0);
-        std::unique_ptr<QProcess> process(result.process);
+        ToolProcess *process = result.process.get();
         QCOMPARE(result.code, Launcher::Opened);
         QVERIFY(process);
         QVERIFY(process->waitForFinished(20000));
@@ -119,9 +118,8 @@ private slots:
 
         const Launcher::Result result =
             Launcher::open(file.arg(sandbox.root()), {}, workingFolder.arg(sandbox.root()), 0, verb);
-        std::unique_ptr<QProcess> process(result.process);
         QCOMPARE(result.code, code);
-        QVERIFY(!process);
+        QVERIFY(!result.process);
         QVERIFY(!QFile::exists(sandbox.path("ran")));
         QVERIFY(!QFile::exists(sandbox.path("scripts/ran")));
     }

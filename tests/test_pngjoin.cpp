@@ -1,4 +1,5 @@
 // The image joiner: the built program end to end, and its list reader and layout as a library.
+#include "BandedWriter.h"
 #include "Join.h"
 #include "Layout.h"
 #include "ListFile.h"
@@ -136,6 +137,57 @@ RunResult join(const QString &mode, const QString &list, const QString &output, 
     return run(pngjoinPath(), {mode, list, output}, folder, 60000);
 }
 
+// Pixels that change in every channel from one row to the next, so a row predicted from the wrong
+// row above cannot decode right, and that deflate cannot shrink to nothing.
+QImage noisePicture(int width, int height, quint32 seed, bool withAlpha)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = withAlpha ? seed : (seed | 0xff000000u);
+        }
+    }
+    return image;
+}
+
+// The image data of every IDAT chunk, in file order, as one byte string.
+QByteArray idatStream(const QByteArray &png)
+{
+    QByteArray data;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + qsizetype(length);
+    }
+    return data;
+}
+
+// Sets an environment variable of this process (and so of the programs it starts) for a scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 }  // namespace
 
 class TestPngJoin : public QObject
@@ -170,6 +222,14 @@ private slots:
     void stoppedWhileWriting_data();
     void stoppedWhileWriting();
     void longerThanAMillion();
+    void bandedPngReadsBack_data();
+    void bandedPngReadsBack();
+    void bandedWriteFailure_data();
+    void bandedWriteFailure();
+    void threadedJoin_data();
+    void threadedJoin();
+    void firstFailureInListOrder_data();
+    void firstFailureInListOrder();
 };
 
 // Pictures used by the layout table: 0 is 100 x 50 opaque, 1 is 80 x 120 with an alpha ramp,
@@ -835,6 +895,209 @@ void TestPngJoin::largeCanvases()
     painter.end();
     const QString difference = firstDifference(loadArgb(out + "/joined.png"), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPngJoin::bandedPngReadsBack_data()
+{
+    using Filter = pngio::WriteOptions::Filter;
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<uint>("bands");  // asked for; 0 lets the writer choose
+    QTest::addColumn<uint>("made");   // the bands the picture is actually cut into
+    QTest::addColumn<bool>("opaque");
+    QTest::addColumn<int>("filter");
+
+    const int up = int(Filter::Up);
+    QTest::newRow("one band") << 53 << 101 << 1u << 1u << false << up;
+    QTest::newRow("uneven bands") << 53 << 101 << 7u << 7u << false << up;
+    QTest::newRow("a band a row") << 11 << 9 << 9u << 9u << false << up;
+    QTest::newRow("more bands than rows") << 19 << 3 << 64u << 3u << false << up;
+    QTest::newRow("one row, 8 bands") << 37 << 1 << 8u << 1u << false << up;
+    QTest::newRow("one pixel") << 1 << 1 << 8u << 1u << false << up;
+    QTest::newRow("opaque, RGB rows") << 41 << 37 << 5u << 5u << true << up;
+    QTest::newRow("opaque, one row") << 41 << 1 << 5u << 1u << true << up;
+    // About 5.2 MiB of filtered rows: the writer picks several bands itself.
+    QTest::newRow("chosen by size") << 1500 << 900 << 0u << 6u << false << up;
+    QTest::newRow("chosen by size, opaque") << 1500 << 900 << 0u << 4u << true << up;
+    QTest::newRow("no filter") << 29 << 31 << 4u << 4u << false << int(Filter::None);
+    QTest::newRow("Sub") << 29 << 31 << 4u << 4u << false << int(Filter::Sub);
+    QTest::newRow("Paeth") << 29 << 31 << 4u << 4u << false << int(Filter::Paeth);
+    QTest::newRow("Paeth, opaque") << 29 << 31 << 4u << 4u << true << int(Filter::Paeth);
+}
+
+// A PNG compressed in bands is one valid zlib stream (its checksum included) whose rows all carry
+// the asked filter, and it reads back pixel-exact with libpng and with Qt.
+void TestPngJoin::bandedPngReadsBack()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(uint, bands);
+    QFETCH(uint, made);
+    QFETCH(bool, opaque);
+    QFETCH(int, filter);
+
+    const QImage source = noisePicture(width, height, quint32(width * 7 + height), !opaque);
+    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+    pngio::WriteOptions options;
+    options.bands = bands;
+    options.opaque = opaque;
+    options.filter = pngio::WriteOptions::Filter(filter);
+    QCOMPARE(pngio::banded::plan(width, height, options).bands, made);
+    const std::vector<uint8_t> written =
+        pngio::writeMemory(rgba.constBits(), width, height, size_t(rgba.bytesPerLine()), options);
+    const QByteArray png(reinterpret_cast<const char *>(written.data()), qsizetype(written.size()));
+
+    // The stream: zlib's own header for level 1, every row inflated (uncompress checks the
+    // Adler-32), every row with its filter type.
+    const QByteArray stream = idatStream(png);
+    QCOMPARE(stream.left(2), QByteArray("\x78\x01"));
+    const int channels = opaque ? 3 : 4;
+    const uLongf rowBytes = 1 + uLongf(width) * channels;
+    QByteArray rows(qsizetype(rowBytes * height + 1), '\0');
+    uLongf rowsSize = uLongf(rows.size());
+    QCOMPARE(uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowsSize,
+                        reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size())),
+             Z_OK);
+    QCOMPARE(rowsSize, rowBytes * height);
+    static const char filterType[] = {0, 1, 2, 4};
+    for (int y = 0; y < height; ++y)
+        QCOMPARE(int(rows[qsizetype(y * rowBytes)]), int(filterType[filter]));
+    // Each band but the last ends on a flush marker.
+    QVERIFY(stream.count(QByteArray("\0\0\xff\xff", 4)) >= qsizetype(made) - 1);
+
+    const pngio::Image back = pngio::readMemory(written.data(), written.size());
+    QCOMPARE(back.width, quint32(width));
+    QCOMPARE(back.height, quint32(height));
+    const QImage fromLibpng = QImage(back.rgba.data(), width, height, width * 4, QImage::Format_RGBA8888)
+                                  .convertToFormat(QImage::Format_ARGB32);
+    QString difference = firstDifference(fromLibpng, source);
+    QVERIFY2(difference.isEmpty(), qPrintable("libpng: " + difference));
+    const QImage fromQt = QImage::fromData(png, "PNG");
+    QCOMPARE(fromQt.hasAlphaChannel(), !opaque);
+    difference = firstDifference(fromQt.convertToFormat(QImage::Format_ARGB32), source);
+    QVERIFY2(difference.isEmpty(), qPrintable("Qt: " + difference));
+}
+
+void TestPngJoin::bandedWriteFailure_data()
+{
+    QTest::addColumn<uint>("bands");
+    QTest::newRow("one band") << 1u;
+    QTest::newRow("many bands") << 64u;
+}
+
+// A write that fails (a full disk) is reported, however many bands are still being compressed.
+void TestPngJoin::bandedWriteFailure()
+{
+    QFETCH(uint, bands);
+    const QImage rgba = noisePicture(400, 400, 5, true).convertToFormat(QImage::Format_RGBA8888);
+    std::FILE *full = std::fopen("/dev/full", "wb");
+    QVERIFY(full);
+    const auto closeFull = qScopeGuard([&] { std::fclose(full); });
+    pngio::WriteOptions options;
+    options.bands = bands;
+    QVERIFY_THROWS_EXCEPTION(pngio::Error,
+                             pngio::write(full, rgba.constBits(), 400, 400, size_t(rgba.bytesPerLine()), options));
+}
+
+void TestPngJoin::threadedJoin_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("threads");
+    QTest::addColumn<QByteArray>("bands");
+
+    QTest::newRow("one thread, one band") << "horizontal" << QByteArray("1") << QByteArray("1");
+    QTest::newRow("one thread, many bands") << "vertical" << QByteArray("1") << QByteArray("13");
+    QTest::newRow("threads, bands chosen") << "horizontal" << QByteArray("8") << QByteArray();
+    QTest::newRow("threads, a band a row") << "vertical" << QByteArray("8") << QByteArray("100000");
+    QTest::newRow("defaults") << "vertical" << QByteArray() << QByteArray();
+}
+
+// The program, decoding and compressing on several threads, makes the same picture, and cwebp
+// takes its PNG and keeps every pixel.
+void TestPngJoin::threadedJoin()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, threads);
+    QFETCH(QByteArray, bands);
+
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QByteArray list;
+    QList<QImage> pictures;
+    for (int i = 0; i < 9; ++i) {
+        pictures << noisePicture(20 + 7 * i, 30 - 2 * i, quint32(i + 1), i % 3 == 1);
+        const QString path = box.path(QStringLiteral("p%1.png").arg(i));
+        savePng(pictures.last(), path);
+        list += QFile::encodeName(path) + "\r\n";
+    }
+    QVERIFY(writeFile(box.path("filelist.txt"), list));
+    const bool horizontal = mode == "horizontal";
+    QSize size(0, 0);
+    for (const QImage &p : pictures)
+        size = horizontal ? QSize(size.width() + p.width(), qMax(size.height(), p.height()))
+                          : QSize(qMax(size.width(), p.width()), size.height() + p.height());
+    QImage expected(size, QImage::Format_ARGB32);
+    expected.fill(transparentFill);
+    QPainter painter(&expected);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QPoint at;
+    for (const QImage &p : pictures) {
+        painter.drawImage(at, p);
+        at += horizontal ? QPoint(p.width(), 0) : QPoint(0, p.height());
+    }
+    painter.end();
+
+    RunResult result;
+    {
+        const ScopedVariable threadCount("PNGJOIN_THREADS", threads);
+        const ScopedVariable bandCount("PNGJOIN_BANDS", bands);
+        result = join(mode, box.path("filelist.txt"), out + "/joined.png");
+    }
+    QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    QVERIFY(result.err.isEmpty());
+    QCOMPARE(entriesOf(out), QStringList{"joined.png"});
+    QString difference = firstDifference(loadArgb(out + "/joined.png"), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    const RunResult encoded = run(cwebpPath(), {"-lossless", "-exact", "-quiet", out + "/joined.png", "-o",
+                                                out + "/joined.webp"});
+    QVERIFY2(encoded.finished && encoded.exitCode == 0, qPrintable(describe(encoded)));
+    difference = firstDifference(decodeWebp(out + "/joined.webp"), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable("through cwebp: " + difference));
+}
+
+void TestPngJoin::firstFailureInListOrder_data()
+{
+    QTest::addColumn<QByteArray>("threads");
+    QTest::newRow("one thread") << QByteArray("1");
+    QTest::newRow("eight threads") << QByteArray("8");
+}
+
+// With several broken pictures decoded side by side, the one named is the first in the list, as a
+// join one picture at a time would name it, and no file is made.
+void TestPngJoin::firstFailureInListOrder()
+{
+    QFETCH(QByteArray, threads);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    savePng(noisePicture(300, 200, 3, true), box.path("good.png"));
+    const QByteArray good = readFile(box.path("good.png"));
+    QVERIFY(writeFile(box.path("cut-first.png"), good.left(good.size() / 2)));
+    // Both headers read well, so both fail only while their pixels are decoded.
+    QVERIFY(writeFile(box.path("cut-second.png"), good.left(good.size() / 3)));
+    QByteArray list;
+    for (const char *name : {"good.png", "good.png", "good.png", "cut-first.png", "good.png", "cut-second.png",
+                             "good.png", "good.png"})
+        list += QFile::encodeName(box.path(name)) + "\n";
+    QVERIFY(writeFile(box.path("filelist.txt"), list));
+
+    const ScopedVariable threadCount("PNGJOIN_THREADS", threads);
+    const RunResult result = join("horizontal", box.path("filelist.txt"), out + "/joined.png");
+    QVERIFY(result.finished);
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.count('\n') == 1, result.err.constData());
+    QVERIFY2(result.err.contains("cut-first.png") && !result.err.contains("cut-second"), result.err.constData());
+    QVERIFY(entriesOf(out).isEmpty());
 }
 
 QTEST_MAIN(TestPngJoin)

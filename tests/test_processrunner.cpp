@@ -6,6 +6,7 @@
 #include <QTimer>
 #include "TestSupport.h"
 #include "join/ProcessRunner.h"
+#include "platform/ToolProcess.h"
 
 #include <memory>
 
@@ -33,6 +34,32 @@ QStringList waitForFile(const QString &path)
             "echo $$ > \"$1.pid\"; i=0; while [ ! -e \"$1\" ]; do i=$((i+1)); "
             "[ $i -gt 200 ] && exit 9; sleep 0.05; done; exit 0",
             "sh", path};
+}
+
+// Quits the application as soon as the file holds something, the way a closing window ends the
+// wait in progress; runApplicationAgain() undoes the quit for the tests that follow.
+class QuitWhenWritten
+{
+public:
+    explicit QuitWhenWritten(const QString &path)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, path] {
+            if (!TestSupport::readFile(path).trimmed().isEmpty()) {
+                m_poll.stop();
+                QCoreApplication::exit(0);
+            }
+        });
+        m_poll.start(10);
+    }
+
+private:
+    QTimer m_poll;
+};
+
+void runApplicationAgain()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 }  // namespace
@@ -162,7 +189,7 @@ private slots:
 
         const ShellLaunchResult launched =
             ShellLaunch(path, asked, QString(), withFolder ? sandbox.root() : QString(), "open");
-        std::unique_ptr<QProcess> process(launched.process);
+        ToolProcess *process = launched.process.get();
         QVERIFY(launched.value > 32);
         QVERIFY(!launched.error);
         QCOMPARE(launched.windowState, used);
@@ -232,29 +259,75 @@ private slots:
         QCOMPARE(OpenAndWait(script, 0, sandbox.root()), 0);
     }
 
+    // A script's decoder is a grandchild of ours: however the wait ends, it must not live on
+    // and write into the work folder after the job.
+    void noMemberOfTheGroupOutlivesTheWait_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("script");  // %1 = the file that gets the grandchild's pid
+        const QString waits = "sleep 300 & echo $! > '%1'; wait\n";
+        QTest::newRow("wait abandoned by quitting") << "quit run" << waits;
+        QTest::newRow("script's wait abandoned by quitting") << "quit open" << waits;
+        QTest::newRow("launched process dropped") << "drop" << waits;
+        QTest::newRow("grandchild that ignores the polite request")
+            << "quit run" << "(trap '' TERM; exec sleep 300) & echo $! > '%1'; wait\n";
+        QTest::newRow("left behind by a script that ended") << "ends"
+            << "sleep 300 & echo $! > '%1'; exit 0\n";
+    }
+    void noMemberOfTheGroupOutlivesTheWait()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, script);
+        Sandbox sandbox;
+        const QString pidFile = sandbox.path("grandchild.pid");
+        const QString body = script.arg(pidFile);
+        writeFile(sandbox.path("decode.bat"), body.toUtf8());
+        TestSupport::PidCleanup cleanup;
+        const auto grandchild = [&] { return TestSupport::readFile(pidFile).trimmed().toLongLong(); };
+
+        if (how == "quit run" || how == "quit open") {
+            std::optional<qint32> result;
+            {
+                QuitWhenWritten quit(pidFile);
+                result = how == "quit run" ? RunAndWait({"/bin/sh", "-c", body}, 0)
+                                           : OpenAndWait(sandbox.path("decode.bat"), 0, sandbox.root());
+            }
+            runApplicationAgain();
+            QCOMPARE(*result, WaitAbandoned);
+        } else if (how == "drop") {
+            ShellLaunchResult launched =
+                ShellLaunch(sandbox.path("decode.bat"), 0, QString(), sandbox.root(), "open");
+            QVERIFY(launched.process);
+            const bool started = TestSupport::waitUntil([&] { return grandchild() > 0; });
+            cleanup.add(grandchild());
+            launched.process.reset();
+            QVERIFY(started);
+        } else {
+            QCOMPARE(RunAndWait({"/bin/sh", "-c", body}, 0), 0);
+        }
+
+        const qint64 pid = grandchild();
+        cleanup.add(pid);
+        QVERIFY(pid > 0);
+        QVERIFY2(TestSupport::waitUntil([&] { return !TestSupport::processRuns(pid); }),
+                 "the grandchild still runs");
+    }
+
     // Last: the application's exit is undone at the end, but keep the other cases clear of it.
     void quittingAbandonsTheWaitAndEndsTheProcess()
     {
         Sandbox sandbox;
         const QString flag = sandbox.path("never");
-        // Quit once the process has shown that it runs (it gives up by itself after a while).
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (!TestSupport::readFile(flag + ".pid").trimmed().isEmpty()) {
-                poll.stop();
-                QCoreApplication::exit(0);
-            }
-        });
-        poll.start(10);
         // The process notes a polite request to stop, and then stops.
         QStringList command = waitForFile(flag);
         command[2].prepend("trap 'echo > \"$1.asked\"; exit 1' TERM; ");
-        const qint32 result = RunAndWait(command, 0);
-        poll.stop();
-
-        // Let the application run again for whatever follows.
-        QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        qint32 result = 0;
+        {
+            // Quit once the process has shown that it runs (it gives up by itself after a while).
+            QuitWhenWritten quit(flag + ".pid");
+            result = RunAndWait(command, 0);
+        }
+        runApplicationAgain();
 
         QCOMPARE(result, WaitAbandoned);
         const QByteArray pid = TestSupport::readFile(flag + ".pid").trimmed();

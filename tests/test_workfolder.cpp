@@ -8,6 +8,7 @@
 #include "platform/WorkFolderLock.h"
 
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,27 @@ std::optional<QString> Cell(const QString &cell, const QString &root)
     QString value = cell;
     return value.replace(QStringLiteral("<root>"), root);
 }
+
+// A small tmpfs mounted noexec on a folder while it lives; unmounted whatever happens.
+class NoexecMount
+{
+public:
+    explicit NoexecMount(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tessaline-test", m_folder.constData(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV,
+                            "size=1m,mode=0755") == 0;
+    }
+    ~NoexecMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
 
 }  // namespace
 
@@ -102,40 +124,45 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("fresh, in a shared sticky base") << "sticky base" << true << "";
-        QTest::newRow("the user's home as base") << "home base" << true << "";
-        QTest::newRow("our folder with mode 0755") << "loose" << true << "";
-        QTest::newRow("our folder, kept files") << "ours" << true << "";
-        QTest::newRow("a symbolic link to a folder of ours") << "link" << false << "symbolic link";
-        QTest::newRow("owned by nobody") << "foreign" << false << "belongs to another user";
-        QTest::newRow("a file") << "file" << false << "not a folder";
-        QTest::newRow("base missing") << "no base" << false << "cannot be created";
+        QTest::addColumn<bool>("elsewhere");  // a private folder instead of the usual one
+        QTest::addColumn<QString>("fault");   // in the error, or in the note when elsewhere
+        QTest::newRow("fresh, in a shared sticky base") << "sticky base" << true << false << "";
+        QTest::newRow("the user's home as base") << "home base" << true << false << "";
+        QTest::newRow("our folder with mode 0755") << "loose" << true << false << "";
+        QTest::newRow("our folder, kept files") << "ours" << true << false << "";
+        QTest::newRow("a symbolic link to a folder of ours") << "link" << true << true << "symbolic link";
+        QTest::newRow("owned by nobody") << "foreign" << true << true << "belongs to another user";
+        QTest::newRow("owned by nobody, in a shared sticky base")
+            << "foreign, sticky base" << true << true << "belongs to another user";
+        QTest::newRow("a file") << "file" << true << true << "not a folder";
+        QTest::newRow("base missing") << "no base" << false << false << "cannot be created";
     }
     void prepare()
     {
         QFETCH(QString, setup);
         QFETCH(bool, ok);
+        QFETCH(bool, elsewhere);
         QFETCH(QString, fault);
+        EnvironmentGuard runtime("XDG_RUNTIME_DIR", std::nullopt);
         QTemporaryDir dir;
         QString base = dir.filePath(QStringLiteral("base"));
         QVERIFY(QDir().mkdir(base));
         const QString path = WorkFolder::PathIn(base);
         const QByteArray name = QFile::encodeName(path);
-        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
-        QVERIFY(QDir().mkdir(elsewhere));
-        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0755) == 0);
+        const QString linked = dir.filePath(QStringLiteral("linked"));
+        QVERIFY(QDir().mkdir(linked));
+        QVERIFY(::chmod(QFile::encodeName(linked).constData(), 0755) == 0);
         unsigned baseMode = 0755;
 
-        if (setup == QLatin1String("sticky base")) {
+        if (setup.endsWith(QLatin1String("sticky base")))
             baseMode = 01777;
-        } else if (setup == QLatin1String("loose") || setup == QLatin1String("ours")) {
+        if (setup == QLatin1String("loose") || setup == QLatin1String("ours")) {
             QVERIFY(::mkdir(name.constData(), 0755) == 0);
             QVERIFY(::chmod(name.constData(), setup == QLatin1String("loose") ? 0755 : 0700) == 0);
             QVERIFY(writeFile(path + QStringLiteral("/kept"), "k"));
         } else if (setup == QLatin1String("link")) {
-            QVERIFY(QFile::link(elsewhere, path));
-        } else if (setup == QLatin1String("foreign")) {
+            QVERIFY(QFile::link(linked, path));
+        } else if (setup.startsWith(QLatin1String("foreign"))) {
             QVERIFY(::mkdir(name.constData(), 0755) == 0);
             QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
         } else if (setup == QLatin1String("file")) {
@@ -145,24 +172,138 @@ private slots:
         }
         if (setup != QLatin1String("no base"))
             QVERIFY(::chmod(QFile::encodeName(base).constData(), baseMode) == 0);
+        const QStringList before = setup == QLatin1String("no base") ? QStringList() : entriesOf(base);
 
         const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(base);
-        QCOMPARE(prepared.path, path);
         QCOMPARE(prepared.ok(), ok);
         if (ok) {
-            QVERIFY(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink());
-            QCOMPARE(modeOf(path), 0700u);
-            QCOMPARE(QFileInfo(path).ownerId(), uint(::geteuid()));
+            const QString used = prepared.path;
+            if (elsewhere) {
+                QVERIFY2(used.startsWith(base + QStringLiteral("/tessaline-") + Uid() + QLatin1Char('-')),
+                         qPrintable(used));
+                QVERIFY2(prepared.note.contains(path), qPrintable(prepared.note));
+                QVERIFY2(prepared.note.contains(fault), qPrintable(prepared.note));
+                QVERIFY2(prepared.note.contains(used), qPrintable(prepared.note));
+            } else {
+                QCOMPARE(used, path);
+                QCOMPARE(prepared.note, QString());
+            }
+            QVERIFY(QFileInfo(used).isDir() && !QFileInfo(used).isSymLink());
+            QCOMPARE(modeOf(used), 0700u);
+            QCOMPARE(QFileInfo(used).ownerId(), uint(::geteuid()));
             QCOMPARE(modeOf(base), baseMode);  // the base is never the work folder nor changed
             if (setup == QLatin1String("loose") || setup == QLatin1String("ours"))
                 QCOMPARE(readFile(path + QStringLiteral("/kept")), QByteArray("k"));
         } else {
+            QCOMPARE(prepared.path, path);
             QVERIFY2(prepared.error.contains(path), qPrintable(prepared.error));
             QVERIFY2(prepared.error.contains(fault), qPrintable(prepared.error));
-            QCOMPARE(modeOf(elsewhere), 0755u);  // a link's target is not repaired
-            if (setup == QLatin1String("foreign"))
-                QCOMPARE(modeOf(path), 0755u);
         }
+        // What is not ours is left as it was.
+        QCOMPARE(modeOf(linked), 0755u);
+        if (setup.startsWith(QLatin1String("foreign"))) {
+            QCOMPARE(modeOf(path), 0755u);
+            QCOMPARE(QFileInfo(path).ownerId(), 65534u);
+        }
+        if (setup == QLatin1String("file"))
+            QCOMPARE(readFile(path), QByteArray("x"));
+        if (elsewhere)
+            QCOMPARE(entriesOf(base).size(), before.size() + 1);
+    }
+
+    // Where the private folder goes when the usual one is taken: the runtime folder only when
+    // it is surely private, else a folder of ours in the base.
+    void privateFolderInsteadOfAForeignOne_data()
+    {
+        QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR; <root> = the test's folder
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("private runtime folder") << "<root>/run" << "private" << true;
+        QTest::newRow("private runtime folder, trailing slash") << "<root>/run/" << "private" << true;
+        QTest::newRow("runtime folder unset") << "unset" << "private" << false;
+        QTest::newRow("runtime folder relative") << "run" << "private" << false;
+        QTest::newRow("runtime folder missing") << "<root>/gone" << "private" << false;
+        QTest::newRow("runtime folder with mode 0755") << "<root>/run" << "loose" << false;
+        QTest::newRow("runtime folder of another user") << "<root>/run" << "foreign" << false;
+        QTest::newRow("runtime folder a link to a private one") << "<root>/runlink" << "private" << false;
+        QTest::newRow("its tessaline folder of another user") << "<root>/run" << "taken" << false;
+    }
+    void privateFolderInsteadOfAForeignOne()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, setup);
+        QFETCH(bool, inRuntime);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const QString base = dir.filePath(QStringLiteral("base"));
+        const QString run = dir.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkdir(base) && QDir().mkdir(run));
+        QVERIFY(QFile::link(run, dir.filePath(QStringLiteral("runlink"))));
+        QVERIFY(::chmod(QFile::encodeName(run).constData(), setup == QLatin1String("loose") ? 0755 : 0700) == 0);
+        if (setup == QLatin1String("foreign"))
+            QVERIFY(::chown(QFile::encodeName(run).constData(), 65534, 65534) == 0);
+        if (setup == QLatin1String("taken")) {
+            QVERIFY(QDir().mkdir(run + QStringLiteral("/tessaline")));
+            QVERIFY(::chown(QFile::encodeName(run + QStringLiteral("/tessaline")).constData(), 65534, 65534) == 0);
+        }
+        const QString usual = WorkFolder::PathIn(base);
+        QVERIFY(QDir().mkdir(usual));
+        QVERIFY(::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0);
+        QCOMPARE(QDir::setCurrent(root), true);  // a relative runtime folder would resolve here
+        EnvironmentGuard guard("XDG_RUNTIME_DIR", Cell(runtime, root));
+
+        const WorkFolder::Prepared first = WorkFolder::PrepareIn(base);
+        const WorkFolder::Prepared second = WorkFolder::PrepareIn(base);
+        QDir::setCurrent(QDir::tempPath());
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        if (inRuntime)
+            QCOMPARE(first.path, run + QStringLiteral("/tessaline"));
+        else
+            QVERIFY2(first.path.startsWith(base + QStringLiteral("/tessaline-") + Uid() + QLatin1Char('-')),
+                     qPrintable(first.path));
+        QCOMPARE(modeOf(first.path), 0700u);
+        QCOMPARE(QFileInfo(first.path).ownerId(), uint(::geteuid()));
+        // The next job works in the same folder: the base does not fill with private folders.
+        QCOMPARE(second.path, first.path);
+        QCOMPARE(second.note, first.note);
+        QCOMPARE(entriesOf(base).size(), inRuntime ? 1 : 2);
+    }
+
+    // A folder under the private name that someone else made is not taken for ours.
+    void foreignPrivateFolderIsNotReused()
+    {
+        EnvironmentGuard runtime("XDG_RUNTIME_DIR", std::nullopt);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("base"));
+        QVERIFY(QDir().mkdir(base));
+        for (const QString &name : {WorkFolder::PathIn(base), WorkFolder::PathIn(base) + QStringLiteral("-aaaaaa")}) {
+            QVERIFY(QDir().mkdir(name));
+            QVERIFY(::chown(QFile::encodeName(name).constData(), 65534, 65534) == 0);
+        }
+        const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(base);
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+        QVERIFY(!prepared.path.endsWith(QStringLiteral("-aaaaaa")));
+        QCOMPARE(QFileInfo(prepared.path).ownerId(), uint(::geteuid()));
+        QCOMPARE(entriesOf(base).size(), 3);
+    }
+
+    // The tools are written into the work folder and run from there.
+    void folderWhereProgramsCannotRunIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("noexec"));
+        QVERIFY(QDir().mkdir(base));
+        NoexecMount mount(base);
+        if (!mount.mounted())
+            QSKIP("this machine does not let the test mount a file system");
+        QVERIFY(QFileInfo(WorkFolder::PathIn(base)).exists() == false);
+
+        const WorkFolder::Prepared prepared = WorkFolder::PrepareIn(base);
+        QVERIFY(!prepared.ok());
+        QCOMPARE(prepared.path, WorkFolder::PathIn(base));
+        QVERIFY2(prepared.error.contains(prepared.path), qPrintable(prepared.error));
+        QVERIFY2(prepared.error.contains(QStringLiteral("noexec")), qPrintable(prepared.error));
+        QVERIFY2(prepared.error.contains(QStringLiteral("set TMPDIR")), qPrintable(prepared.error));
     }
 
     void secondLockWaitsUntilTheFirstIsReleased()

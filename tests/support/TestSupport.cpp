@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace TestSupport {
@@ -164,6 +165,34 @@ QString preparedWorkFolder()
     if (!prepared.ok())
         qFatal("%s", qPrintable(prepared.error));
     return prepared.path;
+}
+
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (comm) S ...": the state follows the last ')', as comm may hold one.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z'
+        && line.at(close + 2) != 'X';
+}
+
+PidCleanup::~PidCleanup()
+{
+    for (const qint64 pid : std::as_const(m_pids)) {
+        if (processRuns(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+void PidCleanup::add(qint64 pid)
+{
+    if (pid > 0)
+        m_pids << pid;
 }
 
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,

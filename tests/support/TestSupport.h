@@ -68,6 +68,24 @@ unsigned modeOf(const QString &path);
 // The job's work folder for the current TEMP, prepared; a test cannot go on without it.
 QString preparedWorkFolder();
 
+// True while the process runs; a zombie waiting to be reaped has ended.
+bool processRuns(qint64 pid);
+
+// Kills (SIGKILL) every process it was given when it goes, so a test that fails half-way leaves
+// nothing running.
+class PidCleanup
+{
+public:
+    PidCleanup() = default;
+    PidCleanup(const PidCleanup &) = delete;
+    PidCleanup &operator=(const PidCleanup &) = delete;
+    ~PidCleanup();
+    void add(qint64 pid);
+
+private:
+    QList<qint64> m_pids;
+};
+
 // Runs a program with a time limit (killed on time-out), from workingFolder when given.
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
               int timeoutMs = 120000);

@@ -1,11 +1,15 @@
 #include "pngio.h"
 
+#include "BandedWriter.h"
+
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <thread>
 
 // libpng reports errors by longjmp. Every function below that sets a jump point keeps only plain
 // data in its frame, so the jump skips no destructor; the error text is copied into the state
@@ -284,17 +288,6 @@ int filterFlags(WriteOptions::Filter filter)
     return PNG_FILTER_SUB;
 }
 
-int zlibStrategy(WriteOptions::Strategy strategy)
-{
-    switch (strategy) {
-    case WriteOptions::Strategy::Default: return Z_DEFAULT_STRATEGY;
-    case WriteOptions::Strategy::Filtered: return Z_FILTERED;
-    case WriteOptions::Strategy::HuffmanOnly: return Z_HUFFMAN_ONLY;
-    case WriteOptions::Strategy::Rle: return Z_RLE;
-    }
-    return Z_DEFAULT_STRATEGY;
-}
-
 bool encodeRows(WriteState *state, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
                 int zlibLevel, int filters, int strategy, bool opaque)
 {
@@ -334,15 +327,30 @@ void encode(WriteState &state, const uint8_t *rgba, uint32_t width, uint32_t hei
     else
         png_set_write_fn(state.png, &state, writeToMemory, flushNothing);
     if (!encodeRows(&state, rgba, width, height, stride, options.zlibLevel, filterFlags(options.filter),
-                     zlibStrategy(options.strategy), options.opaque))
+                     banded::zlibStrategy(options.strategy), options.opaque))
         throw Error(state.message[0] ? state.message : "unknown error");
 }
 
 }  // namespace
 
+unsigned threadCount(unsigned requested)
+{
+    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return requested == 0 ? processors : std::min(requested, processors);
+}
+
 void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
            const WriteOptions &options)
 {
+    if (options.filter != WriteOptions::Filter::Adaptive) {
+        banded::write(
+            [stream](const uint8_t *data, size_t size) {
+                if (size > 0 && std::fwrite(data, 1, size, stream) != size)
+                    throw Error(std::strerror(errno ? errno : EIO));
+            },
+            rgba, width, height, stride, options);
+        return;
+    }
     WriteState state;
     state.file = stream;
     encode(state, rgba, width, height, stride, options);
@@ -352,6 +360,15 @@ std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t h
                                  const WriteOptions &options)
 {
     std::vector<uint8_t> bytes;
+    if (options.filter != WriteOptions::Filter::Adaptive) {
+        banded::write(
+            [&bytes](const uint8_t *data, size_t size) {
+                if (!appendToMemory(&bytes, data, size))
+                    throw Error("out of memory");
+            },
+            rgba, width, height, stride, options);
+        return bytes;
+    }
     WriteState state;
     state.memory = &bytes;
     encode(state, rgba, width, height, stride, options);

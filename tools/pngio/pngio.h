@@ -84,7 +84,15 @@ struct WriteOptions
     enum class Strategy { Default, Filtered, HuffmanOnly, Rle } strategy = Strategy::Rle;
     // Writes an RGB PNG, leaving out the alpha bytes of the rows: for pictures known to be opaque.
     bool opaque = false;
+    // The rows are filtered and deflated in bands on several threads, the bands joined into one
+    // zlib stream. 0 picks both from the picture's size and the processors; a band count above the
+    // number of rows is taken as one band a row. The adaptive filter is libpng's alone: one band.
+    unsigned threads = 0;
+    uint32_t bands = 0;
 };
+
+// How many threads to use: requested, or all when 0, never more than the processors or 8.
+unsigned threadCount(unsigned requested = 0);
 
 // Writes RGBA rows (stride bytes apart) as an 8-bit RGBA (or, when opaque, RGB) PNG to an open stdio stream.
 void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,

@@ -5,10 +5,14 @@
 #include "ShownPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace pngjoin {
 
@@ -88,7 +92,55 @@ void placePicture(pngio::Reader &picture, const Placement &place, Canvas &canvas
     picture.readRgba(canvas.rgba.get() + place.y * stride + place.x * 4, stride);
 }
 
-Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode, const JoinLimits &limits)
+namespace {
+
+// Decodes the pictures onto the canvas, several at a time. Their places never overlap, so each
+// thread writes bytes no other touches. A failure is reported as the serial join would: the first
+// failing picture in list order; pictures after a known failure are not started.
+void drawAll(const std::vector<std::string> &files, const Layout &layout, Canvas &canvas,
+             const pngio::Limits &limits, unsigned threads)
+{
+    const size_t none = files.size();
+    std::vector<std::exception_ptr> failures(files.size());
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailure{none};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            if (i > firstFailure.load())
+                continue;
+            try {
+                onPicture(files[i], [&] {
+                    pngio::Reader reader = pngio::Reader::fromFile(files[i], limits);
+                    placePicture(reader, layout.places[i], canvas);
+                });
+            } catch (...) {
+                failures[i] = std::current_exception();
+                size_t known = firstFailure.load();
+                while (i < known && !firstFailure.compare_exchange_weak(known, i)) {
+                }
+            }
+        }
+    };
+    const unsigned count = unsigned(std::min<size_t>(pngio::threadCount(threads), files.size()));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // fewer helpers still finish the work
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (firstFailure.load() != none)
+        std::rethrow_exception(failures[firstFailure.load()]);
+}
+
+}  // namespace
+
+Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode, const JoinLimits &limits,
+                     unsigned threads)
 {
     const auto direction = parseMode(mode);
 
@@ -114,12 +166,7 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
 
     const Layout layout = computeLayout(sizes, *direction);
     Canvas canvas = makeCanvas(layout, limits.canvas);
-    for (size_t i = 0; i < files.size(); ++i) {
-        onPicture(files[i], [&] {
-            pngio::Reader reader = pngio::Reader::fromFile(files[i], limits.picture);
-            placePicture(reader, layout.places[i], canvas);
-        });
-    }
+    drawAll(files, layout, canvas, limits.picture, threads);
     return canvas;
 }
 
@@ -127,7 +174,7 @@ void joinListToPng(const std::string &mode, const std::string &listPath, const s
                    const JoinLimits &limits, const pngio::WriteOptions &writeOptions)
 {
     const std::string listBytes = readListFile(listPath, limits.maxListBytes);
-    const Canvas canvas = combineBitmap(existingFiles(listEntries(listBytes)), mode, limits);
+    const Canvas canvas = combineBitmap(existingFiles(listEntries(listBytes)), mode, limits, writeOptions.threads);
     try {
         pngio::OutputFile output(outputPath, "pngjoin");
         pngio::write(output.stream(), canvas.rgba.get(), canvas.width, canvas.height,

@@ -44,13 +44,15 @@ void placePicture(pngio::Reader &picture, const Placement &place, Canvas &canvas
 std::string readListFile(const std::string &path, uint64_t maxBytes);
 
 // Decodes each file once and places it by the mode. The canvas starts transparent (alpha 0, RGB 255)
-// and pictures are copied onto it, alpha included. Throws JoinError; an unknown mode still decodes
-// the pictures first, then fails.
+// and pictures are copied onto it, alpha included, decoded on up to threads threads (0: one a
+// processor, see pngio::threadCount). Throws JoinError; an unknown mode still decodes the pictures
+// first, then fails.
 Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode,
-                     const JoinLimits &limits = {});
+                     const JoinLimits &limits = {}, unsigned threads = 0);
 
 // The whole program after its argument check: list file -> canvas -> PNG at outputPath, which is
-// written completely or not at all. Throws JoinError.
+// written completely or not at all. writeOptions.threads also bounds the decoding threads.
+// Throws JoinError.
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
                    const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {});
 

@@ -1,8 +1,25 @@
 // pngjoin <mode> <file_list> <output_png>: joins the listed pictures into one PNG.
+// PNGJOIN_THREADS=N caps the threads that decode and compress, PNGJOIN_BANDS=N forces the number
+// of bands the PNG is compressed in (both whole numbers from 1; anything else is ignored).
 #include "Join.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+
+namespace {
+
+unsigned countFromEnvironment(const char *name)
+{
+    const char *text = std::getenv(name);
+    if (!text || *text < '1' || *text > '9')
+        return 0;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value <= 1000000 ? unsigned(value) : 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,7 +31,10 @@ int main(int argc, char **argv)
         return 0;
     }
     try {
-        pngjoin::joinListToPng(argv[1], argv[2], argv[3]);
+        pngio::WriteOptions writeOptions;
+        writeOptions.threads = countFromEnvironment("PNGJOIN_THREADS");
+        writeOptions.bands = countFromEnvironment("PNGJOIN_BANDS");
+        pngjoin::joinListToPng(argv[1], argv[2], argv[3], {}, writeOptions);
         return 0;
     } catch (const pngjoin::JoinError &error) {
         std::fprintf(stderr, "pngjoin: %s\n", error.what());

@@ -1,0 +1,65 @@
+#include "platform/ToolProcess.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// To the group; to the leader alone should it have no group of its own.
+void signalGroup(pid_t group, int signal)
+{
+    if (::kill(-group, signal) != 0)
+        ::kill(group, signal);
+}
+
+}  // namespace
+
+ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
+{
+    // Runs in the child before exec: only async-signal-safe calls belong here.
+    setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(this, &QProcess::started, this, [this] { m_group = pid_t(processId()); });
+    // A member that outlives its leader (a script's background job) is ended at once: the
+    // group's id stays reserved only while members live, so later it could name another group.
+    connect(this, &QProcess::finished, this, &ToolProcess::endMembersLeft);
+}
+
+ToolProcess::~ToolProcess()
+{
+    endGroup();
+}
+
+void ToolProcess::endGroup()
+{
+    if (m_group <= 0 && state() != QProcess::NotRunning)
+        m_group = pid_t(processId());  // started, but its start not yet announced
+    if (m_group <= 0)
+        return;
+    if (state() != QProcess::NotRunning) {
+        // The leader still runs, so the group's id is surely ours.
+        signalGroup(m_group, SIGTERM);
+        if (!waitForFinished(GraceMs)) {
+            signalGroup(m_group, SIGKILL);
+            waitForFinished(-1);
+        }
+    }
+    endMembersLeft();
+}
+
+void ToolProcess::endMembersLeft()
+{
+    const pid_t group = m_group;
+    m_group = 0;
+    if (group <= 0 || ::kill(-group, 0) != 0)
+        return;
+    ::kill(-group, SIGTERM);
+    // Members are not our children, so there is nothing to wait on but their absence; this
+    // only happens when a tool left something behind.
+    const QDeadlineTimer deadline(GraceMs);
+    while (::kill(-group, 0) == 0 && !deadline.hasExpired())
+        ::usleep(10000);
+    if (::kill(-group, 0) == 0)
+        ::kill(-group, SIGKILL);
+}
