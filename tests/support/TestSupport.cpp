@@ -256,7 +256,8 @@ QStringList childrenOf(qint64 pid)
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == parent)
+        // A zombie has ended already; it only waits for its parent to collect it.
+        if (fields.size() > 1 && fields.at(1) == parent && fields.at(0) != "Z")
             children << entry + QLatin1Char(' ') + QString::fromUtf8(stat.mid(open + 1, close - open - 1));
     }
     return children;

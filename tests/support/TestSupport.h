@@ -108,7 +108,8 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
 RunResult runWithVariables(const QString &program, const QStringList &args,
                            const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs = 120000);
 
-// The processes whose parent is pid, still running or not yet reaped: "pid name" each.
+// The processes whose parent is pid and that still run (not ended and awaiting collection):
+// "pid name" each.
 QStringList childrenOf(qint64 pid);
 
 // Paths of the programs this build made, and of Debian's codec tools.
