@@ -58,6 +58,15 @@ QTreeWidgetItem *rowAt(const QTreeWidget *list, int position)
     return item;
 }
 
+// The current row's position counted from 1; a failure when no row is selected.
+int currentPosition(const MainWindow &window)
+{
+    const int index = window.currentRow();
+    if (index < 0)
+        fail(QStringLiteral("No row of the list is selected. Click the row first, then try again."));
+    return index + 1;
+}
+
 }  // namespace
 
 void MainWindow::connectListEditing()
@@ -77,19 +86,6 @@ int MainWindow::currentRow() const
     const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
     return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
 }
-
-namespace {
-
-// The current row's position counted from 1; a failure when no row is selected.
-int currentPosition(const MainWindow &window)
-{
-    const int index = window.currentRow();
-    if (index < 0)
-        fail(QStringLiteral("No row of the list is selected. Click the row first, then try again."));
-    return index + 1;
-}
-
-}  // namespace
 
 void MainWindow::PushButton1_Click()
 {
