@@ -91,6 +91,25 @@ public slots:
     void PushButton8_Click();  // Help
     void PushButton9_Click();  // the output-folder chooser
 
+    // List editing and the folder scan: adding by dialog or by folder tree, removing, moving
+    // and clearing rows (ListEditing.cpp, FolderScan.cpp).
+public slots:
+    void PushButton1_Click();  // Add WebP File(s)
+    void PushButton3_Click();  // Move Up
+    void PushButton4_Click();  // Add All WebP File(s) In Folder
+    void PushButton5_Click();  // Move Down
+    void PushButton6_Click();  // Clear List
+public:
+    // The current row: the selected one, -1 when no row is selected (a focused row that is not
+    // selected does not count).
+    int currentRow() const;
+    // Double-click on the list and the Delete key in it: the current row goes, unless busy.
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key);
+private:
+    void connectListEditing();
+    bool yieldUnlessQuitting();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

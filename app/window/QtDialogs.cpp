@@ -42,7 +42,15 @@ std::optional<QString> QtDialogs::input(const QString &prompt, const QString &ti
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter,
                                  const QString &startFolder)
 {
-    return QFileDialog::getOpenFileNames(m_parent, title, startFolder, filter);
+    // Qt's own dialog, the same on every desktop: its filter ignores case (a desktop's own
+    // dialog may not), so IMG.WEBP shows beside a.webp.
+    QFileDialog dialog(m_parent, title, startFolder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString QtDialogs::chooseFolder(const QString &title, const QString &startFolder)

@@ -15,6 +15,9 @@ public:
         Kind kind;
         QString text;   // message, question, prompt or report text
         QString title;
+        QString defaultText = {};  // the input box's text as it opens
+        QString filter = {};       // the open-file dialog's filter
+        QString startFolder = {};  // the open-file dialog's or the folder chooser's
     };
 
     QList<Shown> shown;
@@ -34,19 +37,19 @@ public:
         return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
     }
     std::optional<QString> input(const QString &prompt, const QString &title,
-                                 const QString &) override
+                                 const QString &defaultText) override
     {
-        shown.append({Kind::Input, prompt, title});
+        shown.append({Kind::Input, prompt, title, defaultText});
         return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
     }
-    QStringList openFiles(const QString &title, const QString &, const QString &) override
+    QStringList openFiles(const QString &title, const QString &filter, const QString &startFolder) override
     {
-        shown.append({Kind::OpenFiles, QString(), title});
+        shown.append({Kind::OpenFiles, QString(), title, QString(), filter, startFolder});
         return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.dequeue();
     }
-    QString chooseFolder(const QString &title, const QString &) override
+    QString chooseFolder(const QString &title, const QString &startFolder) override
     {
-        shown.append({Kind::ChooseFolder, QString(), title});
+        shown.append({Kind::ChooseFolder, QString(), title, QString(), QString(), startFolder});
         return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
     }
     void errorReport(const QString &text) override
