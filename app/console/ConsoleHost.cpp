@@ -59,7 +59,7 @@ void ConsoleHost::message(const QString &text, const QString &)
     print(printable(asLines(text)));
 }
 
-bool ConsoleHost::question(const QString &text, const QString &)
+bool ConsoleHost::question(const QString &text, const QString &, QuestionIcon)
 {
     print(printable(asLines(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
     return false;

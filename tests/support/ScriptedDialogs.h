@@ -15,6 +15,8 @@ public:
         Kind kind;
         QString text;   // message, question, prompt or report text
         QString title;
+        // The icon a question was asked with.
+        QuestionIcon icon = QuestionIcon::Question;
     };
 
     QList<Shown> shown;
@@ -28,9 +30,10 @@ public:
     {
         shown.append({Kind::Message, text, title});
     }
-    bool question(const QString &text, const QString &title) override
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override
     {
-        shown.append({Kind::Question, text, title});
+        shown.append({Kind::Question, text, title, icon});
         return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
     }
     std::optional<QString> input(const QString &prompt, const QString &title,
