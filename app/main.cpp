@@ -1,5 +1,6 @@
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
+#include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
 
 #include <QCoreApplication>
@@ -82,25 +83,39 @@ int runJoin(const CommandLineRequest &request)
 
 int main(int argc, char *argv[])
 {
-    // The command line needs no display: a core application is enough for the job.
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // A closed stdout or stderr (`tessaline join ... | head -1`) must not end a job: writes to
+    // it then fail quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The arguments are read before any application object exists and as bytes: Qt would take
+    // names such as "-reverse" or "-style" for its own options, and would blur a name that is not
+    // UTF-8 into one that merely does not exist. Qt sees only the program name.
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args << QByteArray(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
 
     const CommandLineRequest request = parseCommandLine(args, QDir::currentPath());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
-        // No window is built yet: say how to use the command line instead.
+        return runWindow(qtArgc, qtArgv, request.files);
     case CommandLineRequest::Kind::Help:
         std::fputs(CommandLineUsage, stdout);
         return 0;
     case CommandLineRequest::Kind::UsageError:
         std::fprintf(stderr, "tessaline: %s\nTry 'tessaline --help' for more information.\n",
-                     request.error.toLocal8Bit().constData());
+                     ConsoleHost::printable(request.error).toLocal8Bit().constData());
         return 2;
-    case CommandLineRequest::Kind::Join:
+    case CommandLineRequest::Kind::UnusableName:
+        std::fprintf(stderr, "tessaline: %s\n", ConsoleHost::printable(request.error).toLocal8Bit().constData());
+        return 2;
+    case CommandLineRequest::Kind::Join: {
+        // The command line needs no display: a core application is enough for the job.
+        QCoreApplication app(qtArgc, qtArgv);
         stopJobOnSignals(app);
         return runJoin(request);
+    }
     }
     return 2;
 }

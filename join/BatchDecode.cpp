@@ -5,7 +5,7 @@
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
 #include "join/WebpHeader.h"
-#include "platform/RegularFile.h"
+#include "platform/FileHelpers.h"
 
 #include <QFileInfo>
 
@@ -45,7 +45,7 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
 }  // namespace BatchDecode
 
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName, Trap *trap, int firstLabel)
+                         const QString &pngName, Trap *trap, const DecodeWriteLabels &labels)
 {
     using namespace BatchDecode;
     DecodeResult result;
@@ -70,16 +70,16 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
-    const auto step = [&](int offset, const auto &statement) {
+    const auto step = [&](int label, const auto &statement) {
         if (!trap) {
             statement();
             return true;
         }
-        return trap->run(firstLabel + offset, statement);
+        return trap->run(label, statement);
     };
-    step(2, [&] { WriteTextFile(MarkerText, marker); });
+    step(labels.marker, [&] { WriteTextFile(MarkerText, marker); });
     // LF line ends: sh would take a CR as part of the last word.
-    if (!step(4, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
+    if (!step(labels.script, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
         DeleteQuietly(marker, yield);
         result.workFolderFailed = true;
         result.reason = QStringLiteral("its decode script could not be written to the work folder");

@@ -32,11 +32,19 @@ struct DecodeResult
 
 class Trap;
 
+// The labels of a trapped decode's writes.
+struct DecodeWriteLabels
+{
+    int marker = 0;
+    int script = 0;
+};
+
 // Decodes inputPath to {workFolder}/{pngName} (PngNameFor(inputPath) when pngName is empty),
 // removing a PNG of that name from an earlier job first. Inputs that are not regular files, not
 // WebP or animated are left out with a reason and never reach the decoder. Fails when the marker
-// or the script cannot be written, unless a trap is given: the marker is then written at
-// firstLabel + 2 and the script at firstLabel + 4, each failure reported there, and an input whose
-// script could not be written is left out rather than run with an earlier input's script.
+// or the script cannot be written, unless a trap is given: each failure is then reported at its
+// label, and an input whose script could not be written is left out rather than run with an
+// earlier input's script.
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName = {}, Trap *trap = nullptr, int firstLabel = 0);
+                         const QString &pngName = {}, Trap *trap = nullptr,
+                         const DecodeWriteLabels &labels = {});

@@ -4,6 +4,7 @@
 #include "join/BatchDecode.h"
 #include "join/JobHost.h"
 #include "join/JoinJob.h"
+#include "join/Labels.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -33,9 +34,6 @@ struct JobContext
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }
 
-    // Labels of the per-input steps; the two branches number them differently.
-    struct RowLabels { int input, progress, yield, decode, present; };
-
     // Progress, yield, busy pointer and decode of row j (1-based) of n. The PNG path, or empty
     // when the input is left out (and recorded in leftOut).
     QString decodeRow(int j, int n, const RowLabels &labels);
@@ -47,6 +45,13 @@ struct JobContext
     qint32 runTool(const QStringList &command);
     // The converter: `-out format file`.
     qint32 convert(const QString &format, const QString &file);
+
+    // When the job's own files could not be written, the inputs are not to blame.
+    QString workFolderProblem() const;
+    // Every input was left out: the work folder is to blame when it could not be written, else why.
+    QString nothingJoined(const QString &why) const;
+    // After a failed write into the output folder: the usual reason, a full disk, named.
+    QString outputDiskNote() const;
 };
 
 // Milliseconds spent in a scope, added to a counter.
@@ -60,6 +65,3 @@ private:
     qint64 &m_counter;
     QElapsedTimer m_timer;
 };
-
-// The reduced-size branch; leaves {output}joined.png, or the numbered strips.
-void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical);

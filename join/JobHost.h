@@ -13,6 +13,8 @@ public:
     virtual ~JobHost() = default;
 
     virtual void setProgress(double value, const QString &text) = 0;
+    // The job is over: the window shows its progress bar at rest, the console ends its line.
+    virtual void resetProgress() = 0;
     virtual Pointer pointer() const = 0;
     virtual void setPointer(Pointer pointer) = 0;
     // Lets queued events run once; the window stays live during a job.

@@ -68,4 +68,23 @@ CanvasSize JoinedSize(const QList<QSize> &pictures, bool vertical)
     return size;
 }
 
+QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
+{
+    QList<StripPlan> strips;
+    qint64 offset = 0;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QSize &picture = pictures.at(i);
+        const bool full = !strips.isEmpty() && !vertical && offset + picture.width() > WebpMaxSide;
+        if (strips.isEmpty() || full) {
+            strips.append(StripPlan{i, {}, {}});
+            offset = 0;
+        }
+        StripPlan &strip = strips.last();
+        strip.places << (vertical ? QRect(QPoint(0, int(offset)), picture) : QRect(QPoint(int(offset), 0), picture));
+        offset += vertical ? picture.height() : picture.width();
+        strip.size = JoinedSize(pictures.mid(strip.first, strip.places.size()), vertical);
+    }
+    return strips;
+}
+
 }  // namespace JoinPlan

@@ -1,6 +1,7 @@
 // The command-line front end: what it understands, and the exit statuses of `tessaline join`.
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
+#include "report/LineBreaks.h"
 #include "TestSupport.h"
 
 #include "platform/WorkFolder.h"
@@ -12,7 +13,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -37,6 +41,14 @@ private slots:
     void helpGoesToStdout();
     void stoppedBySignal_data();
     void stoppedBySignal();
+    void windowFiles_data();
+    void windowFiles();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
+    void nameNotUtf8OnTheCommandLine_data();
+    void nameNotUtf8OnTheCommandLine();
+    void closedOutputDoesNotEndTheJob_data();
+    void closedOutputDoesNotEndTheJob();
 };
 
 void TestCommandLine::parses_data()
@@ -62,6 +74,9 @@ void TestCommandLine::parses_data()
     QTest::newRow("lone dash is a file") << QStringList{"join", "-"} << QStringList{"/cwd/-"} << false << 0
                                          << "/cwd";
     QTest::newRow("no files") << QStringList{"join", "--vertical"} << QStringList{} << true << 0 << "/cwd";
+    QTest::newRow("names like Qt's options") << QStringList{"join", "--", "-reverse", "-style", "-platform"}
+                                              << QStringList{"/cwd/-reverse", "/cwd/-style", "/cwd/-platform"}
+                                              << false << 0 << "/cwd";
 }
 
 void TestCommandLine::parses()
@@ -123,7 +138,7 @@ void TestCommandLine::messageLineEnds()
 {
     QFETCH(QString, text);
     QFETCH(QString, lines);
-    QCOMPARE(ConsoleHost::asLines(text), lines);
+    QCOMPARE(WithLineFeeds(text), lines);
 }
 
 void TestCommandLine::controlCharactersShown_data()
@@ -289,6 +304,144 @@ void TestCommandLine::stoppedBySignal()
     QCOMPARE(job.exitCode(), 1);
     QVERIFY2(err.contains("No joined.webp was made: the job was stopped."), err.constData());
     QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// `tessaline FILE...`: the window opens with these files; a bare word is a mistyped command.
+void TestCommandLine::windowFiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("files");
+    const int window = int(CommandLineRequest::Kind::Window), error = int(CommandLineRequest::Kind::UsageError);
+    QTest::newRow("nothing") << QStringList{} << window << QStringList{};
+    QTest::newRow("files") << QStringList{"a.webp", "/p/b.webp", "sub/c"}
+                           << window << QStringList{"/cwd/a.webp", "/p/b.webp", "/cwd/sub/c"};
+    QTest::newRow("a name like Qt's option after --") << QStringList{"--", "-reverse", "-style"}
+                                                      << window << QStringList{"/cwd/-reverse", "/cwd/-style"};
+    QTest::newRow("a bare word written as ./word") << QStringList{"./photo"} << window << QStringList{"/cwd/./photo"};
+    QTest::newRow("help after files") << QStringList{"a.webp", "--help"} << int(CommandLineRequest::Kind::Help)
+                                      << QStringList{};
+    QTest::newRow("a bare word") << QStringList{"photo", "a.webp"} << error << QStringList{};
+    QTest::newRow("an option the window does not take") << QStringList{"a.webp", "--vertical"} << error
+                                                         << QStringList{};
+    QTest::newRow("Qt's option before --") << QStringList{"a.webp", "-reverse"} << error << QStringList{};
+}
+
+void TestCommandLine::windowFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, kind);
+    QFETCH(QStringList, files);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.files, files);
+    QCOMPARE(r.error.isEmpty(), kind != int(CommandLineRequest::Kind::UsageError));
+}
+
+// A name that is not UTF-8 is said to be one, not taken for a missing file or folder.
+void TestCommandLine::namesNotUtf8_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<int>("kind");
+    const int unusable = int(CommandLineRequest::Kind::UnusableName);
+    QTest::newRow("a file") << QList<QByteArray>{"join", "a\xff.webp"} << unusable;
+    QTest::newRow("a file after --") << QList<QByteArray>{"join", "--", "-\xc3(.webp"} << unusable;
+    QTest::newRow("the output folder") << QList<QByteArray>{"join", "--output", "o\xfe", "a.webp"} << unusable;
+    QTest::newRow("the output folder, joined") << QList<QByteArray>{"join", "--output=o\x80", "a.webp"} << unusable;
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"join", "--output", "Gr\xc3\xbc\xc3\x9f" "e", "\xe5\x86\x99.webp"}
+                                 << int(CommandLineRequest::Kind::Join);
+    QTest::newRow("for the window") << QList<QByteArray>{"a\xff.webp"} << int(CommandLineRequest::Kind::Window);
+}
+
+void TestCommandLine::namesNotUtf8()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(int, kind);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(int(r.kind), kind);
+    if (r.kind == CommandLineRequest::Kind::UnusableName) {
+        QVERIFY2(r.error.contains("not valid UTF-8") && r.error.contains("Rename it"), qPrintable(r.error));
+        QVERIFY(r.files.isEmpty());
+    }
+    if (r.kind == CommandLineRequest::Kind::Window)
+        QCOMPARE(r.files, QStringList{QStringLiteral("/cwd/a\uFFFD.webp")});
+}
+
+// The real program, given a file or folder that exists under a name that is not UTF-8.
+void TestCommandLine::nameNotUtf8OnTheCommandLine_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << false;
+    QTest::newRow("output folder") << true;
+}
+
+void TestCommandLine::nameNotUtf8OnTheCommandLine()
+{
+    QFETCH(bool, folder);
+    Sandbox box;
+    const QByteArray odd = QFile::encodeName(box.root()) + "/odd\xff";
+    const QString good = box.path("good.webp");
+    writeWebp(makePicture(4, 4, 1), good);
+    // Made and removed by their bytes: Qt would turn the name into another one.
+    if (folder) {
+        QCOMPARE(::mkdir(odd.constData(), 0700), 0);
+    } else {
+        const QByteArray bytes = readFile(good);
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const auto removeOdd = qScopeGuard([&] { folder ? ::rmdir(odd.constData()) : ::unlink(odd.constData()); });
+    // QProcess passes arguments as text; the shell's printf makes the raw byte.
+    const QString script = folder ? QStringLiteral("exec \"$0\" join --output \"$(printf \"$1\")\" \"$2\"")
+                                  : QStringLiteral("exec \"$0\" join --output \"$2\" \"$(printf \"$1\")\"");
+    const RunResult result = run(QStringLiteral("/bin/sh"),
+                                 {"-c", script, tessalinePath(), box.root() + "/odd\\377",
+                                  folder ? good : box.root()});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    const QList<QByteArray> lines = result.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("tessaline: ") && lines[0].contains("odd?") && lines[0].contains("not valid UTF-8")
+                 && lines[0].contains("Rename it"), result.err.constData());
+    QVERIFY(!QFileInfo::exists(box.path("joined.webp")));
+}
+
+// A reader that goes away (`tessaline join ... 2>&1 | head -1`) does not end the job.
+void TestCommandLine::closedOutputDoesNotEndTheJob_data()
+{
+    QTest::addColumn<bool>("timings");
+    QTest::newRow("progress and message") << false;
+    QTest::newRow("with timings") << true;
+}
+
+void TestCommandLine::closedOutputDoesNotEndTheJob()
+{
+    QFETCH(bool, timings);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QStringList args{"join", "--output", out};
+    if (timings)
+        args << "--timings";
+    for (int i = 0; i < 2; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(5, 4, i), args.last());
+    }
+    int pipeEnds[2];
+    QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    ::close(pipeEnds[0]);  // no one will ever read
+    const int writeEnd = pipeEnds[1];
+    const auto closeWriteEnd = qScopeGuard([&] { ::close(writeEnd); });
+    const RunResult result = run(tessalinePath(), args, {}, 120000, [writeEnd] {
+        // As a shell would start it: SIGPIPE at its default, whatever this test process does.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
+    QVERIFY2(result.finished, qPrintable(describe(result)));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(decodeWebp(out + "/joined.webp").size(), QSize(10, 4));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -13,6 +13,7 @@ public:
     ~ConsoleHost() override;
 
     void setProgress(double value, const QString &text) override;
+    void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     void yield() override;
@@ -28,8 +29,6 @@ public:
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void errorReport(const QString &text) override;
 
-    // A message's CR LF and lone CR become the terminal's own line end.
-    static QString asLines(const QString &text);
     // Control characters other than line feed and tab shown as '?'.
     static QString printable(QString text);
 

@@ -235,14 +235,13 @@ void MainWindow::buildControls()
     PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), this);
     place(PushButton2, 120, 8040, 7800, 405);
 
-    auto *progress = new ProgressBar(this);
-    progress->setObjectName(QStringLiteral("ProgressBar1"));
-    progress->setAccessibleName(QStringLiteral("Progress"));
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setTextVisible(true);
-    progress->setText(QStringLiteral("Progress Bar"));
-    ProgressBar1 = progress;
+    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setText(QStringLiteral("Progress Bar"));
     place(ProgressBar1, 120, 8560, 7800, 405);
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -406,7 +405,7 @@ void MainWindow::setProgress(double value, const QString &text)
 {
     m_progressValue = value;
     ProgressBar1->setValue(qBound(0, qRound(value), 100));
-    static_cast<ProgressBar *>(ProgressBar1)->setText(text);
+    ProgressBar1->setText(text);
 }
 
 void MainWindow::resetProgress()

@@ -11,10 +11,10 @@
 #include <memory>
 
 class ArrowButton;
+class ProgressBar;
 class Dialogs;
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -47,7 +47,7 @@ public:
 
     // The join's host.
     void setProgress(double value, const QString &text) override;
-    void resetProgress();
+    void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override;
     void yield() override;
@@ -84,7 +84,7 @@ public:
     QRadioButton *Option1, *Option2, *Option6, *Option7;
     QSlider *Slider2;
     QLineEdit *Text1;
-    QProgressBar *ProgressBar1;
+    ProgressBar *ProgressBar1;
 
 public slots:
     void PushButton2_Click();  // Start Joining

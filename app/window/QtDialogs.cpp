@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
 
@@ -15,14 +14,6 @@ int execPlain(QMessageBox &box)
 }
 
 }  // namespace
-
-QString QtDialogs::displayText(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString shown = text;
-    shown.replace(breaks, QStringLiteral("\n"));
-    return shown;
-}
 
 void QtDialogs::message(const QString &text, const QString &title)
 {

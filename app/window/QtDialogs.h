@@ -1,5 +1,6 @@
 #pragma once
 #include "report/Dialogs.h"
+#include "report/LineBreaks.h"
 
 class QWidget;
 
@@ -20,7 +21,7 @@ public:
     void errorReport(const QString &text) override;
 
     // CR LF, a lone CR and a lone LF each become one line break.
-    static QString displayText(const QString &text);
+    static QString displayText(const QString &text) { return WithLineFeeds(text); }
 
 private:
     QWidget *m_parent;

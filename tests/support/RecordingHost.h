@@ -19,6 +19,7 @@ public:
 
     QList<Progress> progress;
     QList<Pointer> pointerChanges;
+    int resets = 0;  // resetProgress calls
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
@@ -26,6 +27,12 @@ public:
     void setProgress(double value, const QString &text) override
     {
         progress.append({value, text, m_pointer});
+    }
+    // As the window shows it: the bar at 0 with its resting text.
+    void resetProgress() override
+    {
+        progress.append({0, QStringLiteral("Progress Bar"), m_pointer});
+        ++resets;
     }
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override
