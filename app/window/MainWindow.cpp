@@ -8,7 +8,6 @@
 #include "app/window/WindowRules.h"
 #include "join/JoinJob.h"
 #include "platform/FileHelpers.h"
-#include "platform/RegularFile.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
