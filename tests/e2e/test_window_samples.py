@@ -70,6 +70,10 @@ def load_samples_answering_no(app):
     check_equal(box.title, "Tessaline", "the question's title")
     check_equal(box.text, OPEN_SAMPLES, "the question's text")
     check_equal(box.buttons, ["Yes", "No"], "the question's buttons")
+    # An icon shows as an image beside the text; without one there is none.
+    showing = app.session.pyatspi.STATE_SHOWING
+    check_equal([harness.describe(image) for image in harness.find_all(box.accessible, role="image")
+                 if image.getState().contains(showing)], [], "the question's icon")
     box.press("No")
     wait_until(lambda: not app.find_all(role="alert"), "the question to close")
 

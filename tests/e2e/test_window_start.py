@@ -67,6 +67,10 @@ def test(session):
     check_equal(box.text, HELP_TEXT % (os.environ["TESSALINE_E2E_FRAMEWORK_PAGE"],
                                        os.environ["TESSALINE_E2E_CONTACT_PAGE"]), "Help's text")
     check_equal(box.buttons, ["OK"], "Help's buttons")
+    # An icon would show as an image beside the text.
+    showing = session.pyatspi.STATE_SHOWING
+    check_equal([harness.describe(image) for image in harness.find_all(box.accessible, role="image")
+                 if image.getState().contains(showing)], [], "Help's icon")
     box.press("OK")
     wait_until(lambda: not app.find_all(role="alert"), "Help's box to close")
 
