@@ -2,6 +2,7 @@
 #include "app/console/ConsoleHost.h"
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
+#include "platform/ToolProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,13 +17,26 @@ namespace {
 
 // Ctrl+C or a polite kill ends the job the way a closing window does: the wait in progress is
 // abandoned, the job removes what it had begun in the output folder and says it was stopped.
-// A second signal ends the program at once.
+// A second signal ends the program at once, and the tools' process groups with it: nothing
+// else would end a decoder that its script's shell started.
 int stopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopsSeen = 0;
 
-void onStopSignal(int)
+void onStopSignal(int signal)
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+    if (stopsSeen == 0) {
+        stopsSeen = 1;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+        return;
+    }
+    ToolProcess::KillAllGroupsNow();
+    // Ended by the signal itself, so whoever started us sees how we ended.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
 }
 
 void stopJobOnSignals(QCoreApplication &app)
@@ -37,7 +51,7 @@ void stopJobOnSignals(QCoreApplication &app)
             continue;
         struct sigaction action {};
         action.sa_handler = onStopSignal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = 0;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }

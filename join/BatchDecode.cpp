@@ -7,7 +7,15 @@
 #include "join/WebpHeader.h"
 #include "platform/FileHelpers.h"
 
+#include "join/Messages.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+#include <limits>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace BatchDecode {
 
@@ -44,6 +52,21 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
 
 }  // namespace BatchDecode
 
+namespace {
+
+// Room the PNG's own headers and the file system's blocks take beyond the raw pixels.
+constexpr qint64 FreeMargin = 64 * 1024;
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+}  // namespace
+
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
                          const QString &pngName, Trap *trap, const DecodeWriteLabels &labels)
 {
@@ -67,6 +90,12 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
     }
     result.width = header.width;
     result.height = header.height;
+    // The decoder could not even create a PNG of that name: say so, not that it failed to decode.
+    const long nameMax = ::pathconf(QFile::encodeName(workFolder).constData(), _PC_NAME_MAX);
+    if (QFile::encodeName(FileNameOf(png)).size() > (nameMax > 0 ? nameMax : NAME_MAX)) {
+        result.reason = Messages::NameTooLong;
+        return result;
+    }
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
@@ -88,6 +117,8 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
 
     const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
     if (rc == ProcessRunner::WaitAbandoned) {
+        // The script was ended before its last line: its marker is ours to remove.
+        DeleteQuietly(marker, yield);
         result.abandoned = true;
         result.reason = QStringLiteral("the job was stopped");
         return result;
@@ -100,7 +131,14 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
         return result;
     }
     if (!RegularFileExists(png)) {
-        result.reason = QStringLiteral("the decoder could not decode it");
+        // The script removes a PNG the decoder could not finish, which frees the room it took:
+        // a disk left with less room than the raw picture is taken to be why.
+        if (freeBytes(workFolder) < qint64(header.width) * header.height * 4 + FreeMargin) {
+            result.workFolderFailed = true;
+            result.reason = Messages::WorkFolderFull(workFolder);
+        } else {
+            result.reason = QStringLiteral("the decoder could not decode it");
+        }
         return result;
     }
     result.pngPath = png;

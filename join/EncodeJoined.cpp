@@ -40,6 +40,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
     const QSize size = ReadPngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
         return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, joinedPng);
+    job.host.stage(Messages::Encoding);
 
     QString target;  // the file that becomes joined.webp
     bool encoded = false;

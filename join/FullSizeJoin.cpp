@@ -30,10 +30,12 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
         // An earlier job's list must never be joined in place of this one's.
         const QString listFile = job.workPath(JoinPlan::ListFile);
         DeleteQuietly(listFile, job.yield);
+        job.workFiles << listFile;
         if (!trap.run(Label::WriteJoinerList, [&] { WriteTextFile(listed.join(QStringLiteral("\r\n")), listFile); })) {
             job.workFolderFailed = true;
             problem = job.workFolderProblem();
         } else {
+            job.host.stage(Messages::Joining);
             trap.run(Label::RunJoiner, [&] {
                 StageTimer timer(job.timings.join);
                 job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng));

@@ -10,7 +10,7 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     QString input;
     trap.run(labels.input, [&] { input = settings.rows.at(j - 1); });
     trap.run(labels.progress, [&] {
-        host.setProgress(double(j) / double(n) * 100.0, Messages::Processing + FileNameOf(input));
+        host.setProgress(double(j) / double(n) * 100.0, Messages::Processing + Messages::ShownName(FileNameOf(input)));
     });
     trap.run(labels.yield, [&] {
         host.yield();
@@ -20,13 +20,16 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     trap.run(labels.decode, [&] {
         StageTimer timer(timings.decode);
         const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
+        workFiles << workPath(name);
         decoded = DecodeToPng(input, workFolder, yield, name, &trap,
                               {labels.writeMarker, labels.writeScript});
     });
     if (decoded.abandoned)
         abandoned = true;
-    if (decoded.workFolderFailed)
+    if (decoded.workFolderFailed) {
         workFolderFailed = true;
+        inputsLostToWorkFolder = true;
+    }
     if (decoded.pngPath.isEmpty()) {
         leaveOut(input, decoded.reason.isEmpty() ? Messages::NotDecoded : decoded.reason);
         return {};
@@ -36,7 +39,14 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
 
 void JobContext::leaveOut(const QString &input, const QString &reason)
 {
-    leftOut << FileNameOf(input) + QStringLiteral(": ") + reason;
+    leftOut << Messages::ShownName(FileNameOf(input)) + QStringLiteral(": ") + reason;
+}
+
+void JobContext::removeWorkFiles()
+{
+    for (const QString &file : std::as_const(workFiles))
+        DeleteQuietly(file, yield);
+    workFiles.clear();
 }
 
 qint32 JobContext::runTool(const QStringList &command)

@@ -30,6 +30,11 @@ struct JobContext
     QStringList strips;         // a very wide reduced-size join: the PNG strips written
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
+    bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder
+    QStringList workFiles;      // the pictures and lists the job wrote in the work folder
+
+    // Removes workFiles; the job's end, whatever its outcome.
+    void removeWorkFiles();
 
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }

@@ -19,5 +19,8 @@ public:
     virtual void setPointer(Pointer pointer) = 0;
     // Lets queued events run once; the window stays live during a job.
     virtual void yield() = 0;
+    // The stage now running after the per-input progress ("Joining..."), so a long join or
+    // encode does not look stuck. The window's progress bar stays as the job drives it.
+    virtual void stage(const QString &text) { Q_UNUSED(text); }
     virtual Dialogs &dialogs() = 0;
 };

@@ -1,13 +1,16 @@
 #include "join/JoinJob.h"
 
+#include "report/Dialogs.h"
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
 #include "platform/FileHelpers.h"
+#include "platform/OutputFolderLock.h"
 #include "platform/ProcessorWidth.h"
 #include "platform/WorkFolder.h"
 #include "platform/WorkFolderLock.h"
 #include "join/EncodeJoined.h"
 #include "join/FullSizeJoin.h"
+#include "join/InputGuard.h"
 #include "join/JobContext.h"
 #include "join/Messages.h"
 #include "join/ReducedSizeJoin.h"
@@ -22,10 +25,27 @@
 
 namespace {
 
-// Before anything is decoded: the canvas the inputs' headers promise must fit in memory.
+// The canvas the pictures of these sizes make, as the job will cut it.
+JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
+{
+    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
+    // A reduced-size join left and right is cut into strips no wider than WebP allows.
+    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
+        qint64 widest = 0;
+        for (const QSize &s : sizes)
+            widest = std::max<qint64>(widest, s.width());
+        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
+    }
+    return canvas;
+}
+
+// Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
+// refusal names the inputs without which it would fit (the largest first): a tiny file whose
+// header claims a huge picture is otherwise hard to find in a long list.
 QString sizeProblem(const JobSettings &settings)
 {
     QList<QSize> sizes;
+    QStringList names;
     for (const QString &row : settings.rows) {
         if (!RegularFileExists(row))
             continue;
@@ -36,18 +56,33 @@ QString sizeProblem(const JobSettings &settings)
         if (settings.sizeMode == SizeMode::Reduced)
             size = JoinPlan::ScaledSize(size, settings.percentage);
         sizes << size;
+        names << Messages::ShownName(FileNameOf(row)) + QStringLiteral(" (")
+                + Messages::SizeText(header.width, header.height) + QLatin1Char(')');
     }
-    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
-    // A reduced-size join left and right is cut into strips no wider than WebP allows.
-    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
-        qint64 widest = 0;
-        for (const QSize &s : sizes)
-            widest = std::max<qint64>(widest, s.width());
-        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
-    }
+    const JoinPlan::CanvasSize canvas = canvasOf(sizes, settings);
     if (canvas.fitsMemory())
         return {};
-    return Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels);
+    // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
+    QStringList culprits;
+    QList<QSize> rest = sizes;
+    QStringList restNames = names;
+    while (!rest.isEmpty() && !canvasOf(rest, settings).fitsMemory()) {
+        qsizetype best = 0;
+        qint64 smallest = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            QList<QSize> without = rest;
+            without.removeAt(i);
+            const qint64 pixels = canvasOf(without, settings).pixels();
+            if (smallest < 0 || pixels < smallest) {
+                smallest = pixels;
+                best = i;
+            }
+        }
+        culprits << restNames.takeAt(best);
+        rest.removeAt(best);
+    }
+    return Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
+        + Messages::CanvasTooLargeBecauseOf(culprits);
 }
 
 // Every result is written into the output folder: a folder we cannot write to is said up front,
@@ -89,6 +124,10 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         outcome.message = Messages::NotMade + work.error;
         return outcome;
     }
+    // A private folder in place of the usual one: said once, at the start, so the user knows
+    // where the job's files go and why.
+    if (!work.note.isEmpty())
+        host.dialogs().message(work.note, Messages::ApplicationTitle);
     const QString sizeRefusal = sizeProblem(settings);
     if (!sizeRefusal.isEmpty()) {
         outcome.message = sizeRefusal;
@@ -110,6 +149,23 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
             outcome.message = Messages::NotMade + (lock.error().isEmpty() ? Messages::Stopped : lock.error());
             return outcome;
         }
+    }
+    // Jobs with other work folders still share this folder's joined.* names.
+    OutputFolderLock outputLock(outputFolder);
+    {
+        StageTimer timer(job.timings.waiting);
+        const bool locked = outputLock.lock([&host](const QString &text) { host.setProgress(0, text); });
+        if (!locked) {
+            outcome.message = Messages::NotMade
+                + (outputLock.error().isEmpty() ? Messages::Stopped : outputLock.error());
+            return outcome;
+        }
+    }
+    // Under both locks, so no other job is writing the files compared.
+    const QString inputRefusal = OverwrittenInputProblem(settings.rows, work.path, outputFolder);
+    if (!inputRefusal.isEmpty()) {
+        outcome.message = inputRefusal;
+        return outcome;
     }
 
     provisionTools(job);
@@ -134,10 +190,16 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
             problem = EncodeJoined(job, Label::EncodeFull);
     }
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
+    // Nothing reads the decoded pictures and bitmaps afterwards; left, they fill the disk.
+    job.removeWorkFiles();
+    outputLock.unlock();
     lock.unlock();
 
-    if (job.abandoned && problem.isEmpty())
+    // However far it got, a stopped job says it was stopped, not that a step failed.
+    if (job.abandoned && !problem.startsWith(Messages::NotMade + Messages::Stopped)) {
         problem = Messages::NotMade + Messages::Stopped;
+        strips = false;
+    }
     if (strips) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;
@@ -148,6 +210,9 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     } else if (problem.isEmpty()) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
+        // Never "Done." when inputs were lost to the work folder rather than to their own faults.
+        if (job.inputsLostToWorkFolder)
+            problem = Messages::MadeWithoutSome(job.workFolder);
     }
     outcome.message = Messages::Outcome(problem, job.leftOut);
     job.timings.total = total.elapsed();

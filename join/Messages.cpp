@@ -11,6 +11,23 @@ QString StripLost(const QString &stripName)
     return QStringLiteral("its strip %1 could not be saved").arg(stripName);
 }
 
+QString WorkFolderFull(const QString &folder)
+{
+    return QStringLiteral("the disk of the work folder \"%1\" is full. Make room there and join again")
+        .arg(ShownName(folder));
+}
+
+QString ShownName(const QString &path)
+{
+    QString name = path;
+    for (QChar &c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            c = QLatin1Char('?');
+    }
+    return name;
+}
+
 QString SizeText(qint64 width, qint64 height)
 {
     return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
@@ -34,6 +51,37 @@ QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit)
                                     "(1 GiB) this program can join. Join fewer or smaller pictures.")
                          .arg(SizeText(width, height))
                          .arg(limit);
+}
+
+QString CanvasTooLargeBecauseOf(const QStringList &inputs)
+{
+    return (inputs.size() == 1 ? QStringLiteral(" This file makes it too large: %1.")
+                               : QStringLiteral(" These files make it too large: %1."))
+        .arg(inputs.join(QStringLiteral(", ")));
+}
+
+QString InputIsJobFile(const QString &input, const QString &jobFile)
+{
+    const QString what = input == jobFile
+        ? QStringLiteral("the job uses its name for a file of its own and replaces it")
+        : QStringLiteral("it is \"%1\", which the job replaces").arg(ShownName(jobFile));
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2 before it reads the pictures. "
+                                    "Rename it, or choose another output folder, and join again.")
+                         .arg(ShownName(input), what);
+}
+
+QString InputInWorkFolder(const QString &input, const QString &workFolder)
+{
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: it is in the work folder \"%2\", whose "
+                                    "files the job replaces. Move it to another folder and join again.")
+                         .arg(ShownName(input), ShownName(workFolder));
+}
+
+QString MadeWithoutSome(const QString &workFolder)
+{
+    return QStringLiteral("joined.webp was made, but without the files below: they were lost to the work "
+                          "folder \"%1\", not to faults of their own. Make room there and join again.")
+        .arg(ShownName(workFolder));
 }
 
 QString OutputFolderNotWritable(const QString &folder, const QString &reason)

@@ -10,6 +10,10 @@ inline const QString Done = QStringLiteral("Done.");
 inline const QString NotMade = QStringLiteral("No joined.webp was made: ");
 inline const QString Processing = QStringLiteral("Processing: ");
 
+// The stages after the per-input progress.
+inline const QString Joining = QStringLiteral("Joining...");
+inline const QString Encoding = QStringLiteral("Encoding joined.webp...");
+
 // "Start Joining" refused.
 inline const QString AlreadyRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
 inline const QString NoFilesAdded = QStringLiteral("No files added.");
@@ -28,6 +32,13 @@ inline const QString NotDecoded = QStringLiteral("it could not be decoded");
 inline const QString NoBitmap = QStringLiteral("the converter could not make a bitmap of it");
 inline const QString BitmapUnreadable = QStringLiteral("its bitmap could not be read");
 QString StripLost(const QString &stripName);
+QString WorkFolderFull(const QString &folder);
+inline const QString NameTooLong =
+    QStringLiteral("its name is too long for a file in the work folder. Rename it shorter and join again");
+
+// A file name as a message shows it: a control character (a new line above all) becomes '?',
+// so a name can never fake a line of its own.
+QString ShownName(const QString &path);
 
 // "width × height pixels".
 QString SizeText(qint64 width, qint64 height);
@@ -37,6 +48,12 @@ QString SizeText(qint64 width, qint64 height);
 QString Outcome(const QString &problem, const QStringList &leftOut);
 
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit);
+// The inputs without which the canvas would fit, each "name (width × height pixels)".
+QString CanvasTooLargeBecauseOf(const QStringList &inputs);
+QString InputIsJobFile(const QString &input, const QString &jobFile);
+QString InputInWorkFolder(const QString &input, const QString &workFolder);
+// The result was made, but inputs were lost to the work folder.
+QString MadeWithoutSome(const QString &workFolder);
 QString OutputFolderNotWritable(const QString &folder, const QString &reason);
 QString WorkFolderNotWritable(const QString &folder, bool diskFull);
 QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng);

@@ -130,9 +130,11 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         trap.run(Label::BitmapPath, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
         // A bitmap of that name from an earlier job must not pass for this input's.
         DeleteQuietly(bmpPath, job.yield);
+        job.workFiles << bmpPath;
         trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
+        job.workFiles << scaledPath;
 
         // An input the converter made no bitmap of is left out: nothing of the previous
         // input may be drawn in its place.
@@ -181,6 +183,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 
     if (job.abandoned || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
+    job.host.stage(Messages::Joining);
     const JoinPlan::StripPlan last = JoinPlan::PlanReducedSize(placed, vertical).last();
     if (PageNumber == 0) {
         QImage pictFinal;

@@ -10,16 +10,22 @@
 #include "join/Labels.h"
 #include "join/Messages.h"
 
+#include <QScopeGuard>
+
 JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings)
 {
     namespace L = Label::StartJoining;
     JobOutcome outcome;
     outcome.status = JobOutcome::Status::Refused;
-    // The busy pointer marks a running job; its work files must not be shared.
-    if (host.pointer() == Pointer::Hourglass) {
+    // A job started from inside a running one (its yields let the window's buttons work) would
+    // wait for the first one's locks for ever. Not the busy pointer: a folder scan sets that too.
+    static bool running = false;
+    if (running) {
         host.dialogs().message(Messages::AlreadyRunning, Messages::ApplicationTitle);
         return outcome;
     }
+    running = true;
+    const auto finished = qScopeGuard([] { running = false; });
     Trap trap(host.dialogs(), QString::fromLatin1(Locations::PushButton2_Click));
     if (trap.test(L::CheckRows, [&] { return settings.rows.isEmpty(); })) {
         outcome.message = Messages::NoFilesAdded;

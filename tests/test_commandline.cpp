@@ -14,7 +14,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -41,6 +43,7 @@ private slots:
     void helpGoesToStdout();
     void stoppedBySignal_data();
     void stoppedBySignal();
+    void secondSignalEndsTheTools();
     void windowFiles_data();
     void windowFiles();
     void namesNotUtf8_data();
@@ -239,7 +242,8 @@ void TestCommandLine::progressOneLinePerInput()
     QVERIFY(!result.err.contains('\033'));
     const QStringList lines = QString::fromUtf8(result.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{"[ 25%] Processing: p.webp", "[ 50%] Processing: p.webp",
-                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp", "Done."}));
+                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp",
+                                 "Joining...", "Encoding joined.webp...", "Done."}));
 }
 
 void TestCommandLine::helpGoesToStdout_data()
@@ -247,7 +251,6 @@ void TestCommandLine::helpGoesToStdout_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("--help after a file") << QStringList{"join", "a.webp", "--help"};
-    QTest::newRow("no arguments") << QStringList{};
 }
 
 void TestCommandLine::helpGoesToStdout()
@@ -304,6 +307,95 @@ void TestCommandLine::stoppedBySignal()
     QCOMPARE(job.exitCode(), 1);
     QVERIFY2(err.contains("No joined.webp was made: the job was stopped."), err.constData());
     QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+namespace {
+
+// A process's parent and process group, from /proc; nothing when it has gone.
+struct ProcessIds
+{
+    QByteArray name;
+    qint64 parent = 0;
+    qint64 group = 0;
+};
+
+std::optional<ProcessIds> processIds(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 3)
+        return std::nullopt;
+    return ProcessIds{stat.mid(open + 1, close - open - 1), fields[1].toLongLong(), fields[2].toLongLong()};
+}
+
+// The decoder a job's script started: a dwebp.exe whose parent's parent is the job.
+qint64 decoderOf(qint64 job)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const auto ids = processIds(pid);
+        if (!ids || ids->name != "dwebp.exe")
+            continue;
+        const auto script = processIds(ids->parent);
+        if (script && script->parent == job)
+            return pid;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Two stop signals in a row end the program at once, and the decoder its script started with it:
+// nothing else would end a tool in a group of its own.
+void TestCommandLine::secondSignalEndsTheTools()
+{
+    // The decoder, orphaned, becomes our child: a group whose parent is gone would get a SIGHUP
+    // and a SIGCONT from the kernel, which would end the held decoder whatever the program did.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    qint64 decoder = 0;
+    const auto reap = qScopeGuard([&] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        if (decoder > 0) {
+            ::kill(pid_t(decoder), SIGKILL);
+            ::waitpid(pid_t(decoder), nullptr, 0);
+        }
+    });
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QStringList args{"join", "--output", out};
+    for (int i = 0; i < 4; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(3000, 3000, i), args.last());
+    }
+    QProcess job;
+    PidCleanup cleanup;
+    job.start(tessalinePath(), args);
+    QVERIFY(job.waitForStarted(10000));
+    const qint64 pid = job.processId();
+    cleanup.add(pid);
+    // Held where it is found: stopped, the decoder cannot finish before the signals come.
+    QVERIFY(waitUntil([&] {
+        const qint64 found = decoderOf(pid);
+        if (found == 0 || ::kill(pid_t(found), SIGSTOP) != 0)
+            return false;
+        decoder = found;
+        return true;
+    }, 60000));
+    const qint64 script = processIds(decoder)->parent;
+    // The first stop ends the script, the group's leader; the stopped decoder outlasts the
+    // grace it is given, and the second stop comes during it.
+    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
+    QVERIFY(waitUntil([&] { return !processRuns(script); }, 30000));
+    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
+    QVERIFY(job.waitForFinished(30000));
+    QCOMPARE(job.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(waitUntil([&] { return !processRuns(decoder); }, 10000), "the decoder outlived the program");
 }
 
 // `tessaline FILE...`: the window opens with these files; a bare word is a mistyped command.

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "JobFixture.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
 #include "report/BuildConfig.h"
@@ -103,88 +104,6 @@ QString layoutDifference(const QImage &actual, const QList<QImage> &pictures, bo
         QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                          \
     } while (false)
 
-// A WebP file that claims width × height in its lossless header and holds nothing else.
-QByteArray claimedWebp(int width, int height)
-{
-    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
-    QByteArray vp8l;
-    vp8l += char(0x2f);
-    for (int i = 0; i < 4; ++i)
-        vp8l += char((bits >> (8 * i)) & 0xff);
-    vp8l += char(0);  // pad to an even size
-    auto le32 = [](quint32 v) {
-        QByteArray b;
-        for (int i = 0; i < 4; ++i)
-            b += char((v >> (8 * i)) & 0xff);
-        return b;
-    };
-    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
-    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
-}
-
-bool mountTmpfs(const QString &folder, const QString &options)
-{
-    const RunResult r = run(QStringLiteral("mount"),
-                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                             QStringLiteral("tmpfs"), folder}, {}, 20000);
-    return r.finished && r.exitCode == 0;
-}
-
-void unmount(const QString &folder)
-{
-    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
-}
-
-// One job in a sandbox of its own: inputs in in/, results in out/.
-struct Job
-{
-    Sandbox sandbox;
-    QString in = sandbox.mkdir(QStringLiteral("in"));
-    QString out = sandbox.mkdir(QStringLiteral("out"));
-    RecordingHost host;
-    JobSettings settings;
-    JobOutcome outcome;
-
-    Job() { settings.outputFolder = out; }
-
-    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
-    QString outPath(const QString &name) const { return out + QLatin1Char('/') + name; }
-
-    // Writes a lossless WebP input and adds it to the list.
-    QString add(const QString &relative, const QImage &picture)
-    {
-        const QString path = in + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        writeWebp(picture, path);
-        settings.rows << path;
-        return path;
-    }
-    // Adds a file of these bytes to the list.
-    QString addBytes(const QString &relative, const QByteArray &bytes)
-    {
-        const QString path = in + QLatin1Char('/') + relative;
-        writeFile(path, bytes);
-        settings.rows << path;
-        return path;
-    }
-
-    void start() { outcome = PushButton2_Click(host, settings); }
-
-    QStringList toolsLeft() const
-    {
-        QStringList left;
-        for (const char *name : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe",
-                                 "webp.bat"}) {
-            const QFileInfo info(work() + QLatin1Char('/') + QLatin1String(name));
-            if (info.exists() || info.isSymLink())
-                left << QLatin1String(name);
-        }
-        return left;
-    }
-    QStringList messages() const { return host.scripted.texts(ScriptedDialogs::Kind::Message); }
-    QStringList errorReports() const { return host.scripted.texts(ScriptedDialogs::Kind::ErrorReport); }
-    QImage result() const { return decodeWebp(outPath(QStringLiteral("joined.webp"))); }
-};
 
 }  // namespace
 
@@ -282,9 +201,8 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.")), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(QStringLiteral("b.webp: ")), qPrintable(job.outcome.message));
         QVERIFY(!job.outcome.message.contains(QStringLiteral("a.webp")));
-        QCOMPARE(readFile(job.work() + QStringLiteral("/filelist.txt")),
-                 QFile::encodeName(job.work() + QStringLiteral("/a.png\r\n") + job.work()
-                                   + QStringLiteral("/c.png\r\n")));
+        // The joiner's list and the decoded pictures go with the job.
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
     }
 
     void noDecodableInput()
@@ -957,7 +875,7 @@ private slots:
         COMPARE_PICTURE(result.copy(0, 220, 1638, 200), blue, LossyTolerance);
     }
 
-    // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
+    // The reduced-size branch leaves no work file: no bitmap, no decoded picture, no tool.
     void reducedWorkFolder()
     {
         Job job;
@@ -967,8 +885,7 @@ private slots:
         job.settings.percentage = 50;
         RUN_JOB(job);
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
-        QCOMPARE(QImage(job.work() + QStringLiteral("/002.bmp")).size(), QSize(2, 2));
-        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.bmp")));
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
         QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.bmp"))));
     }
 

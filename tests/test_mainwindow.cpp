@@ -166,6 +166,7 @@ private slots:
     void startJoiningChecksFirst();
     void secondStartRefusedWhileJoining_data();
     void secondStartRefusedWhileJoining();
+    void startDuringFolderScanJoins();
     void closingEndsProgram_data();
     void closingEndsProgram();
     void rowsKeepTheirOrder();
@@ -828,6 +829,26 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
 }
 
+// A folder scan shows the hourglass without a job: "Start Joining" still joins.
+void TestMainWindow::startDuringFolderScanJoins()
+{
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = in + QStringLiteral("/s%1.webp").arg(i);
+        writeWebp(makePicture(8, 8, i), path);
+        window.appendRow(path);
+    }
+    window.Text1->setText(out);
+    window.setPointer(Pointer::Hourglass);
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(joinedSize(out), QSize(16, 8));
+}
+
 void TestMainWindow::closingEndsProgram_data()
 {
     QTest::addColumn<QString>("closeWhen");  // the tool running when the window closes; empty: idle
@@ -859,10 +880,6 @@ void TestMainWindow::closingEndsProgram()
     const QStringList left = OrphanCatcher::endLeftOvers();
     const QString output = QString::fromLocal8Bit(child.out);
     QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
-    // The decode script's own dwebp outlives the stopped script until every tool runs in a
-    // process group of its own that a stop ends as a whole.
-    QEXPECT_FAIL("while the decoder runs under the decode script", "a stopped script's child is not ended yet",
-                 Continue);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 
     if (closeWhen.isEmpty()) {

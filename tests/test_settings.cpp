@@ -68,14 +68,6 @@ int savingChild()
     return store.save(qEnvironmentVariable("CHILD_KEY"), qEnvironmentVariable("CHILD_TEXT")) ? 0 : 1;
 }
 
-// A file system of the test's own; false where the test may not mount one.
-bool mountTmpfs(const QString &folder, const QString &options)
-{
-    const RunResult r = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                      QStringLiteral("-o"), options, QStringLiteral("tmpfs"), folder},
-                            {}, 20000);
-    return r.finished && r.exitCode == 0;
-}
 
 }  // namespace
 
@@ -482,9 +474,7 @@ void TestSettings::readOnlyFileKeepsItsValues()
     // Only a read-only file system stops root from writing.
     if (!mountTmpfs(fixture.configFolder, QStringLiteral("size=1m,mode=0755")))
         QSKIP("cannot mount a file system here");
-    const auto unmounted = qScopeGuard([&] {
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), fixture.configFolder}, {}, 20000);
-    });
+    const auto unmounted = qScopeGuard([&] { unmount(fixture.configFolder); });
     const QByteArray before = "[Tessaline]\nOption2=True\nOption1=False\nSlider2=75\nText1=/kept/\n";
     QVERIFY(writeFile(fixture.settingsPath(), before));
     const RunResult remount = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),

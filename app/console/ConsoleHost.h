@@ -17,6 +17,7 @@ public:
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     void yield() override;
+    void stage(const QString &text) override { setProgress(0, text); }
     Dialogs &dialogs() override { return *this; }
 
     void message(const QString &text, const QString &title) override;

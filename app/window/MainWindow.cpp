@@ -7,6 +7,8 @@
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowRules.h"
 #include "join/JoinJob.h"
+#include "join/Messages.h"
+#include "platform/FileHelpers.h"
 #include "platform/FileHelpers.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
@@ -36,7 +38,6 @@ using WindowRules::Twips;
 
 namespace {
 
-const QString JoinRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
 const QString ListToolTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window "
     "to reveal full names.");
@@ -478,7 +479,7 @@ void MainWindow::PushButton2_Click()
     // Not the hourglass: a folder scan ending during the job sets the arrow back, and a second
     // job would wait for this one's work folder for ever.
     if (m_joining) {
-        m_dialogs->message(JoinRunning, m_applicationTitle);
+        m_dialogs->message(Messages::AlreadyRunning, m_applicationTitle);
         return;
     }
     m_joining = true;

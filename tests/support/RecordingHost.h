@@ -20,9 +20,12 @@ public:
     QList<Progress> progress;
     QList<Pointer> pointerChanges;
     int resets = 0;  // resetProgress calls
+    QStringList stages;
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
+    // Runs when the job says which stage begins.
+    std::function<void(const QString &)> onStage;
 
     void setProgress(double value, const QString &text) override
     {
@@ -45,6 +48,12 @@ public:
         QCoreApplication::processEvents();
         if (onYield)
             onYield();
+    }
+    void stage(const QString &text) override
+    {
+        stages << text;
+        if (onStage)
+            onStage(text);
     }
     Dialogs &dialogs() override { return scripted; }
 

@@ -256,7 +256,8 @@ QStringList childrenOf(qint64 pid)
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == parent)
+        // A zombie has ended already; it only waits for its parent to collect it.
+        if (fields.size() > 1 && fields.at(1) == parent && fields.at(0) != "Z")
             children << entry + QLatin1Char(' ') + QString::fromUtf8(stat.mid(open + 1, close - open - 1));
     }
     return children;
@@ -268,5 +269,36 @@ QString converterPath() { return QStringLiteral(CONVERTER_PATH); }
 QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
 QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }
 QString dwebpPath() { return QStringLiteral(DWEBP_PATH); }
+
+QByteArray claimedWebp(int width, int height)
+{
+    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
+    QByteArray vp8l;
+    vp8l += char(0x2f);
+    for (int i = 0; i < 4; ++i)
+        vp8l += char((bits >> (8 * i)) & 0xff);
+    vp8l += char(0);  // pad to an even size
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
+    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+bool mountTmpfs(const QString &folder, const QString &options)
+{
+    const RunResult r = run(QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                             QStringLiteral("tmpfs"), folder}, {}, 20000);
+    return r.finished && r.exitCode == 0;
+}
+
+void unmount(const QString &folder)
+{
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
+}
 
 }  // namespace TestSupport

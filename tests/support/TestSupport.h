@@ -44,6 +44,14 @@ void writeWebp(const QImage &image, const QString &path, bool lossy = false);
 // Decodes with the real dwebp; a null image when it cannot.
 QImage decodeWebp(const QString &path);
 
+// A WebP file that claims width × height in its lossless header and holds nothing else.
+QByteArray claimedWebp(int width, int height);
+
+// A tmpfs mounted on folder with these mount options (e.g. "size=64k"); false when not
+// permitted. Whoever mounts unmounts, in every case.
+bool mountTmpfs(const QString &folder, const QString &options);
+void unmount(const QString &folder);
+
 // Empty when the pictures have the same size and every channel differs by at most tolerance;
 // otherwise a sentence naming the first differing pixel. Alpha is compared everywhere, colour
 // where either pixel shows any and colourCounts (when given) says yes for the pixel.
@@ -100,7 +108,8 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
 RunResult runWithVariables(const QString &program, const QStringList &args,
                            const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs = 120000);
 
-// The processes whose parent is pid, still running or not yet reaped: "pid name" each.
+// The processes whose parent is pid and that still run (not ended and awaiting collection):
+// "pid name" each.
 QStringList childrenOf(qint64 pid);
 
 // Paths of the programs this build made, and of Debian's codec tools.
