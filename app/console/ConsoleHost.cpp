@@ -61,7 +61,7 @@ void ConsoleHost::message(const QString &text, const QString &)
     print(printable(WithLineFeeds(text)));
 }
 
-bool ConsoleHost::question(const QString &text, const QString &)
+bool ConsoleHost::question(const QString &text, const QString &, QuestionIcon)
 {
     print(printable(WithLineFeeds(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
     return false;

@@ -21,7 +21,8 @@ public:
     Dialogs &dialogs() override { return *this; }
 
     void message(const QString &text, const QString &title) override;
-    bool question(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
                                  const QString &defaultText) override;
     QStringList openFiles(const QString &title, const QString &filter,

@@ -114,6 +114,7 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     buildControls();
     connectSettings();
     connectListEditing();
+    connectSampleFiles();
     Form_Load();
 }
 

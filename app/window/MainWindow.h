@@ -113,6 +113,15 @@ private:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+    // Sample files: "Load Sample/Example Files" and the folder of example pictures.
+public slots:
+    void PushButton7_Click();
+public:
+    // <program folder>/Samples
+    QString samplesFolder() const;
+private:
+    void connectSampleFiles();
+
 private:
     void buildControls();
     void connectSettings();

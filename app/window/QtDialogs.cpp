@@ -21,10 +21,10 @@ void QtDialogs::message(const QString &text, const QString &title)
     execPlain(box);
 }
 
-bool QtDialogs::question(const QString &text, const QString &title)
+bool QtDialogs::question(const QString &text, const QString &title, QuestionIcon icon)
 {
-    QMessageBox box(QMessageBox::Question, title, displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    const QMessageBox::Icon shownIcon = icon == QuestionIcon::None ? QMessageBox::NoIcon : QMessageBox::Question;
+    QMessageBox box(shownIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
     return execPlain(box) == QMessageBox::Yes;
 }
 

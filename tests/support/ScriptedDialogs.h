@@ -18,6 +18,8 @@ public:
         QString defaultText = {};  // the input box's text as it opens
         QString filter = {};       // the open-file dialog's filter
         QString startFolder = {};  // the open-file dialog's or the folder chooser's
+        // The icon a question was asked with.
+        QuestionIcon icon = QuestionIcon::Question;
     };
 
     QList<Shown> shown;
@@ -31,9 +33,12 @@ public:
     {
         shown.append({Kind::Message, text, title});
     }
-    bool question(const QString &text, const QString &title) override
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override
     {
-        shown.append({Kind::Question, text, title});
+        Shown asked{Kind::Question, text, title};
+        asked.icon = icon;
+        shown.append(asked);
         return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
     }
     std::optional<QString> input(const QString &prompt, const QString &title,
