@@ -2,60 +2,15 @@
 #include "app/console/ConsoleHost.h"
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
-#include "platform/ToolProcess.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// Ctrl+C or a polite kill ends the job the way a closing window does: the wait in progress is
-// abandoned, the job removes what it had begun in the output folder and says it was stopped.
-// A second signal ends the program at once, and the tools' process groups with it: nothing
-// else would end a decoder that its script's shell started.
-int stopPipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopsSeen = 0;
-
-void onStopSignal(int signal)
-{
-    if (stopsSeen == 0) {
-        stopsSeen = 1;
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-        return;
-    }
-    ToolProcess::KillAllGroupsNow();
-    // Ended by the signal itself, so whoever started us sees how we ended.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-}
-
-void stopJobOnSignals(QCoreApplication &app)
-{
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(1); });
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        action.sa_flags = 0;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 void printTimings(const JobTimings &t)
 {
@@ -129,7 +84,7 @@ int main(int argc, char *argv[])
     case CommandLineRequest::Kind::Join: {
         // The command line needs no display: a core application is enough for the job.
         QCoreApplication app(qtArgc, qtArgv);
-        stopJobOnSignals(app);
+        StopOnSignals(app, [] { QCoreApplication::exit(1); });
         return runJoin(request);
     }
     }

@@ -8,6 +8,9 @@
 #include "TestSupport.h"
 #include "app/window/WindowMain.h"
 
+#include <QScopeGuard>
+
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <sys/socket.h>
@@ -114,6 +117,8 @@ private slots:
     void displayProblem_data();
     void displayProblem();
     void withoutDisplayTheProgramSaysWhatToDo();
+    void stopSignalClosesTheWindow_data();
+    void stopSignalClosesTheWindow();
 };
 
 void TestDisplay::displayProblem_data()
@@ -186,6 +191,46 @@ void TestDisplay::withoutDisplayTheProgramSaysWhatToDo()
                  && errors.contains(QStringLiteral("'tessaline join'")),
              qPrintable(errors));
     QCOMPARE(child.out, QByteArray());
+}
+
+void TestDisplay::stopSignalClosesTheWindow_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A stop signal closes the window as its close button does (so a running job ends its tools):
+// the program then ends by itself, not killed by the signal.
+void TestDisplay::stopSignalClosesTheWindow()
+{
+    QFETCH(int, signal);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    program.setProcessEnvironment(environment);
+    // A program started in the background inherits SIGINT ignored, and keeps it so.
+    program.setChildProcessModifier([signal] { ::signal(signal, SIG_DFL); });
+    program.start(TestSupport::tessalinePath(), {});
+    QVERIFY(program.waitForStarted(10000));
+    const auto ended = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    });
+    // The window writes its settings back while it starts: then it is up.
+    const QString settings = config.path() + QStringLiteral("/Varnelle.ini");
+    QVERIFY(TestSupport::waitUntil([&] { return QFile::exists(settings); }, 30000));
+    QVERIFY(TestSupport::waitUntil([&] { return program.state() == QProcess::Running; }, 1000));
+    ::kill(pid_t(program.processId()), signal);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 #include "app/window/WindowMain.h"
 
 #include "app/window/MainWindow.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,6 +157,8 @@ int runWindow(int &argc, char **argv, const QStringList &files)
     MainWindow window(nullptr, WindowSetup::ForProgram());
     for (const QString &file : files)
         window.appendRow(file);
+    // A stop signal closes the window, so a running job ends its tools and what they had begun.
+    StopOnSignals(app, [&window] { window.close(); });
     window.show();
     return QApplication::exec();
 }
