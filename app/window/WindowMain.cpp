@@ -150,6 +150,11 @@ int runWindow(int &argc, char **argv, const QStringList &files)
     static char fallbackName[] = "tessaline";
     qtArgv[0] = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
     QApplication app(qtArgc, qtArgv);
+    // A stop signal closes the window, so a running job ends its tools and what they had begun.
+    StopOnSignals(app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     x.reset();
     QApplication::setWindowIcon(MainWindow::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tessaline"));
@@ -157,8 +162,6 @@ int runWindow(int &argc, char **argv, const QStringList &files)
     MainWindow window(nullptr, WindowSetup::ForProgram());
     for (const QString &file : files)
         window.appendRow(file);
-    // A stop signal closes the window, so a running job ends its tools and what they had begun.
-    StopOnSignals(app, [&window] { window.close(); });
     window.show();
     return QApplication::exec();
 }
