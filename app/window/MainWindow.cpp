@@ -113,6 +113,7 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     connectSettings();
+    connectListDrag();
     Form_Load();
 }
 
