@@ -74,7 +74,7 @@ protected:
                 return false;
             {
                 const auto *mouse = static_cast<QMouseEvent *>(event);
-                m_window.ListView1_MouseMove(mouse->position().toPoint(), mouse->buttons());
+                m_window.ListView1_MouseMove(mouse->position().toPoint());
             }
             // While armed the move is ours alone: the list would select rows as it passes them.
             return true;
@@ -254,16 +254,10 @@ void MainWindow::ListView1_MouseUp()
     applyListPointer();
 }
 
-void MainWindow::ListView1_MouseMove(const QPoint &position, Qt::MouseButtons buttons)
+void MainWindow::ListView1_MouseMove(const QPoint &position)
 {
     if (!m_dragArmed)
         return;
-    if (buttons == Qt::NoButton) {
-        // The button came up where the list could not see it (a message box took the mouse):
-        // moving over the list afterwards must not carry rows along.
-        ListView1_MouseUp();
-        return;
-    }
     using namespace DragExchange;
     int dragged = NoRow;
     if (m_dragRowSet)

@@ -123,7 +123,7 @@ private:
     void addDroppedPaths(const QList<QByteArray> &paths);
     void ListView1_ItemClick();
     void ListView1_MouseDown();
-    void ListView1_MouseMove(const QPoint &position, Qt::MouseButtons buttons);
+    void ListView1_MouseMove(const QPoint &position);
     void ListView1_MouseUp();
     void applyListPointer();
 
