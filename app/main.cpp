@@ -1,6 +1,8 @@
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
+#include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
+#include "platform/ToolProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +17,26 @@ namespace {
 
 // Ctrl+C or a polite kill ends the job the way a closing window does: the wait in progress is
 // abandoned, the job removes what it had begun in the output folder and says it was stopped.
-// A second signal ends the program at once.
+// A second signal ends the program at once, and the tools' process groups with it: nothing
+// else would end a decoder that its script's shell started.
 int stopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopsSeen = 0;
 
-void onStopSignal(int)
+void onStopSignal(int signal)
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+    if (stopsSeen == 0) {
+        stopsSeen = 1;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+        return;
+    }
+    ToolProcess::KillAllGroupsNow();
+    // Ended by the signal itself, so whoever started us sees how we ended.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
 }
 
 void stopJobOnSignals(QCoreApplication &app)
@@ -36,7 +51,7 @@ void stopJobOnSignals(QCoreApplication &app)
             continue;
         struct sigaction action {};
         action.sa_handler = onStopSignal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = 0;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
@@ -65,6 +80,8 @@ int runJoin(const CommandLineRequest &request)
     settings.sizeMode = request.reducePercent ? SizeMode::Reduced : SizeMode::Full;
     settings.percentage = request.reducePercent.value_or(100);
     settings.outputFolder = request.outputFolder;
+    if (request.jobs)
+        settings.decodeSlots = *request.jobs;
 
     ConsoleHost host;
     const JobOutcome outcome = PushButton2_Click(host, settings);
@@ -82,25 +99,39 @@ int runJoin(const CommandLineRequest &request)
 
 int main(int argc, char *argv[])
 {
-    // The command line needs no display: a core application is enough for the job.
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // A closed stdout or stderr (`tessaline join ... | head -1`) must not end a job: writes to
+    // it then fail quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The arguments are read before any application object exists and as bytes: Qt would take
+    // names such as "-reverse" or "-style" for its own options, and would blur a name that is not
+    // UTF-8 into one that merely does not exist. Qt sees only the program name.
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args << QByteArray(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
 
     const CommandLineRequest request = parseCommandLine(args, QDir::currentPath());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
-        // No window is built yet: say how to use the command line instead.
+        return runWindow(qtArgc, qtArgv, request.files);
     case CommandLineRequest::Kind::Help:
         std::fputs(CommandLineUsage, stdout);
         return 0;
     case CommandLineRequest::Kind::UsageError:
         std::fprintf(stderr, "tessaline: %s\nTry 'tessaline --help' for more information.\n",
-                     request.error.toLocal8Bit().constData());
+                     ConsoleHost::printable(request.error).toLocal8Bit().constData());
         return 2;
-    case CommandLineRequest::Kind::Join:
+    case CommandLineRequest::Kind::UnusableName:
+        std::fprintf(stderr, "tessaline: %s\n", ConsoleHost::printable(request.error).toLocal8Bit().constData());
+        return 2;
+    case CommandLineRequest::Kind::Join: {
+        // The command line needs no display: a core application is enough for the job.
+        QCoreApplication app(qtArgc, qtArgv);
         stopJobOnSignals(app);
         return runJoin(request);
+    }
     }
     return 2;
 }

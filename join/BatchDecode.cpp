@@ -5,9 +5,17 @@
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
 #include "join/WebpHeader.h"
-#include "platform/RegularFile.h"
+#include "platform/FileHelpers.h"
 
+#include "join/Messages.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+#include <limits>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace BatchDecode {
 
@@ -44,18 +52,32 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
 
 }  // namespace BatchDecode
 
-DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName, Trap *trap, int firstLabel)
+namespace {
+
+// Room the PNG's own headers and the file system's blocks take beyond the raw pixels.
+constexpr qint64 FreeMargin = 64 * 1024;
+
+qint64 freeBytes(const QString &folder)
 {
-    using namespace BatchDecode;
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+}  // namespace
+
+namespace BatchDecode {
+
+DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
+                     const Yield &yield, QString &input)
+{
     DecodeResult result;
-    const QString png = workFolder + QLatin1Char('/')
-        + (pngName.isEmpty() ? PngNameFor(inputPath) : PlainName(pngName));
     // An earlier job's PNG of this name must not pass for this input's.
-    DeleteQuietly(png, yield);
+    DeleteQuietly(pngPath, yield);
 
     // The script runs in the work folder, so a relative input must be made whole here.
-    const QString input = QFileInfo(inputPath).absoluteFilePath();
+    input = QFileInfo(inputPath).absoluteFilePath();
     if (!QFileInfo::exists(input)) {
         result.reason = QStringLiteral("the file cannot be found");
         return result;
@@ -67,42 +89,76 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
     }
     result.width = header.width;
     result.height = header.height;
+    // The decoder could not even create a PNG of that name: say so, not that it failed to decode.
+    const long nameMax = ::pathconf(QFile::encodeName(workFolder).constData(), _PC_NAME_MAX);
+    if (QFile::encodeName(FileNameOf(pngPath)).size() > (nameMax > 0 ? nameMax : NAME_MAX))
+        result.reason = Messages::NameTooLong;
+    return result;
+}
+
+void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
+            const Yield &yield)
+{
+    // The script has ended, so a marker still there means it never ran.
+    if (RegularFileExists(marker)) {
+        DeleteQuietly(marker, yield);
+        result.reason = QStringLiteral("the decoder could not be started");
+        return;
+    }
+    if (!RegularFileExists(pngPath)) {
+        // The script removes a PNG the decoder could not finish, which frees the room it took:
+        // a disk left with less room than the raw picture is taken to be why.
+        if (freeBytes(workFolder) < qint64(result.width) * result.height * 4 + FreeMargin) {
+            result.workFolderFailed = true;
+            result.reason = Messages::WorkFolderFull(workFolder);
+        } else {
+            result.reason = QStringLiteral("the decoder could not decode it");
+        }
+        return;
+    }
+    result.pngPath = pngPath;
+}
+
+}  // namespace BatchDecode
+
+DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
+                         const QString &pngName, Trap *trap, const DecodeWriteLabels &labels)
+{
+    using namespace BatchDecode;
+    const QString png = workFolder + QLatin1Char('/')
+        + (pngName.isEmpty() ? PngNameFor(inputPath) : PlainName(pngName));
+    QString input;
+    DecodeResult result = Prepare(inputPath, png, workFolder, yield, input);
+    if (!result.reason.isEmpty())
+        return result;
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
-    const auto step = [&](int offset, const auto &statement) {
+    const auto step = [&](int label, const auto &statement) {
         if (!trap) {
             statement();
             return true;
         }
-        return trap->run(firstLabel + offset, statement);
+        return trap->run(label, statement);
     };
-    step(2, [&] { WriteTextFile(MarkerText, marker); });
+    step(labels.marker, [&] { WriteTextFile(MarkerText, marker); });
     // LF line ends: sh would take a CR as part of the last word.
-    if (!step(4, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
+    if (!step(labels.script, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
         DeleteQuietly(marker, yield);
         result.workFolderFailed = true;
-        result.reason = QStringLiteral("its decode script could not be written to the work folder");
+        result.reason = ScriptNotWritten;
         return result;
     }
 
     const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
     if (rc == ProcessRunner::WaitAbandoned) {
+        // The script was ended before its last line: its marker is ours to remove.
+        DeleteQuietly(marker, yield);
         result.abandoned = true;
         result.reason = QStringLiteral("the job was stopped");
         return result;
     }
-    // OpenAndWait returns only when the script has ended, so a marker still there means the
-    // script never ran: there is nothing to wait for.
-    if (RegularFileExists(marker)) {
-        DeleteQuietly(marker, yield);
-        result.reason = QStringLiteral("the decoder could not be started");
-        return result;
-    }
-    if (!RegularFileExists(png)) {
-        result.reason = QStringLiteral("the decoder could not decode it");
-        return result;
-    }
-    result.pngPath = png;
+    // OpenAndWait returns only when the script has ended.
+    Finish(result, marker, png, workFolder, yield);
     return result;
 }

@@ -30,13 +30,38 @@ struct DecodeResult
     bool workFolderFailed = false;  // the script could not be written there
 };
 
+namespace BatchDecode {
+
+inline const QString ScriptNotWritten = QStringLiteral("its decode script could not be written to the work folder");
+
+// What comes before a decode runs: an earlier job's PNG at pngPath removed, then the input (made
+// absolute into input), its header and the PNG's name checked. The result holds the header's
+// size, or the reason the input is left out without running the decoder.
+DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
+                     const Yield &yield, QString &input);
+
+// Once the script has ended: the PNG, or why there is none (the script never ran, the work
+// folder's disk is full, the decoder could not decode the input).
+void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
+            const Yield &yield);
+
+}  // namespace BatchDecode
+
 class Trap;
+
+// The labels of a trapped decode's writes.
+struct DecodeWriteLabels
+{
+    int marker = 0;
+    int script = 0;
+};
 
 // Decodes inputPath to {workFolder}/{pngName} (PngNameFor(inputPath) when pngName is empty),
 // removing a PNG of that name from an earlier job first. Inputs that are not regular files, not
 // WebP or animated are left out with a reason and never reach the decoder. Fails when the marker
-// or the script cannot be written, unless a trap is given: the marker is then written at
-// firstLabel + 2 and the script at firstLabel + 4, each failure reported there, and an input whose
-// script could not be written is left out rather than run with an earlier input's script.
+// or the script cannot be written, unless a trap is given: each failure is then reported at its
+// label, and an input whose script could not be written is left out rather than run with an
+// earlier input's script.
 DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName = {}, Trap *trap = nullptr, int firstLabel = 0);
+                         const QString &pngName = {}, Trap *trap = nullptr,
+                         const DecodeWriteLabels &labels = {});

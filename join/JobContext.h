@@ -2,8 +2,10 @@
 // The state one run of JoinImages shares between its branches.
 #include "report/Trap.h"
 #include "join/BatchDecode.h"
+#include "join/DecodeSlots.h"
 #include "join/JobHost.h"
 #include "join/JoinJob.h"
+#include "join/Labels.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -29,16 +31,22 @@ struct JobContext
     QStringList strips;         // a very wide reduced-size join: the PNG strips written
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
+    bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder
+    QStringList workFiles;      // the pictures and lists the job wrote in the work folder
+    std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
+
+    // Removes workFiles; the job's end, whatever its outcome.
+    void removeWorkFiles();
 
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }
 
-    // Labels of the per-input steps; the two branches number them differently.
-    struct RowLabels { int input, progress, yield, decode, present; };
-
     // Progress, yield, busy pointer and decode of row j (1-based) of n. The PNG path, or empty
     // when the input is left out (and recorded in leftOut).
     QString decodeRow(int j, int n, const RowLabels &labels);
+
+    // The reduced-size join's bitmaps were made by the slots' scripts, right after the decode.
+    bool bitmapsMadeInSlots() const { return decodeSlots && decodeSlots->makesBitmaps(); }
 
     void leaveOut(const QString &input, const QString &reason);
 
@@ -47,6 +55,13 @@ struct JobContext
     qint32 runTool(const QStringList &command);
     // The converter: `-out format file`.
     qint32 convert(const QString &format, const QString &file);
+
+    // When the job's own files could not be written, the inputs are not to blame.
+    QString workFolderProblem() const;
+    // Every input was left out: the work folder is to blame when it could not be written, else why.
+    QString nothingJoined(const QString &why) const;
+    // After a failed write into the output folder: the usual reason, a full disk, named.
+    QString outputDiskNote() const;
 };
 
 // Milliseconds spent in a scope, added to a counter.
@@ -60,6 +75,3 @@ private:
     qint64 &m_counter;
     QElapsedTimer m_timer;
 };
-
-// The reduced-size branch; leaves {output}joined.png, or the numbered strips.
-void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical);

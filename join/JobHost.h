@@ -13,9 +13,14 @@ public:
     virtual ~JobHost() = default;
 
     virtual void setProgress(double value, const QString &text) = 0;
+    // The job is over: the window shows its progress bar at rest, the console ends its line.
+    virtual void resetProgress() = 0;
     virtual Pointer pointer() const = 0;
     virtual void setPointer(Pointer pointer) = 0;
     // Lets queued events run once; the window stays live during a job.
     virtual void yield() = 0;
+    // The stage now running after the per-input progress ("Joining..."), so a long join or
+    // encode does not look stuck. The window's progress bar stays as the job drives it.
+    virtual void stage(const QString &text) { Q_UNUSED(text); }
     virtual Dialogs &dialogs() = 0;
 };

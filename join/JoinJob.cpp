@@ -4,55 +4,48 @@
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
 #include "platform/FileHelpers.h"
-#include "join/JobContext.h"
-#include "join/ProcessRunner.h"
-#include "join/ToolSet.h"
-#include "join/WebpHeader.h"
+#include "platform/OutputFolderLock.h"
 #include "platform/ProcessorWidth.h"
-#include "platform/RegularFile.h"
 #include "platform/WorkFolder.h"
 #include "platform/WorkFolderLock.h"
+#include "join/EncodeJoined.h"
+#include "join/FullSizeJoin.h"
+#include "join/InputGuard.h"
+#include "join/JobContext.h"
+#include "join/Messages.h"
+#include "join/ReducedSizeJoin.h"
+#include "join/ToolSet.h"
+#include "join/WebpHeader.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QtEndian>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <sys/statvfs.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 namespace {
 
-const QString ApplicationTitle = QStringLiteral("Tessaline");
-const QString CrLf = QStringLiteral("\r\n");
-const QString NotMade = QStringLiteral("No joined.webp was made: ");
-
-QString sizeText(qint64 width, qint64 height)
+// The canvas the pictures of these sizes make, as the job will cut it.
+JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
 {
-    return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
-}
-
-// The message a job ends with: "Done." only when the result holds every input.
-QString outcomeMessage(const JobContext &job, const QString &problem)
-{
-    QString text = problem.isEmpty() ? QStringLiteral("Done.") : problem;
-    if (!job.leftOut.isEmpty()) {
-        text += CrLf + CrLf + (job.leftOut.size() == 1 ? QStringLiteral("This file was left out:")
-                                                       : QStringLiteral("These files were left out:"));
-        for (const QString &line : job.leftOut)
-            text += CrLf + line;
+    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
+    // A reduced-size join left and right is cut into strips no wider than WebP allows.
+    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
+        qint64 widest = 0;
+        for (const QSize &s : sizes)
+            widest = std::max<qint64>(widest, s.width());
+        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
     }
-    return text;
+    return canvas;
 }
 
-// Before anything is decoded: the canvas the inputs' headers promise must fit in memory.
+// Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
+// refusal names the inputs without which it would fit (the largest first): a tiny file whose
+// header claims a huge picture is otherwise hard to find in a long list.
 QString sizeProblem(const JobSettings &settings)
 {
     QList<QSize> sizes;
+    QStringList names;
     for (const QString &row : settings.rows) {
         if (!RegularFileExists(row))
             continue;
@@ -63,21 +56,33 @@ QString sizeProblem(const JobSettings &settings)
         if (settings.sizeMode == SizeMode::Reduced)
             size = JoinPlan::ScaledSize(size, settings.percentage);
         sizes << size;
+        names << Messages::ShownName(FileNameOf(row)) + QStringLiteral(" (")
+                + Messages::SizeText(header.width, header.height) + QLatin1Char(')');
     }
-    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
-    // A reduced-size join left and right is cut into strips no wider than WebP allows.
-    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
-        qint64 widest = 0;
-        for (const QSize &s : sizes)
-            widest = std::max<qint64>(widest, s.width());
-        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
-    }
+    const JoinPlan::CanvasSize canvas = canvasOf(sizes, settings);
     if (canvas.fitsMemory())
         return {};
-    return NotMade + QStringLiteral("the joined picture would be %1, more than the %2 pixels "
-                                    "(1 GiB) this program can join. Join fewer or smaller pictures.")
-                         .arg(sizeText(canvas.width, canvas.height))
-                         .arg(JoinPlan::MaxCanvasPixels);
+    // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
+    QStringList culprits;
+    QList<QSize> rest = sizes;
+    QStringList restNames = names;
+    while (!rest.isEmpty() && !canvasOf(rest, settings).fitsMemory()) {
+        qsizetype best = 0;
+        qint64 smallest = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            QList<QSize> without = rest;
+            without.removeAt(i);
+            const qint64 pixels = canvasOf(without, settings).pixels();
+            if (smallest < 0 || pixels < smallest) {
+                smallest = pixels;
+                best = i;
+            }
+        }
+        culprits << restNames.takeAt(best);
+        rest.removeAt(best);
+    }
+    return Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
+        + Messages::CanvasTooLargeBecauseOf(culprits);
 }
 
 // Every result is written into the output folder: a folder we cannot write to is said up front,
@@ -86,238 +91,26 @@ QString outputFolderProblem(const QString &folder)
 {
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
         return {};
-    return NotMade + QStringLiteral("the output folder \"%1\" cannot be written to (%2).")
-                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// After a failed write into the output folder: the usual reason, a full disk, named.
-QString diskFullNote(const QString &folder)
-{
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
-        return QStringLiteral(" The disk of the output folder is full.");
-    return {};
-}
-
-// When the job's own files could not be written, the inputs are not to blame.
-QString workFolderProblem(const JobContext &job)
-{
-    struct statvfs fs;
-    const bool full = ::statvfs(QFile::encodeName(job.workFolder).constData(), &fs) == 0
-                      && (fs.f_bavail == 0 || fs.f_favail == 0);
-    return NotMade + QStringLiteral("files could not be written to the work folder \"%1\".%2")
-                         .arg(job.workFolder, full ? QStringLiteral(" Its disk is full.") : QString());
-}
-
-// Every input was left out: the work folder is to blame when it could not be written, else why.
-QString nothingJoined(const JobContext &job, const QString &why)
-{
-    return job.workFolderFailed ? workFolderProblem(job) : NotMade + why;
-}
-
-// A fresh, empty file of our own in the output folder for the encoder to write into, so that
-// a failing encoder never truncates an earlier joined.webp.
-QString newEncoderTarget(const QString &outputFolder)
-{
-    QTemporaryFile file(outputFolder + QStringLiteral(".joined-XXXXXX.webp"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        fail(QStringLiteral("Cannot create a file in \"%1\": %2").arg(outputFolder, file.errorString()));
-    // A temporary file is private; the result gets the mode any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.handle(), 0666 & ~mask);
-    return file.fileName();
-}
-
-// The size a PNG's header gives, read here rather than by Qt, whose reader refuses a side over
-// a million pixels and would hide why WebP cannot take the picture.
-QSize pngSize(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(24);
-    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
-        return {};
-    const auto side = [&](int at) { return qFromBigEndian<quint32>(head.constData() + at); };
-    const quint32 width = side(16), height = side(20);
-    if (width > 0x7fffffffu || height > 0x7fffffffu)
-        return {};
-    return QSize(int(width), int(height));
-}
-
-bool sameTool(int a, int b)
-{
-    return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
-}
-
-// Labels: firstLabel + 2 tests for the PNG, + 4 and + 6 run the encoders (and put the result in
-// place), + 8 removes the PNG.
-// Encodes {output}joined.png to joined.webp. Returns the problem when no joined.webp was made
-// though a joined PNG existed; the PNG is then kept for the user.
-QString EncodeJoined(JobContext &job, int firstLabel)
-{
-    const QString joinedPng = job.outputPath(QStringLiteral("joined.png"));
-    const QString joinedWebp = job.outputPath(QStringLiteral("joined.webp"));
-    if (!RegularFileExists(joinedPng))
-        return {};
-    StageTimer timer(job.timings.encode);
-
-    const QSize size = pngSize(joinedPng);
-    if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
-        return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. "
-                                        "The joined picture was kept as %3.")
-                             .arg(sizeText(size.width(), size.height()))
-                             .arg(JoinPlan::WebpMaxSide).arg(joinedPng);
-
-    QString target;  // the file that becomes joined.webp
-    bool encoded = false;
-    job.trap.run(firstLabel + 4, [&] {
-        const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
-            ? QStringList{ToolSet::Encoder32File}
-            : QStringList{ToolSet::Encoder32File, ToolSet::Encoder64File};
-        // Each run writes a file of its own: a later run that fails must not spoil an earlier
-        // run's result, and a later one that succeeds replaces it.
-        for (const QString &encoder : encoders) {
-            const QString run = newEncoderTarget(job.outputFolder);
-            const bool made = job.runTool(JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run)) == 0
-                && QFileInfo(run).size() > 0;
-            if (made && !target.isEmpty())
-                DeleteQuietly(target, job.yield);
-            if (made || target.isEmpty()) {
-                target = run;
-                encoded = made;
-            } else {
-                DeleteQuietly(run, job.yield);
-            }
-            if (job.abandoned) {
-                encoded = false;
-                return;
-            }
-        }
-    });
-    job.trap.run(firstLabel + 6, [&] {
-        if (encoded && std::rename(QFile::encodeName(target).constData(),
-                                   QFile::encodeName(joinedWebp).constData()) != 0)
-            encoded = false;
-    });
-    if (!encoded) {
-        // Before the encoder's partial file goes: it may be what filled the disk.
-        const QString full = diskFullNote(job.outputFolder);
-        if (!target.isEmpty())
-            DeleteQuietly(target, job.yield);
-        if (job.abandoned)
-            return NotMade + QStringLiteral("the job was stopped. The joined picture was kept as %1.").arg(joinedPng);
-        return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
-                             .arg(full, joinedPng);
-    }
-    job.trap.run(firstLabel + 8, [&] { DeleteQuietly(joinedPng, job.yield); });
-    return {};
+    return Messages::OutputFolderNotWritable(folder, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void provisionTools(JobContext &job)
 {
     Trap &trap = job.trap;
-    bool written = trap.run(102, [&] { ProvisionTool(ToolSet::Converter, ToolSet::ConverterFile, job.workFolder, job.yield); });
-    written &= trap.run(106, [&] { ProvisionTool(ToolSet::Encoder32, ToolSet::Encoder32File, job.workFolder, job.yield); });
-    written &= trap.run(110, [&] { ProvisionTool(ToolSet::Encoder64, ToolSet::Encoder64File, job.workFolder, job.yield); });
+    const auto provision = [&](int label, int tool, const QString &file) {
+        return trap.run(label, [&] { ProvisionTool(tool, file, job.workFolder, job.yield); });
+    };
+    bool written = provision(Label::ProvisionConverter, ToolSet::Converter, ToolSet::ConverterFile);
+    written &= provision(Label::ProvisionEncoder32, ToolSet::Encoder32, ToolSet::Encoder32File);
+    written &= provision(Label::ProvisionEncoder64, ToolSet::Encoder64, ToolSet::Encoder64File);
     QString width = QStringLiteral("64");
-    trap.run(112, [&] { width = ProcessorWidth(); });
-    written &= trap.run(118, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
+    trap.run(Label::ReadProcessorWidth, [&] { width = ProcessorWidth(); });
+    written &= trap.run(Label::ProvisionDecoder, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
     if (!written)
         job.workFolderFailed = true;
 }
 
-// Returns the problem when no joined.png was made; empty when it was.
-QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
-{
-    Trap &trap = job.trap;
-    if (!trap.run(304, [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
-        job.workFolderFailed = true;
-    trap.run(306, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
-    QString joinedPng;
-    trap.run(308, [&] { joinedPng = StripExtension(resultPath) + QStringLiteral(".png"); });
-
-    QStringList listed;
-    const int n = int(job.settings.rows.size());
-    for (int j = 1; j <= n && !job.abandoned; ++j) {
-        const QString png = job.decodeRow(j, n, {326, 328, 332, 336, 348});
-        if (!png.isEmpty())
-            listed << png;
-    }
-
-    QString problem;
-    if (listed.isEmpty()) {
-        problem = nothingJoined(job, QStringLiteral("none of the files could be read as a WebP picture."));
-    } else if (!job.abandoned) {
-        // An earlier job's list must never be joined in place of this one's.
-        const QString listFile = job.workPath(JoinPlan::ListFile);
-        DeleteQuietly(listFile, job.yield);
-        if (!trap.run(354, [&] { WriteTextFile(listed.join(CrLf), listFile); })) {
-            job.workFolderFailed = true;
-            problem = workFolderProblem(job);
-        } else {
-            trap.run(360, [&] {
-                StageTimer timer(job.timings.join);
-                job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng));
-            });
-            if (!RegularFileExists(joinedPng))
-                problem = NotMade + QStringLiteral("the pictures could not be joined.") + diskFullNote(job.outputFolder);
-        }
-    }
-    trap.run(368, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
-    return problem;
-}
-
 }  // namespace
-
-QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
-{
-    QString input;
-    trap.run(labels.input, [&] { input = settings.rows.at(j - 1); });
-    trap.run(labels.progress, [&] {
-        host.setProgress(double(j) / double(n) * 100.0,
-                         QStringLiteral("Processing: ") + FileNameOf(input));
-    });
-    trap.run(labels.yield, [&] {
-        host.yield();
-        host.setPointer(Pointer::Hourglass);
-    });
-    DecodeResult decoded;
-    trap.run(labels.decode, [&] {
-        StageTimer timer(timings.decode);
-        const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
-        decoded = DecodeToPng(input, workFolder, yield, name, &trap, labels.decode);
-    });
-    if (decoded.abandoned)
-        abandoned = true;
-    if (decoded.workFolderFailed)
-        workFolderFailed = true;
-    if (decoded.pngPath.isEmpty()) {
-        leaveOut(input, decoded.reason.isEmpty() ? QStringLiteral("it could not be decoded") : decoded.reason);
-        return {};
-    }
-    return decoded.pngPath;
-}
-
-void JobContext::leaveOut(const QString &input, const QString &reason)
-{
-    leftOut << FileNameOf(input) + QStringLiteral(": ") + reason;
-}
-
-qint32 JobContext::runTool(const QStringList &command)
-{
-    const qint32 rc = ProcessRunner::RunAndWait(command, 0);
-    if (rc == ProcessRunner::WaitAbandoned)
-        abandoned = true;
-    return rc;
-}
-
-qint32 JobContext::convert(const QString &format, const QString &file)
-{
-    return runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
-}
 
 JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath)
 {
@@ -328,9 +121,13 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
 
     const WorkFolder::Prepared work = WorkFolder::Prepare();
     if (!work.ok()) {
-        outcome.message = NotMade + work.error;
+        outcome.message = Messages::NotMade + work.error;
         return outcome;
     }
+    // A private folder in place of the usual one: said once, at the start, so the user knows
+    // where the job's files go and why.
+    if (!work.note.isEmpty())
+        host.dialogs().message(work.note, Messages::ApplicationTitle);
     const QString sizeRefusal = sizeProblem(settings);
     if (!sizeRefusal.isEmpty()) {
         outcome.message = sizeRefusal;
@@ -349,86 +146,78 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         StageTimer timer(job.timings.waiting);
         const bool locked = lock.lock([&host](const QString &text) { host.setProgress(0, text); });
         if (!locked) {
-            outcome.message = NotMade + (lock.error().isEmpty() ? QStringLiteral("the job was stopped.")
-                                                                : lock.error());
+            outcome.message = Messages::NotMade + (lock.error().isEmpty() ? Messages::Stopped : lock.error());
             return outcome;
         }
+    }
+    // Jobs with other work folders still share this folder's joined.* names.
+    OutputFolderLock outputLock(outputFolder);
+    {
+        StageTimer timer(job.timings.waiting);
+        const bool locked = outputLock.lock([&host](const QString &text) { host.setProgress(0, text); });
+        if (!locked) {
+            outcome.message = Messages::NotMade
+                + (outputLock.error().isEmpty() ? Messages::Stopped : outputLock.error());
+            return outcome;
+        }
+    }
+    // Under both locks, so no other job is writing the files compared.
+    const QString inputRefusal = OverwrittenInputProblem(settings.rows, work.path, outputFolder);
+    if (!inputRefusal.isEmpty()) {
+        outcome.message = inputRefusal;
+        return outcome;
     }
 
     provisionTools(job);
     QString problem;
     bool strips = false;
     if (settings.sizeMode == SizeMode::Reduced) {
-        trap.run(120, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
+        trap.run(Label::JoinReducedSize, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
         // Strips are the result as they are; a joined PNG is encoded.
         if (!strips) {
             if (RegularFileExists(job.outputPath(QStringLiteral("joined.png"))))
-                problem = EncodeJoined(job, 290);
+                problem = EncodeJoined(job, Label::EncodeReduced);
             else if (job.leftOut.size() == settings.rows.size())
                 // Not only unreadable files are left out here: a bitmap or a strip may have failed.
-                problem = nothingJoined(job, QStringLiteral("none of the files could be joined."));
+                problem = job.nothingJoined(Messages::NothingJoinable);
             else
-                problem = NotMade + QStringLiteral("the joined picture could not be saved.")
-                          + diskFullNote(job.outputFolder);
+                problem = Messages::NotMade + Messages::NotSaved + job.outputDiskNote();
         }
     } else {
         problem = JoinFullSize(job, resultPath, settings.vertical);
         if (problem.isEmpty())
-            problem = EncodeJoined(job, 368);
+            problem = EncodeJoined(job, Label::EncodeFull);
     }
-    trap.run(378, [&] { RemoveTools(job.workFolder, job.yield); });
+    // Nothing the slots started may outlive the job's tools.
+    job.decodeSlots.reset();
+    trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
+    // Nothing reads the decoded pictures and bitmaps afterwards; left, they fill the disk.
+    job.removeWorkFiles();
+    outputLock.unlock();
     lock.unlock();
 
-    if (job.abandoned && problem.isEmpty())
-        problem = NotMade + QStringLiteral("the job was stopped.");
+    // However far it got, a stopped job says it was stopped, not that a step failed.
+    if (job.abandoned && !problem.startsWith(Messages::NotMade + Messages::Stopped)) {
+        problem = Messages::NotMade + Messages::Stopped;
+        strips = false;
+    }
     if (strips) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;
         QStringList names;
         for (const QString &s : job.strips)
             names << FileNameOf(s);
-        problem = QStringLiteral("The joined picture is wider than WebP allows (%1 pixels), so it was "
-                                 "saved as %2 PNG strips in %3: %4.")
-                      .arg(JoinPlan::WebpMaxSide).arg(job.strips.size())
-                      .arg(job.outputFolder, names.join(QStringLiteral(", ")));
+        problem = Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
     } else if (problem.isEmpty()) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
+        // Never "Done." when inputs were lost to the work folder rather than to their own faults.
+        if (job.inputsLostToWorkFolder)
+            problem = Messages::MadeWithoutSome(job.workFolder);
     }
-    outcome.message = outcomeMessage(job, problem);
+    outcome.message = Messages::Outcome(problem, job.leftOut);
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
-    return outcome;
-}
-
-JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings)
-{
-    JobOutcome outcome;
-    outcome.status = JobOutcome::Status::Refused;
-    // The busy pointer marks a running job; its work files must not be shared.
-    if (host.pointer() == Pointer::Hourglass) {
-        host.dialogs().message(QStringLiteral("A join is already running. Please wait until it has finished."),
-                               ApplicationTitle);
-        return outcome;
-    }
-    Trap trap(host.dialogs(), QString::fromLatin1(Locations::PushButton2_Click));
-    if (trap.test(100, [&] { return settings.rows.isEmpty(); })) {
-        outcome.message = QStringLiteral("No files added.");
-        host.dialogs().message(outcome.message, ApplicationTitle);
-        return outcome;
-    }
-    if (trap.test(102, [&] { return !IsDirectory(settings.outputFolder); })) {
-        outcome.message = QStringLiteral("Folder does not exist. Please select another folder.");
-        host.dialogs().message(outcome.message, ApplicationTitle);
-        return outcome;
-    }
-    trap.run(104, [&] { host.setPointer(Pointer::Hourglass); });
-    QString resultPath;
-    trap.run(106, [&] { resultPath = JoinPlan::OutputFolderPath(settings.outputFolder) + QStringLiteral("joined.bmp"); });
-    trap.run(108, [&] { outcome = JoinImages(host, settings, resultPath); });
-    trap.run(116, [&] { host.setPointer(Pointer::Default); });
-    trap.run(118, [&] { host.setProgress(0, QStringLiteral("Progress Bar")); });
-    trap.run(126, [&] { host.dialogs().message(outcome.message, ApplicationTitle); });
     return outcome;
 }

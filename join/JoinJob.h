@@ -1,4 +1,5 @@
 #pragma once
+#include "join/DecodeSlots.h"
 #include "join/JoinPlan.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ struct JobSettings
     SizeMode sizeMode = SizeMode::Full;
     int percentage = 100;      // reduced size only, 1..100
     QString outputFolder;      // as the user typed it; a trailing '/' is optional
+    int decodeSlots = DefaultDecodeSlots();  // decodes at once; 1: one after another, as ever
+    qint64 decodeBudget = DefaultDecodeBudget;  // bytes of decoded pixels the decodes may hold
 };
 
 // Where the time of a job went, in milliseconds.

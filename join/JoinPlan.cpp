@@ -18,8 +18,11 @@ QStringList JoinerCommand(const QString &workFolder, bool vertical, const QStrin
             workFolder + QLatin1Char('/') + ListFile, joinedPng};
 }
 
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp)
+QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
+                           bool threaded)
 {
+    if (threaded)
+        return {encoder, inputPng, QStringLiteral("-mt"), QStringLiteral("-o"), outputWebp};
     return {encoder, inputPng, QStringLiteral("-o"), outputWebp};
 }
 
@@ -66,6 +69,25 @@ CanvasSize JoinedSize(const QList<QSize> &pictures, bool vertical)
         }
     }
     return size;
+}
+
+QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
+{
+    QList<StripPlan> strips;
+    qint64 offset = 0;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QSize &picture = pictures.at(i);
+        const bool full = !strips.isEmpty() && !vertical && offset + picture.width() > WebpMaxSide;
+        if (strips.isEmpty() || full) {
+            strips.append(StripPlan{i, {}, {}});
+            offset = 0;
+        }
+        StripPlan &strip = strips.last();
+        strip.places << (vertical ? QRect(QPoint(0, int(offset)), picture) : QRect(QPoint(int(offset), 0), picture));
+        offset += vertical ? picture.height() : picture.width();
+        strip.size = JoinedSize(pictures.mid(strip.first, strip.places.size()), vertical);
+    }
+    return strips;
 }
 
 }  // namespace JoinPlan

@@ -3,6 +3,7 @@
 // the picture it will make, as functions of their inputs, so they can be tested without running
 // anything.
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -22,7 +23,9 @@ QString OutputFolderPath(const QString &folderText);
 inline const QString ListFile = QStringLiteral("filelist.txt");
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp);
+// threaded: libwebp's -mt, which writes the same bytes sooner.
+QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
+                           bool threaded = false);
 QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);
 
 // fileName, or "stem (2).ext", "stem (3).ext" … when an earlier input of this job took it, so
@@ -45,5 +48,19 @@ struct CanvasSize
 
 // Left and right: sum of widths by the tallest; up and down: the widest by sum of heights.
 CanvasSize JoinedSize(const QList<QSize> &pictures, bool vertical);
+
+// One canvas of the reduced-size join: its size and where each of its pictures goes on it.
+struct StripPlan
+{
+    int first = 0;          // the index of its first picture
+    QList<QRect> places;    // one per picture, in order, on this canvas
+    CanvasSize size;
+};
+
+// The canvases of a reduced-size join from the scaled sizes, in order. Up and down: one canvas.
+// Left and right: a picture that would take a canvas past the WebP width limit starts the next
+// one, so a canvas is wider than the limit only when one picture alone is. Every picture sits at
+// the top (left and right) or the left edge (up and down). No pictures, no canvas.
+QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical);
 
 }  // namespace JoinPlan

@@ -1,11 +1,11 @@
 // The reduced-size branch: every input is decoded, converted to a bitmap, scaled and placed on
 // one canvas, which is converted to joined.png for the encoder. A left-and-right canvas that
 // would reach the WebP width limit is cut into numbered PNG strips instead.
-#include "report/Trap.h"
-#include "platform/FileHelpers.h"
+#include "join/ReducedSizeJoin.h"
+
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
-#include "platform/RegularFile.h"
+#include "join/Messages.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -18,8 +18,8 @@ namespace {
 // command line.
 const QColor Background(240, 240, 240);
 
-// The pictures of one canvas, placed in order. The canvas is painted once, at its final size,
-// so no intermediate canvas is copied as it grows.
+// The pictures of the canvas being filled, in order. The canvas is painted once, at its final
+// size and from its plan, so no intermediate canvas is copied as it grows.
 struct Strip
 {
     QList<QImage> pictures;
@@ -31,27 +31,15 @@ struct Strip
         inputs << input;
     }
 
-    JoinPlan::CanvasSize size(bool vertical) const
+    QImage paint(const JoinPlan::StripPlan &plan) const
     {
-        QList<QSize> sizes;
-        for (const QImage &picture : pictures)
-            sizes << picture.size();
-        return JoinPlan::JoinedSize(sizes, vertical);
-    }
-
-    QImage paint(bool vertical) const
-    {
-        const JoinPlan::CanvasSize canvas = size(vertical);
-        QImage pictFinal(int(canvas.width), int(canvas.height), QImage::Format_RGB32);
+        QImage pictFinal(int(plan.size.width), int(plan.size.height), QImage::Format_RGB32);
         if (pictFinal.isNull())
-            fail(QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(canvas.width).arg(canvas.height));
+            fail(Messages::NoMemoryForCanvas(plan.size.width, plan.size.height));
         pictFinal.fill(Background);
         QPainter painter(&pictFinal);
-        qint64 offset = 0;
-        for (const QImage &picture : pictures) {
-            painter.drawImage(vertical ? QPoint(0, int(offset)) : QPoint(int(offset), 0), picture);
-            offset += vertical ? picture.height() : picture.width();
-        }
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            painter.drawImage(plan.places.at(i).topLeft(), pictures.at(i));
         return pictFinal;
     }
 };
@@ -73,84 +61,102 @@ QString replaceExtension(const QString &path, const QString &extension)
 
 // Saves the canvas as {bmp}, has the converter make the PNG beside it, removes the bitmap.
 // True when the PNG was made.
-bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, int label)
+bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, const SaveLabels &labels)
 {
     const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
     DeleteQuietly(pngPath, job.yield);
-    job.trap.run(label, [&] {
+    job.trap.run(labels.saveBitmap, [&] {
         saveBitmap(canvas, bmpPath);
     });
     if (RegularFileExists(bmpPath)) {
-        job.trap.run(label + 2, [&] { job.convert(QStringLiteral("png"), bmpPath); });
-        job.trap.run(label + 4, [&] { DeleteQuietly(bmpPath, job.yield); });
+        job.trap.run(labels.convert, [&] { job.convert(QStringLiteral("png"), bmpPath); });
+        job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
     return RegularFileExists(pngPath);
+}
+
+// Qt refuses bitmaps over 256 MiB by default; a picture the job takes on may reach 1 GiB. The
+// limit is the whole process's, so it is raised only while the job reads its own bitmap: pictures
+// the window loads keep Qt's guard.
+bool loadBitmap(QImage &picture, const QString &path)
+{
+    const int usual = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
+    const bool loaded = picture.load(path, "BMP");
+    QImageReader::setAllocationLimit(usual);
+    return loaded;
 }
 
 }  // namespace
 
 void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 {
-    // Qt refuses bitmaps over 128 or 256 MiB by default; a picture the job takes on may reach 1 GiB.
-    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
     Trap &trap = job.trap;
-    trap.run(122, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
+    trap.run(Label::ClearJoinedPng, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
     QString base, extension;
-    trap.run(124, [&] {
+    trap.run(Label::SplitResultPath, [&] {
         base = StripExtension(resultPath);
         extension = resultPath.mid(base.size() + 1);
     });
     Strip strip;
     qint16 PageNumber = 0;
-    trap.run(150, [&] { PageNumber = 0; });
+    trap.run(Label::ResetPageNumber, [&] { PageNumber = 0; });
 
-    // A cut saves at labels 242-248, the last strip at 282-286.
-    auto cutStrip = [&](int saveLabel) {
+    QList<QSize> placed;  // every picture placed so far, scaled: what the plan is made from
+
+    // Saves the strip being filled as the next numbered PNG; its pictures are named when it is lost.
+    auto cutStrip = [&](const JoinPlan::StripPlan &plan, const SaveLabels &saveLabels) {
         ++PageNumber;
+        const Strip done = std::exchange(strip, Strip());
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
-        if (saveAsPng(job, strip.paint(false), bmp, saveLabel)) {
+        bool saved = false;
+        trap.run([&] { saved = saveAsPng(job, done.paint(plan), bmp, saveLabels); });
+        if (saved) {
             job.strips << png;
         } else {
-            for (const QString &input : std::as_const(strip.inputs))
-                job.leaveOut(input, QStringLiteral("its strip %1 could not be saved").arg(FileNameOf(png)));
+            for (const QString &input : done.inputs)
+                job.leaveOut(input, Messages::StripLost(FileNameOf(png)));
         }
-        strip = Strip();
     };
 
     const int n = int(job.settings.rows.size());
     for (int j = 1; j <= n && !job.abandoned; ++j) {
-        const QString png = job.decodeRow(j, n, {160, 162, 166, 170, 182});
+        const QString png = job.decodeRow(j, n, Label::ReducedRow);
         if (png.isEmpty())
             continue;
         QString bmpPath;
-        trap.run(184, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
-        // A bitmap of that name from an earlier job must not pass for this input's.
-        DeleteQuietly(bmpPath, job.yield);
-        trap.run(198, [&] { job.convert(QStringLiteral("bmp"), png); });
+        trap.run(Label::BitmapPath, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
+        if (!job.bitmapsMadeInSlots()) {
+            // A bitmap of that name from an earlier job must not pass for this input's.
+            DeleteQuietly(bmpPath, job.yield);
+            trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
+        }
+        job.workFiles << bmpPath;
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
+        job.workFiles << scaledPath;
 
         // An input the converter made no bitmap of is left out: nothing of the previous
         // input may be drawn in its place.
         if (!RegularFileExists(bmpPath)) {
-            job.leaveOut(job.settings.rows.at(j - 1), QStringLiteral("the converter could not make a bitmap of it"));
+            job.leaveOut(job.settings.rows.at(j - 1), Messages::NoBitmap);
             continue;
         }
         QImage Creator;
-        const bool loaded = trap.run(208, [&] {
-            if (!Creator.load(bmpPath, "BMP"))
-                fail(QStringLiteral("Cannot load the bitmap \"%1\".").arg(bmpPath));
+        const bool loaded = trap.run(Label::LoadBitmap, [&] {
+            if (!loadBitmap(Creator, bmpPath))
+                fail(Messages::CannotLoadBitmap(bmpPath));
         });
         if (!loaded) {
-            job.leaveOut(job.settings.rows.at(j - 1), QStringLiteral("its bitmap could not be read"));
+            job.leaveOut(job.settings.rows.at(j - 1), Messages::BitmapUnreadable);
             DeleteQuietly(bmpPath, job.yield);
             continue;
         }
 
         QImage newpic;
-        trap.run(210, [&] {
+        trap.run(Label::ScalePicture, [&] {
             StageTimer timer(job.timings.scale);
             const QSize size = JoinPlan::ScaledSize(Creator.size(), percent);
             newpic = size == Creator.size()
@@ -158,29 +164,35 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
                 : Creator.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             Creator = QImage();
             if (newpic.isNull())
-                fail(QStringLiteral("Not enough memory to scale \"%1\".").arg(FileNameOf(bmpPath)));
+                fail(Messages::NoMemoryToScale(FileNameOf(bmpPath)));
         });
-        trap.run(220, [&] {
+        trap.run(Label::SaveScaled, [&] {
             saveBitmap(newpic, scaledPath);
         });
         if (!newpic.isNull()) {
-            // A picture that would make the strip reach the WebP width limit starts the next one.
-            if (!vertical && !strip.pictures.isEmpty()
-                && strip.size(false).width + newpic.width() > JoinPlan::WebpMaxSide)
-                trap.run(240, [&] { cutStrip(242); });
-            trap.run(vertical ? 230 : 258, [&] { strip.place(newpic, job.settings.rows.at(j - 1)); });
+            // When the plan starts a new canvas with this picture, the one being filled is done.
+            const QList<QSize> sizes = placed + QList<QSize>{newpic.size()};
+            const QList<JoinPlan::StripPlan> plan = JoinPlan::PlanReducedSize(sizes, vertical);
+            if (plan.size() > 1 && plan.last().first == sizes.size() - 1 && !strip.pictures.isEmpty())
+                trap.run(Label::CutStrip, [&] { cutStrip(plan.at(plan.size() - 2), Label::SaveCutStrip); });
+            trap.run(vertical ? Label::PlaceUpAndDown : Label::PlaceLeftAndRight, [&] {
+                strip.place(newpic, job.settings.rows.at(j - 1));
+                placed << newpic.size();
+            });
         }
-        trap.run(266, [&] { DeleteQuietly(bmpPath, job.yield); });
+        trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
 
     if (job.abandoned || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
+    job.host.stage(Messages::Joining);
+    const JoinPlan::StripPlan last = JoinPlan::PlanReducedSize(placed, vertical).last();
     if (PageNumber == 0) {
         QImage pictFinal;
-        trap.run(270, [&] { pictFinal = strip.paint(vertical); });
+        trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last); });
         if (!pictFinal.isNull())
-            saveAsPng(job, pictFinal, resultPath, 272);
+            saveAsPng(job, pictFinal, resultPath, Label::SaveCanvas);
     } else {
-        trap.run(280, [&] { cutStrip(282); });
+        trap.run(Label::LastStrip, [&] { cutStrip(last, Label::SaveLastStrip); });
     }
 }

@@ -80,12 +80,6 @@ void WriteBytesIfAbsent(const QByteArray &bytes, const QString &path, const Yiel
     ReplaceFile(path, bytes, 0700);
 }
 
-bool FileIsPresent(const QString &path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 void RemoveTools(const QString &workFolder, const Yield &yield)
 {
     for (const QString &name : {ToolSet::ScriptFile, ToolSet::ConverterFile, ToolSet::Encoder32File,

@@ -42,8 +42,5 @@ void ProvisionDecoder(const QString &width, const QString &workFolder, const Yie
 // So a file we did not write is never run. Fails with a description when it cannot write.
 void WriteBytesIfAbsent(const QByteArray &bytes, const QString &path, const Yield &yield);
 
-// True when something (a file, folder or link) exists at path; never fails.
-bool FileIsPresent(const QString &path);
-
 // Removes webp.bat, nconvert.exe, cwebp32.exe, cwebp64.exe and dwebp.exe, ignoring failures.
 void RemoveTools(const QString &workFolder, const Yield &yield);

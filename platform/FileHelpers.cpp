@@ -3,12 +3,14 @@
 #include "report/Failure.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +69,28 @@ void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(in
     }
 }
 
+QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        const QString path = base + name + suffix;
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        error = errno;
+    }
+    fail(QStringLiteral("Cannot create a file in \"%1\": %2.")
+             .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+}
+
 void WriteTextFile(const QString &text, const QString &path)
 {
     ReplaceFile(path, text.toUtf8() + "\r\n", 0600);
@@ -97,4 +121,24 @@ bool IsDirectory(const QString &path)
     struct stat st;
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
         && S_ISDIR(st.st_mode);
+}
+
+bool RegularFileExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
+bool FileIsPresent(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool DiskIsFull(const QString &folder, bool orNoFileEntry)
+{
+    struct statvfs fs;
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0
+        && (fs.f_bavail == 0 || (orNoFileEntry && fs.f_favail == 0));
 }

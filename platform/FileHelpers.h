@@ -16,6 +16,12 @@ void WriteTextFile(const QString &text, const QString &path);
 void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(int fd)> &write);
 void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
+// Creates an empty file {folder}/{prefix}XXXXXX{suffix} under a fresh name and returns its path.
+// It has the mode any new file of the user gets (0666 less the umask, applied by the kernel; the
+// process umask is never touched), and nothing that was already there is opened or followed.
+// Fails with a description.
+QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix);
+
 // Yields once, then removes the file (a link itself, not its target). Every failure is ignored.
 void DeleteQuietly(const QString &path, const Yield &yield);
 
@@ -27,3 +33,14 @@ QString StripExtension(const QString &fileName);
 
 // True for a folder (links followed); false for anything else or a path that cannot be read.
 bool IsDirectory(const QString &path);
+
+// The engine's presence test: a regular file exists at path (links are followed).
+// Folders, FIFOs and devices count as absent.
+bool RegularFileExists(const QString &path);
+
+// True when something (a file, folder or link) exists at path; never fails.
+bool FileIsPresent(const QString &path);
+
+// True when the disk holding folder has no room left for this user: no free block, or with
+// orNoFileEntry also no free file entry. False when it cannot be told.
+bool DiskIsFull(const QString &folder, bool orNoFileEntry = false);

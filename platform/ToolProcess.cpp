@@ -1,11 +1,37 @@
 #include "platform/ToolProcess.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 namespace {
+
+// The groups of live tools, for KillAllGroupsNow. Lock-free atomics, so a signal handler may
+// read them; a job runs one tool at a time, so a few places are plenty.
+constexpr int GroupSlots = 16;
+std::atomic<pid_t> liveGroups[GroupSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void remember(pid_t group)
+{
+    for (auto &slot : liveGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group))
+            return;
+    }
+}
+
+void forget(pid_t group)
+{
+    for (auto &slot : liveGroups) {
+        pid_t held = group;
+        if (slot.compare_exchange_strong(held, 0))
+            return;
+    }
+}
 
 // To the group; to the leader alone should it have no group of its own.
 void signalGroup(pid_t group, int signal)
@@ -20,7 +46,7 @@ ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
 {
     // Runs in the child before exec: only async-signal-safe calls belong here.
     setChildProcessModifier([] { ::setpgid(0, 0); });
-    connect(this, &QProcess::started, this, [this] { m_group = pid_t(processId()); });
+    connect(this, &QProcess::started, this, [this] { setGroup(pid_t(processId())); });
     // A member that outlives its leader (a script's background job) is ended at once: the
     // group's id stays reserved only while members live, so later it could name another group.
     connect(this, &QProcess::finished, this, &ToolProcess::endMembersLeft);
@@ -34,7 +60,7 @@ ToolProcess::~ToolProcess()
 void ToolProcess::endGroup()
 {
     if (m_group <= 0 && state() != QProcess::NotRunning)
-        m_group = pid_t(processId());  // started, but its start not yet announced
+        setGroup(pid_t(processId()));  // started, but its start not yet announced
     if (m_group <= 0)
         return;
     if (state() != QProcess::NotRunning) {
@@ -51,7 +77,9 @@ void ToolProcess::endGroup()
 void ToolProcess::endMembersLeft()
 {
     const pid_t group = m_group;
-    m_group = 0;
+    // Known until its members are gone: a second stop signal during the grace below must still
+    // find them.
+    const auto forget = qScopeGuard([this] { setGroup(0); });
     if (group <= 0 || ::kill(-group, 0) != 0)
         return;
     ::kill(-group, SIGTERM);
@@ -62,4 +90,22 @@ void ToolProcess::endMembersLeft()
         ::usleep(10000);
     if (::kill(-group, 0) == 0)
         ::kill(-group, SIGKILL);
+}
+
+void ToolProcess::setGroup(pid_t group)
+{
+    if (m_group > 0)
+        forget(m_group);
+    m_group = group;
+    if (group > 0)
+        remember(group);
+}
+
+void ToolProcess::KillAllGroupsNow()
+{
+    for (auto &slot : liveGroups) {
+        const pid_t group = slot.load();
+        if (group > 0)
+            signalGroup(group, SIGKILL);
+    }
 }

@@ -18,8 +18,13 @@ public:
     // Asks the whole group to stop (SIGTERM) and kills what is left after GraceMs (SIGKILL).
     void endGroup();
 
+    // Kills (SIGKILL) every group a live ToolProcess leads, at once. Async-signal-safe: for a
+    // program that is ending on a second stop signal and must not leave its tools running.
+    static void KillAllGroupsNow();
+
 private:
     pid_t m_group = 0;  // the leader's pid, which is the group's id; 0 when nothing is left to end
 
     void endMembersLeft();
+    void setGroup(pid_t group);
 };

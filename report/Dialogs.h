@@ -10,10 +10,14 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
+    // The icon of a question box: most questions show the question mark; some show none.
+    enum class QuestionIcon { Question, None };
+
     // A plain message box: the text, an OK button, no icon.
     virtual void message(const QString &text, const QString &title) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool question(const QString &text, const QString &title) = 0;
+    // A Yes/No question; true for Yes. Every implementation keeps this default icon.
+    virtual bool question(const QString &text, const QString &title,
+                          QuestionIcon icon = QuestionIcon::Question) = 0;
     // An input box; nothing when the user cancels.
     virtual std::optional<QString> input(const QString &prompt, const QString &title,
                                          const QString &defaultText) = 0;

@@ -7,7 +7,7 @@
 #include "join/BatchDecode.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
-#include "platform/RegularFile.h"
+#include "platform/FileHelpers.h"
 #include "platform/WorkFolder.h"
 
 #include <sys/stat.h>

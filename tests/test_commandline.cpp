@@ -1,6 +1,7 @@
 // The command-line front end: what it understands, and the exit statuses of `tessaline join`.
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
+#include "report/LineBreaks.h"
 #include "TestSupport.h"
 
 #include "platform/WorkFolder.h"
@@ -12,7 +13,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -23,6 +29,8 @@ class TestCommandLine : public QObject
 private slots:
     void parses_data();
     void parses();
+    void jobs_data();
+    void jobs();
     void usageErrors_data();
     void usageErrors();
     void messageLineEnds_data();
@@ -37,6 +45,15 @@ private slots:
     void helpGoesToStdout();
     void stoppedBySignal_data();
     void stoppedBySignal();
+    void secondSignalEndsTheTools();
+    void windowFiles_data();
+    void windowFiles();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
+    void nameNotUtf8OnTheCommandLine_data();
+    void nameNotUtf8OnTheCommandLine();
+    void closedOutputDoesNotEndTheJob_data();
+    void closedOutputDoesNotEndTheJob();
 };
 
 void TestCommandLine::parses_data()
@@ -62,6 +79,9 @@ void TestCommandLine::parses_data()
     QTest::newRow("lone dash is a file") << QStringList{"join", "-"} << QStringList{"/cwd/-"} << false << 0
                                          << "/cwd";
     QTest::newRow("no files") << QStringList{"join", "--vertical"} << QStringList{} << true << 0 << "/cwd";
+    QTest::newRow("names like Qt's options") << QStringList{"join", "--", "-reverse", "-style", "-platform"}
+                                              << QStringList{"/cwd/-reverse", "/cwd/-style", "/cwd/-platform"}
+                                              << false << 0 << "/cwd";
 }
 
 void TestCommandLine::parses()
@@ -80,6 +100,26 @@ void TestCommandLine::parses()
     QCOMPARE(r.outputFolder, output);
 }
 
+void TestCommandLine::jobs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("jobs");  // 0: not given, the engine's default
+    QTest::newRow("not given") << QStringList{"join", "a.webp"} << 0;
+    QTest::newRow("one after another") << QStringList{"join", "--jobs", "1", "a.webp"} << 1;
+    QTest::newRow("joined value") << QStringList{"join", "a.webp", "--jobs=8"} << 8;
+    QTest::newRow("largest") << QStringList{"join", "--jobs", "64", "a.webp"} << 64;
+}
+
+void TestCommandLine::jobs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, jobs);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
+    QCOMPARE(r.files, QStringList{"/cwd/a.webp"});
+    QCOMPARE(r.jobs.value_or(0), jobs);
+}
+
 void TestCommandLine::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -93,6 +133,11 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("reduce missing") << QStringList{"join", "a.webp", "--reduce"};
     QTest::newRow("output missing") << QStringList{"join", "a.webp", "--output"};
     QTest::newRow("flag with a value") << QStringList{"join", "--vertical=yes", "a.webp"};
+    QTest::newRow("jobs 0") << QStringList{"join", "--jobs", "0", "a.webp"};
+    QTest::newRow("jobs 65") << QStringList{"join", "--jobs=65", "a.webp"};
+    QTest::newRow("jobs signed") << QStringList{"join", "--jobs", "+2", "a.webp"};
+    QTest::newRow("jobs word") << QStringList{"join", "--jobs", "all", "a.webp"};
+    QTest::newRow("jobs missing") << QStringList{"join", "a.webp", "--jobs"};
 }
 
 void TestCommandLine::usageErrors()
@@ -123,7 +168,7 @@ void TestCommandLine::messageLineEnds()
 {
     QFETCH(QString, text);
     QFETCH(QString, lines);
-    QCOMPARE(ConsoleHost::asLines(text), lines);
+    QCOMPARE(WithLineFeeds(text), lines);
 }
 
 void TestCommandLine::controlCharactersShown_data()
@@ -224,7 +269,8 @@ void TestCommandLine::progressOneLinePerInput()
     QVERIFY(!result.err.contains('\033'));
     const QStringList lines = QString::fromUtf8(result.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{"[ 25%] Processing: p.webp", "[ 50%] Processing: p.webp",
-                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp", "Done."}));
+                                 "[ 75%] Processing: ?[2Jcls.webp", "[100%] Processing: q.webp",
+                                 "Joining...", "Encoding joined.webp...", "Done."}));
 }
 
 void TestCommandLine::helpGoesToStdout_data()
@@ -232,7 +278,6 @@ void TestCommandLine::helpGoesToStdout_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("--help after a file") << QStringList{"join", "a.webp", "--help"};
-    QTest::newRow("no arguments") << QStringList{};
 }
 
 void TestCommandLine::helpGoesToStdout()
@@ -289,6 +334,233 @@ void TestCommandLine::stoppedBySignal()
     QCOMPARE(job.exitCode(), 1);
     QVERIFY2(err.contains("No joined.webp was made: the job was stopped."), err.constData());
     QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+namespace {
+
+// A process's parent and process group, from /proc; nothing when it has gone.
+struct ProcessIds
+{
+    QByteArray name;
+    qint64 parent = 0;
+    qint64 group = 0;
+};
+
+std::optional<ProcessIds> processIds(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 3)
+        return std::nullopt;
+    return ProcessIds{stat.mid(open + 1, close - open - 1), fields[1].toLongLong(), fields[2].toLongLong()};
+}
+
+// The decoder a job's script started: a dwebp.exe whose parent's parent is the job.
+qint64 decoderOf(qint64 job)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const auto ids = processIds(pid);
+        if (!ids || ids->name != "dwebp.exe")
+            continue;
+        const auto script = processIds(ids->parent);
+        if (script && script->parent == job)
+            return pid;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Two stop signals in a row end the program at once, and the decoder its script started with it:
+// nothing else would end a tool in a group of its own.
+void TestCommandLine::secondSignalEndsTheTools()
+{
+    // The decoder, orphaned, becomes our child: a group whose parent is gone would get a SIGHUP
+    // and a SIGCONT from the kernel, which would end the held decoder whatever the program did.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    qint64 decoder = 0;
+    const auto reap = qScopeGuard([&] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        if (decoder > 0) {
+            ::kill(pid_t(decoder), SIGKILL);
+            ::waitpid(pid_t(decoder), nullptr, 0);
+        }
+    });
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QStringList args{"join", "--output", out};
+    for (int i = 0; i < 4; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(3000, 3000, i), args.last());
+    }
+    QProcess job;
+    PidCleanup cleanup;
+    job.start(tessalinePath(), args);
+    QVERIFY(job.waitForStarted(10000));
+    const qint64 pid = job.processId();
+    cleanup.add(pid);
+    // Held where it is found: stopped, the decoder cannot finish before the signals come.
+    QVERIFY(waitUntil([&] {
+        const qint64 found = decoderOf(pid);
+        if (found == 0 || ::kill(pid_t(found), SIGSTOP) != 0)
+            return false;
+        decoder = found;
+        return true;
+    }, 60000));
+    const qint64 script = processIds(decoder)->parent;
+    // The first stop ends the script, the group's leader; the stopped decoder outlasts the
+    // grace it is given, and the second stop comes during it.
+    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
+    QVERIFY(waitUntil([&] { return !processRuns(script); }, 30000));
+    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
+    QVERIFY(job.waitForFinished(30000));
+    QCOMPARE(job.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(waitUntil([&] { return !processRuns(decoder); }, 10000), "the decoder outlived the program");
+}
+
+// `tessaline FILE...`: the window opens with these files; a bare word is a mistyped command.
+void TestCommandLine::windowFiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("files");
+    const int window = int(CommandLineRequest::Kind::Window), error = int(CommandLineRequest::Kind::UsageError);
+    QTest::newRow("nothing") << QStringList{} << window << QStringList{};
+    QTest::newRow("files") << QStringList{"a.webp", "/p/b.webp", "sub/c"}
+                           << window << QStringList{"/cwd/a.webp", "/p/b.webp", "/cwd/sub/c"};
+    QTest::newRow("a name like Qt's option after --") << QStringList{"--", "-reverse", "-style"}
+                                                      << window << QStringList{"/cwd/-reverse", "/cwd/-style"};
+    QTest::newRow("a bare word written as ./word") << QStringList{"./photo"} << window << QStringList{"/cwd/./photo"};
+    QTest::newRow("help after files") << QStringList{"a.webp", "--help"} << int(CommandLineRequest::Kind::Help)
+                                      << QStringList{};
+    QTest::newRow("a bare word") << QStringList{"photo", "a.webp"} << error << QStringList{};
+    QTest::newRow("an option the window does not take") << QStringList{"a.webp", "--vertical"} << error
+                                                         << QStringList{};
+    QTest::newRow("Qt's option before --") << QStringList{"a.webp", "-reverse"} << error << QStringList{};
+}
+
+void TestCommandLine::windowFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, kind);
+    QFETCH(QStringList, files);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.files, files);
+    QCOMPARE(r.error.isEmpty(), kind != int(CommandLineRequest::Kind::UsageError));
+}
+
+// A name that is not UTF-8 is said to be one, not taken for a missing file or folder.
+void TestCommandLine::namesNotUtf8_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<int>("kind");
+    const int unusable = int(CommandLineRequest::Kind::UnusableName);
+    QTest::newRow("a file") << QList<QByteArray>{"join", "a\xff.webp"} << unusable;
+    QTest::newRow("a file after --") << QList<QByteArray>{"join", "--", "-\xc3(.webp"} << unusable;
+    QTest::newRow("the output folder") << QList<QByteArray>{"join", "--output", "o\xfe", "a.webp"} << unusable;
+    QTest::newRow("the output folder, joined") << QList<QByteArray>{"join", "--output=o\x80", "a.webp"} << unusable;
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"join", "--output", "Gr\xc3\xbc\xc3\x9f" "e", "\xe5\x86\x99.webp"}
+                                 << int(CommandLineRequest::Kind::Join);
+    QTest::newRow("for the window") << QList<QByteArray>{"a\xff.webp"} << int(CommandLineRequest::Kind::Window);
+}
+
+void TestCommandLine::namesNotUtf8()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(int, kind);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    QCOMPARE(int(r.kind), kind);
+    if (r.kind == CommandLineRequest::Kind::UnusableName) {
+        QVERIFY2(r.error.contains("not valid UTF-8") && r.error.contains("Rename it"), qPrintable(r.error));
+        QVERIFY(r.files.isEmpty());
+    }
+    if (r.kind == CommandLineRequest::Kind::Window)
+        QCOMPARE(r.files, QStringList{QStringLiteral("/cwd/a\uFFFD.webp")});
+}
+
+// The real program, given a file or folder that exists under a name that is not UTF-8.
+void TestCommandLine::nameNotUtf8OnTheCommandLine_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << false;
+    QTest::newRow("output folder") << true;
+}
+
+void TestCommandLine::nameNotUtf8OnTheCommandLine()
+{
+    QFETCH(bool, folder);
+    Sandbox box;
+    const QByteArray odd = QFile::encodeName(box.root()) + "/odd\xff";
+    const QString good = box.path("good.webp");
+    writeWebp(makePicture(4, 4, 1), good);
+    // Made and removed by their bytes: Qt would turn the name into another one.
+    if (folder) {
+        QCOMPARE(::mkdir(odd.constData(), 0700), 0);
+    } else {
+        const QByteArray bytes = readFile(good);
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const auto removeOdd = qScopeGuard([&] { folder ? ::rmdir(odd.constData()) : ::unlink(odd.constData()); });
+    // QProcess passes arguments as text; the shell's printf makes the raw byte.
+    const QString script = folder ? QStringLiteral("exec \"$0\" join --output \"$(printf \"$1\")\" \"$2\"")
+                                  : QStringLiteral("exec \"$0\" join --output \"$2\" \"$(printf \"$1\")\"");
+    const RunResult result = run(QStringLiteral("/bin/sh"),
+                                 {"-c", script, tessalinePath(), box.root() + "/odd\\377",
+                                  folder ? good : box.root()});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    const QList<QByteArray> lines = result.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("tessaline: ") && lines[0].contains("odd?") && lines[0].contains("not valid UTF-8")
+                 && lines[0].contains("Rename it"), result.err.constData());
+    QVERIFY(!QFileInfo::exists(box.path("joined.webp")));
+}
+
+// A reader that goes away (`tessaline join ... 2>&1 | head -1`) does not end the job.
+void TestCommandLine::closedOutputDoesNotEndTheJob_data()
+{
+    QTest::addColumn<bool>("timings");
+    QTest::newRow("progress and message") << false;
+    QTest::newRow("with timings") << true;
+}
+
+void TestCommandLine::closedOutputDoesNotEndTheJob()
+{
+    QFETCH(bool, timings);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    QStringList args{"join", "--output", out};
+    if (timings)
+        args << "--timings";
+    for (int i = 0; i < 2; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(5, 4, i), args.last());
+    }
+    int pipeEnds[2];
+    QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    ::close(pipeEnds[0]);  // no one will ever read
+    const int writeEnd = pipeEnds[1];
+    const auto closeWriteEnd = qScopeGuard([&] { ::close(writeEnd); });
+    const RunResult result = run(tessalinePath(), args, {}, 120000, [writeEnd] {
+        // As a shell would start it: SIGPIPE at its default, whatever this test process does.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
+    QVERIFY2(result.finished, qPrintable(describe(result)));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(decodeWebp(out + "/joined.webp").size(), QSize(10, 4));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

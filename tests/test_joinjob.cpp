@@ -1,14 +1,17 @@
 // The join job as a whole: real tools, real files, a recording host.
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
+#include "JobFixture.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
+#include "report/BuildConfig.h"
 #include "join/JoinJob.h"
 #include "join/JoinPlan.h"
 #include "platform/WorkFolder.h"
@@ -66,16 +69,10 @@ QImage expectedLayout(const QList<QImage> &pictures, bool vertical, QColor fill 
 
 // Empty when actual shows pictures laid out as the job lays them out; otherwise names the first
 // pixel that differs. Alpha is compared everywhere, colour away from the edges between pictures.
-QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, bool vertical,
+QString layoutDifference(const QImage &actual, const QList<QImage> &pictures, bool vertical,
                          QColor fill = Qt::transparent, int tolerance = LossyTolerance)
 {
     const QImage expected = expectedLayout(pictures, vertical, fill);
-    if (actualIn.isNull())
-        return QStringLiteral("the picture is missing");
-    if (actualIn.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actualIn.width()).arg(actualIn.height()).arg(expected.width()).arg(expected.height());
-    const QImage actual = actualIn.convertToFormat(QImage::Format_ARGB32);
     // Distance to the nearest edge between pictures, along the joining direction.
     QList<int> edges;
     int offset = 0;
@@ -92,25 +89,13 @@ QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, 
         const int extent = vertical ? p.width() : p.height();
         return std::abs(across - extent) < EdgeMargin || std::abs(across - (extent - 1)) < EdgeMargin;
     };
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const int along = vertical ? y : x, across = vertical ? x : y;
-            int index = 0;
-            while (index + 1 < edges.size() && along >= edges.at(index))
-                ++index;
-            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            const bool colour = qAlpha(e) != 0 && !nearEdge(along, across, index);
-            const int d = std::max({std::abs(qAlpha(a) - qAlpha(e)),
-                                    colour ? std::abs(qRed(a) - qRed(e)) : 0,
-                                    colour ? std::abs(qGreen(a) - qGreen(e)) : 0,
-                                    colour ? std::abs(qBlue(a) - qBlue(e)) : 0});
-            if (d > tolerance)
-                return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
-                    .arg(x).arg(y).arg(qRed(a)).arg(qGreen(a)).arg(qBlue(a)).arg(qAlpha(a))
-                    .arg(qRed(e)).arg(qGreen(e)).arg(qBlue(e)).arg(qAlpha(e));
-        }
-    }
-    return {};
+    return firstDifference(actual, expected, tolerance, [&](int x, int y) {
+        const int along = vertical ? y : x, across = vertical ? x : y;
+        int index = 0;
+        while (index + 1 < edges.size() && along >= edges.at(index))
+            ++index;
+        return qAlpha(expected.pixel(x, y)) != 0 && !nearEdge(along, across, index);
+    });
 }
 
 #define COMPARE_LAYOUT(actual, ...)                                                        \
@@ -119,88 +104,6 @@ QString layoutDifference(const QImage &actualIn, const QList<QImage> &pictures, 
         QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                          \
     } while (false)
 
-// A WebP file that claims width × height in its lossless header and holds nothing else.
-QByteArray claimedWebp(int width, int height)
-{
-    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
-    QByteArray vp8l;
-    vp8l += char(0x2f);
-    for (int i = 0; i < 4; ++i)
-        vp8l += char((bits >> (8 * i)) & 0xff);
-    vp8l += char(0);  // pad to an even size
-    auto le32 = [](quint32 v) {
-        QByteArray b;
-        for (int i = 0; i < 4; ++i)
-            b += char((v >> (8 * i)) & 0xff);
-        return b;
-    };
-    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
-    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
-}
-
-bool mountTmpfs(const QString &folder, const QString &options)
-{
-    const RunResult r = run(QStringLiteral("mount"),
-                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                             QStringLiteral("tmpfs"), folder}, {}, 20000);
-    return r.finished && r.exitCode == 0;
-}
-
-void unmount(const QString &folder)
-{
-    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
-}
-
-// One job in a sandbox of its own: inputs in in/, results in out/.
-struct Job
-{
-    Sandbox sandbox;
-    QString in = sandbox.mkdir(QStringLiteral("in"));
-    QString out = sandbox.mkdir(QStringLiteral("out"));
-    RecordingHost host;
-    JobSettings settings;
-    JobOutcome outcome;
-
-    Job() { settings.outputFolder = out; }
-
-    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
-    QString outPath(const QString &name) const { return out + QLatin1Char('/') + name; }
-
-    // Writes a lossless WebP input and adds it to the list.
-    QString add(const QString &relative, const QImage &picture)
-    {
-        const QString path = in + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        writeWebp(picture, path);
-        settings.rows << path;
-        return path;
-    }
-    // Adds a file of these bytes to the list.
-    QString addBytes(const QString &relative, const QByteArray &bytes)
-    {
-        const QString path = in + QLatin1Char('/') + relative;
-        writeFile(path, bytes);
-        settings.rows << path;
-        return path;
-    }
-
-    void start() { outcome = PushButton2_Click(host, settings); }
-
-    QStringList toolsLeft() const
-    {
-        QStringList left;
-        for (const char *name : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe",
-                                 "webp.bat"}) {
-            const QFileInfo info(work() + QLatin1Char('/') + QLatin1String(name));
-            if (info.exists() || info.isSymLink())
-                left << QLatin1String(name);
-        }
-        return left;
-    }
-    QStringList messages() const { return host.scripted.texts(ScriptedDialogs::Kind::Message); }
-    QStringList errorReports() const { return host.scripted.texts(ScriptedDialogs::Kind::ErrorReport); }
-    QImage result() const { return decodeWebp(outPath(QStringLiteral("joined.webp"))); }
-};
 
 }  // namespace
 
@@ -215,6 +118,7 @@ struct Job
         QVERIFY(!(job).host.progress.isEmpty());                                                       \
         QCOMPARE((job).host.progress.last().value, 0.0);                                               \
         QCOMPARE((job).host.progress.last().text, QStringLiteral("Progress Bar"));                    \
+        QCOMPARE((job).host.resets, 1);                                                                \
         QCOMPARE((job).messages().size(), 1);                                                          \
         QCOMPARE((job).messages().last(), (job).outcome.message);                                      \
         QCOMPARE((job).host.scripted.shown.last().title, QStringLiteral("Tessaline"));                 \
@@ -297,9 +201,8 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.")), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(QStringLiteral("b.webp: ")), qPrintable(job.outcome.message));
         QVERIFY(!job.outcome.message.contains(QStringLiteral("a.webp")));
-        QCOMPARE(readFile(job.work() + QStringLiteral("/filelist.txt")),
-                 QFile::encodeName(job.work() + QStringLiteral("/a.png\r\n") + job.work()
-                                   + QStringLiteral("/c.png\r\n")));
+        // The joiner's list and the decoded pictures go with the job.
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
     }
 
     void noDecodableInput()
@@ -972,7 +875,7 @@ private slots:
         COMPARE_PICTURE(result.copy(0, 220, 1638, 200), blue, LossyTolerance);
     }
 
-    // Work files the reduced-size branch may leave: the scaled bitmaps, never a tool.
+    // The reduced-size branch leaves no work file: no bitmap, no decoded picture, no tool.
     void reducedWorkFolder()
     {
         Job job;
@@ -982,8 +885,7 @@ private slots:
         job.settings.percentage = 50;
         RUN_JOB(job);
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
-        QCOMPARE(QImage(job.work() + QStringLiteral("/002.bmp")).size(), QSize(2, 2));
-        QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.bmp")));
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
         QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.bmp"))));
     }
 
@@ -1020,6 +922,133 @@ private slots:
                      qPrintable(message));
             QCOMPARE(entriesOf(job.out), QStringList());
         }
+    }
+
+    // Complete reports of failing steps, pinned: the location and the label a user reads stay
+    // where they are whatever the code around them becomes.
+    void reportTexts_data()
+    {
+        QTest::addColumn<QString>("planted");  // a folder in the work folder where a file must go
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("label");
+        const QString cannotWrite = QStringLiteral("Cannot write \"%1\": Is a directory.");
+        QTest::newRow("converter") << "nconvert.exe" << false << cannotWrite << 102;
+        QTest::newRow("first encoder") << "cwebp32.exe" << false << cannotWrite << 106;
+        QTest::newRow("second encoder") << "cwebp64.exe" << false << cannotWrite << 110;
+        QTest::newRow("decoder") << "dwebp.exe" << false << cannotWrite << 118;
+        QTest::newRow("joiner") << "pngjoin.exe" << false << cannotWrite << 304;
+        QTest::newRow("marker, full size") << "temp_file.tmp" << false << cannotWrite << 338;
+        QTest::newRow("script, full size") << "webp.bat" << false << cannotWrite << 340;
+        QTest::newRow("joiner's list") << "filelist.txt" << false << cannotWrite << 354;
+        QTest::newRow("marker, reduced") << "temp_file.tmp" << true << cannotWrite << 172;
+        QTest::newRow("script, reduced") << "webp.bat" << true << cannotWrite << 174;
+        QTest::newRow("scaled bitmap") << "001.bmp" << true << cannotWrite << 220;
+    }
+    void reportTexts()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, reduced);
+        QFETCH(QString, description);
+        QFETCH(int, label);
+        Job job;
+        const QString folder = WorkFolder::PathIn(job.sandbox.tempBase());
+        QVERIFY2(WorkFolder::PrepareIn(job.sandbox.tempBase()).ok(), qPrintable(folder));
+        QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + planted + QStringLiteral("/keep")));
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        const QString expected = description.arg(folder + QLatin1Char('/') + planted)
+            + QStringLiteral("\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line %1\r\r"
+                             "Please email screenshot of this message to ").arg(label)
+            + QString::fromUtf8(BuildConfig::SupportEmail);
+        QVERIFY2(job.errorReports().contains(expected),
+                 qPrintable(QStringLiteral("expected:\n%1\nshown:\n%2").arg(expected, job.errorReports().join("\n--\n"))));
+    }
+
+    // joined.webp gets the mode any new file of the user gets; the process umask is left as it was.
+    void resultModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 0022 << 0644;
+        QTest::newRow("077") << 0077 << 0600;
+        QTest::newRow("002") << 0002 << 0664;
+    }
+    void resultModeFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t usual = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([usual] { ::umask(usual); });
+        Job job;
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(modeOf(job.outPath(QStringLiteral("joined.webp"))), unsigned(mode));
+        QCOMPARE(::umask(mode_t(mask)), mode_t(mask));
+    }
+
+    // The encode was good but cannot be put at joined.webp: said why and where, nothing half-made
+    // left, the joined PNG kept.
+    void resultNotPutInPlace_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("emptyFolder");
+        QTest::newRow("full size, folder with a file in it") << false << false;
+        QTest::newRow("full size, empty folder") << false << true;
+        QTest::newRow("reduced size") << true << false;
+    }
+    void resultNotPutInPlace()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(bool, emptyFolder);
+        Job job;
+        const QString blocker = job.outPath(QStringLiteral("joined.webp"));
+        QVERIFY(QDir().mkpath(blocker));
+        if (!emptyFolder)
+            QVERIFY(writeFile(blocker + QStringLiteral("/mine.txt"), "keep me"));
+        const QList<QImage> pictures{picture(6, 4, 1), picture(5, 4, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString png = job.outPath(QStringLiteral("joined.png"));
+        QCOMPARE(job.outcome.message,
+                 QStringLiteral("No joined.webp was made: the encoded picture could not be saved as \"%1\" (Is a directory). "
+                                "Remove or rename what is in its place and join again. The joined picture was kept as %2.")
+                     .arg(blocker, png));
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
+        QCOMPARE(entriesOf(blocker), emptyFolder ? QStringList() : QStringList{QStringLiteral("mine.txt")});
+        if (reduced)
+            COMPARE_LAYOUT(QImage(png), pictures, false, Background, 0);
+        else
+            COMPARE_PICTURE(QImage(png), expectedLayout(pictures, false), 0);
+    }
+
+    // The reduced-size join reads bitmaps up to 1 GiB, but leaves Qt's reader limit, which guards
+    // every picture the window loads, as it found it.
+    void readerLimitRestored_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("256 MiB, as Qt sets it") << 256;
+        QTest::newRow("a limit of the program's own") << 64;
+    }
+    void readerLimitRestored()
+    {
+        QFETCH(int, limit);
+        const int usual = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([usual] { QImageReader::setAllocationLimit(usual); });
+        QImageReader::setAllocationLimit(limit);
+        Job job;
+        job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
+        job.settings.sizeMode = SizeMode::Reduced;
+        RUN_JOB(job);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(QImageReader::allocationLimit(), limit);
     }
 
     void scaledSide_data()

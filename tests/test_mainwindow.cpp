@@ -26,7 +26,6 @@
 #include "report/ErrorReport.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QScreen>
 
 #include <csignal>
@@ -59,43 +58,23 @@ QSize joinedSize(const QString &folder)
     return decodeWebp(folder + QStringLiteral("/joined.webp")).size();
 }
 
-// A child process started by the test: processes left by it become ours to find and end.
-struct ChildProcessGuard
+// Processes that a child of the test leaves behind become the test's own children: found, and
+// ended by their ids.
+struct OrphanCatcher
 {
-    ChildProcessGuard() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    ~ChildProcessGuard() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    OrphanCatcher() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~OrphanCatcher() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
-    // Our children that still run (or wait to be reaped), with their names.
-    static QStringList leftOver()
+    // Ends every left-over child by its id; returns them.
+    static QStringList endLeftOvers()
     {
-        QStringList left;
-        const QString self = QString::number(::getpid());
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool numeric = false;
-            const int pid = entry.toInt(&numeric);
-            if (!numeric)
-                continue;
-            const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
-            const qsizetype close = stat.lastIndexOf(')');
-            if (close < 0)
-                continue;
-            const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1) == self.toLatin1()) {
-                left << QStringLiteral("%1 %2").arg(pid).arg(
-                    QString::fromLatin1(stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1)));
-            }
-        }
-        return left;
-    }
-
-    // Ends every left-over child by its id.
-    static void endLeftOvers(const QStringList &left)
-    {
+        const QStringList left = childrenOf(::getpid());
         for (const QString &line : left) {
             const pid_t pid = line.section(QLatin1Char(' '), 0, 0).toInt();
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        return left;
     }
 };
 
@@ -119,17 +98,15 @@ int closingChild()
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        // A child of ours by that name: the job's tool is running now.
-        const QString self = QString::number(::getpid());
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
-            const qsizetype close = stat.lastIndexOf(')');
-            if (close < 0)
-                continue;
-            const QByteArray comm = stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
-            const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1) == self.toLatin1() && comm.startsWith(tool.toLatin1())) {
-                std::printf("closed while %s ran\n", comm.constData());
+        // A child of ours by that name, or a child's child (the decoder under the decode
+        // script): the job's tool is running now.
+        QStringList running = childrenOf(::getpid());
+        for (const QString &child : QStringList(running))
+            running += childrenOf(child.section(QLatin1Char(' '), 0, 0).toLongLong());
+        for (const QString &process : running) {
+            const QString name = process.section(QLatin1Char(' '), 1);
+            if (name.startsWith(tool)) {
+                std::printf("closed while %s ran\n", qPrintable(name));
                 watch.stop();
                 window.close();
                 return;
@@ -189,6 +166,7 @@ private slots:
     void startJoiningChecksFirst();
     void secondStartRefusedWhileJoining_data();
     void secondStartRefusedWhileJoining();
+    void startDuringFolderScanJoins();
     void closingEndsProgram_data();
     void closingEndsProgram();
     void rowsKeepTheirOrder();
@@ -740,8 +718,7 @@ void TestMainWindow::startJoining()
 
     struct Seen { double value; QString text; Pointer pointer; Qt::CursorShape cursor; };
     QList<Seen> seen;
-    auto *bar = static_cast<ProgressBar *>(window.ProgressBar1);
-    connect(bar, &ProgressBar::textChanged, &window, [&](const QString &text) {
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
         seen.append({window.progressValue(), text, window.pointer(), window.PushButton2->cursor().shape()});
     });
     QTest::mouseClick(window.PushButton2, Qt::LeftButton);
@@ -826,7 +803,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     // On the first input, a second press waits in the queue for the job's next yield.
     bool pressed = false;
     bool joiningWhenPressed = false;
-    connect(static_cast<ProgressBar *>(window.ProgressBar1), &ProgressBar::textChanged, &window, [&] {
+    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
         if (pressed)
             return;
         pressed = true;
@@ -852,12 +829,32 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
 }
 
+// A folder scan shows the hourglass without a job: "Start Joining" still joins.
+void TestMainWindow::startDuringFolderScanJoins()
+{
+    Sandbox sandbox;
+    const QString in = sandbox.mkdir(QStringLiteral("in"));
+    const QString out = sandbox.mkdir(QStringLiteral("out"));
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    for (int i = 0; i < 2; ++i) {
+        const QString path = in + QStringLiteral("/s%1.webp").arg(i);
+        writeWebp(makePicture(8, 8, i), path);
+        window.appendRow(path);
+    }
+    window.Text1->setText(out);
+    window.setPointer(Pointer::Hourglass);
+    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(joinedSize(out), QSize(16, 8));
+}
+
 void TestMainWindow::closingEndsProgram_data()
 {
     QTest::addColumn<QString>("closeWhen");  // the tool running when the window closes; empty: idle
     QTest::newRow("idle") << "";
     QTest::newRow("while the encoder runs") << "cwebp";
-    QTest::newRow("while the decode script runs") << "sh";
+    QTest::newRow("while the decoder runs under the decode script") << "dwebp";
 }
 
 // After the application quits, every later local event loop of a program returns at once: so
@@ -874,31 +871,15 @@ void TestMainWindow::closingEndsProgram()
         rows << in + QStringLiteral("/big%1.webp").arg(i);
         writeWebp(makePicture(1500, 1500, i), rows.last());
     }
-    ChildProcessGuard guard;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CHILD_MODE"), QStringLiteral("close"));
-    env.insert(QStringLiteral("CHILD_ROWS"), rows.join(QLatin1Char('\n')));
-    env.insert(QStringLiteral("CHILD_OUTPUT"), out);
-    env.insert(QStringLiteral("CHILD_CLOSE_WHEN"), closeWhen);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted(10000));
-    const bool ended = child.waitForFinished(120000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    const QStringList left = ChildProcessGuard::leftOver();
-    ChildProcessGuard::endLeftOvers(left);
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    QVERIFY2(ended, qPrintable(output + errors));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    // The decode script's own dwebp outlives the stopped script until every tool runs in a
-    // process group of its own that a stop ends as a whole.
-    QEXPECT_FAIL("while the decode script runs", "a stopped script's child is not ended yet", Continue);
+    OrphanCatcher catcher;
+    const RunResult child = runWithVariables(QCoreApplication::applicationFilePath(), {},
+                                             {{"CHILD_MODE", "close"},
+                                              {"CHILD_ROWS", QFile::encodeName(rows.join(QLatin1Char('\n')))},
+                                              {"CHILD_OUTPUT", QFile::encodeName(out)},
+                                              {"CHILD_CLOSE_WHEN", closeWhen.toUtf8()}});
+    const QStringList left = OrphanCatcher::endLeftOvers();
+    const QString output = QString::fromLocal8Bit(child.out);
+    QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 
     if (closeWhen.isEmpty()) {
@@ -906,7 +887,7 @@ void TestMainWindow::closingEndsProgram()
         QCOMPARE(entriesOf(out), QStringList());
         return;
     }
-    QVERIFY2(output.contains(QStringLiteral("closed while ") + closeWhen), qPrintable(output + errors));
+    QVERIFY2(output.contains(QStringLiteral("closed while ") + closeWhen), qPrintable(output));
     // The job ended inside the event loop's last turn, and said it was stopped.
     QVERIFY2(output.contains(QStringLiteral("joining after exec: 0")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("message: No joined.webp was made")), qPrintable(output));

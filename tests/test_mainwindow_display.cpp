@@ -173,26 +173,19 @@ void TestDisplay::displayProblem()
 void TestDisplay::withoutDisplayTheProgramSaysWhatToDo()
 {
     // In a process of its own: the window's entry creates the application itself.
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QList<QPair<QByteArray, QByteArray>> variables{{"CHILD_MODE", "window"}};
     for (const char *name : DisplayVariables)
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("CHILD_MODE"), QStringLiteral("window"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted(10000));
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished(10000);
-        QFAIL("the program did not end");
-    }
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 2);
+        variables.append({name, QByteArray()});
+    const TestSupport::RunResult child =
+        TestSupport::runWithVariables(QCoreApplication::applicationFilePath(), {}, variables, 60000);
+    const QString errors = QString::fromLocal8Bit(child.err);
+    QVERIFY2(child.finished, qPrintable(TestSupport::describe(child)));
+    QCOMPARE(child.exitCode, 2);
     QCOMPARE(errors.count(QLatin1Char('\n')), 1);
-    QVERIFY2(errors.startsWith(QStringLiteral("tessaline: there is no display")) && errors.contains(QStringLiteral("'tessaline join'")),
+    QVERIFY2(errors.startsWith(QStringLiteral("tessaline: there is no display"))
+                 && errors.contains(QStringLiteral("'tessaline join'")),
              qPrintable(errors));
-    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+    QCOMPARE(child.out, QByteArray());
 }
 
 int main(int argc, char *argv[])

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdio>
 #include <utility>
 
@@ -222,6 +223,8 @@ private slots:
     void stoppedWhileWriting_data();
     void stoppedWhileWriting();
     void longerThanAMillion();
+    void outputModeFollowsTheUmask_data();
+    void outputModeFollowsTheUmask();
     void bandedPngReadsBack_data();
     void bandedPngReadsBack();
     void bandedWriteFailure_data();
@@ -895,6 +898,33 @@ void TestPngJoin::largeCanvases()
     painter.end();
     const QString difference = firstDifference(loadArgb(out + "/joined.png"), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// The joined PNG gets the mode any new file of the user gets, under the umask the joiner was
+// started with.
+void TestPngJoin::outputModeFollowsTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 0022 << 0644;
+    QTest::newRow("077") << 0077 << 0600;
+    QTest::newRow("002") << 0002 << 0664;
+    QTest::newRow("0") << 0 << 0666;
+}
+
+void TestPngJoin::outputModeFollowsTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    savePng(makePicture(3, 2, 1), box.path("a.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"), QFile::encodeName(box.path("a.png")) + "\n"));
+    const RunResult result = run(pngjoinPath(), {"horizontal", box.path("filelist.txt"), out + "/joined.png"}, {},
+                                 120000, [mask] { ::umask(mode_t(mask)); });
+    QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    QCOMPARE(entriesOf(out), QStringList{"joined.png"});
+    QCOMPARE(modeOf(out + "/joined.png"), unsigned(mode));
 }
 
 void TestPngJoin::bandedPngReadsBack_data()

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QRadioButton>
 #include <QSlider>
@@ -54,21 +53,11 @@ QString reportAt(int label, const QString &description)
 // Another running copy of the program: a process of its own saves one key.
 bool saveInOtherProcess(const QString &path, const QString &key, const QString &text)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CHILD_SETTINGS"), path);
-    env.insert(QStringLiteral("CHILD_KEY"), key);
-    env.insert(QStringLiteral("CHILD_TEXT"), text);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForStarted(10000))
-        return false;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished(10000);
-        return false;
-    }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    const RunResult child = runWithVariables(
+        QCoreApplication::applicationFilePath(), {},
+        {{"CHILD_SETTINGS", QFile::encodeName(path)}, {"CHILD_KEY", key.toUtf8()}, {"CHILD_TEXT", text.toUtf8()}},
+        60000);
+    return child.finished && child.exitCode == 0;
 }
 
 int savingChild()
@@ -79,13 +68,6 @@ int savingChild()
     return store.save(qEnvironmentVariable("CHILD_KEY"), qEnvironmentVariable("CHILD_TEXT")) ? 0 : 1;
 }
 
-bool mountTmpfs(const QString &folder, const QString &options)
-{
-    const RunResult r = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                      QStringLiteral("-o"), options, QStringLiteral("tmpfs"), folder},
-                            {}, 20000);
-    return r.finished && r.exitCode == 0;
-}
 
 }  // namespace
 
@@ -492,9 +474,7 @@ void TestSettings::readOnlyFileKeepsItsValues()
     // Only a read-only file system stops root from writing.
     if (!mountTmpfs(fixture.configFolder, QStringLiteral("size=1m,mode=0755")))
         QSKIP("cannot mount a file system here");
-    const auto unmount = qScopeGuard([&] {
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), fixture.configFolder}, {}, 20000);
-    });
+    const auto unmounted = qScopeGuard([&] { unmount(fixture.configFolder); });
     const QByteArray before = "[Tessaline]\nOption2=True\nOption1=False\nSlider2=75\nText1=/kept/\n";
     QVERIFY(writeFile(fixture.settingsPath(), before));
     const RunResult remount = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),

@@ -7,7 +7,6 @@
 #include "platform/FileHelpers.h"
 #include "join/ToolSet.h"
 #include "platform/ProcessorWidth.h"
-#include "platform/RegularFile.h"
 #include "platform/WorkFolder.h"
 
 #include <sys/stat.h>

@@ -1,30 +1,37 @@
 #include "app/console/CommandLine.h"
 
+#include <QByteArrayView>
 #include <QDir>
-
-const char CommandLineUsage[] =
-    "Usage: tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER] [--timings] FILE...\n"
-    "\n"
-    "Joins the WebP files, in the order given, into joined.webp in the output folder.\n"
-    "\n"
-    "  --vertical         join up and down (default: left and right)\n"
-    "  --reduce PERCENT   scale every picture to PERCENT (1 to 100) of its size\n"
-    "  --output FOLDER    where joined.webp is written (default: the current folder)\n"
-    "  --timings          after the job, print where the time went\n"
-    "  --help             print this text\n"
-    "  --                 end of options: every later argument is a file\n"
-    "\n"
-    "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage, no files\n"
-    "or a missing output folder.\n";
 
 namespace {
 
-CommandLineRequest usageError(const QString &error)
+CommandLineRequest failure(CommandLineRequest::Kind kind, const QString &error)
 {
     CommandLineRequest r;
-    r.kind = CommandLineRequest::Kind::UsageError;
+    r.kind = kind;
     r.error = error;
     return r;
+}
+
+CommandLineRequest usageError(const QString &error)
+{
+    return failure(CommandLineRequest::Kind::UsageError, error);
+}
+
+// The name as far as it can be shown: each byte that is not UTF-8 as '?'.
+QString shownName(const QByteArray &name)
+{
+    QString shown = QString::fromUtf8(name);
+    shown.replace(QChar::ReplacementCharacter, QLatin1Char('?'));
+    return shown;
+}
+
+CommandLineRequest unusableName(const QByteArray &name)
+{
+    return failure(CommandLineRequest::Kind::UnusableName,
+                   QStringLiteral("cannot handle the name '%1': it is not valid UTF-8. Rename it to a "
+                                  "name in UTF-8 (for example with a file manager) and try again.")
+                       .arg(shownName(name)));
 }
 
 std::optional<int> parsePercent(const QString &text)
@@ -40,38 +47,100 @@ std::optional<int> parsePercent(const QString &text)
     return value;
 }
 
+// Decodes at once: 1 runs them one after another; more than 64 would only crowd the machine.
+constexpr int MaxJobs = 64;
+
+std::optional<int> parseJobs(const QString &text)
+{
+    for (QChar c : text)
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < 1 || value > MaxJobs)
+        return std::nullopt;
+    return value;
+}
+
+bool isHelp(const QByteArray &arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+// `tessaline FILE...`: names only, options ended by "--". A first word without '.' or '/' is
+// taken for a mistyped command rather than opened as a file.
+CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
+{
+    const QByteArray &first = args.first();
+    if (!first.startsWith('-') && !first.contains('.') && !first.contains('/'))
+        return usageError(QStringLiteral("unknown command '%1'").arg(shownName(first)));
+    CommandLineRequest request;
+    bool optionsEnded = false;
+    for (const QByteArray &arg : args) {
+        if (!optionsEnded && arg.startsWith('-') && arg != "-") {
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (isHelp(arg)) {
+                CommandLineRequest help;
+                help.kind = CommandLineRequest::Kind::Help;
+                return help;
+            }
+            return usageError(QStringLiteral("unknown option '%1'").arg(shownName(arg)));
+        }
+        // The window's list tells a name that is not UTF-8 by its replacement characters.
+        request.files << here.absoluteFilePath(QString::fromUtf8(arg));
+    }
+    return request;
+}
+
 }  // namespace
 
 CommandLineRequest parseCommandLine(const QStringList &args, const QString &currentFolder)
 {
+    QList<QByteArray> bytes;
+    for (const QString &arg : args)
+        bytes << arg.toUtf8();
+    return parseCommandLine(bytes, currentFolder);
+}
+
+CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString &currentFolder)
+{
     CommandLineRequest request;
     if (args.isEmpty())
         return request;
-    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    const QDir here(currentFolder);
+    if (isHelp(args.first())) {
         request.kind = CommandLineRequest::Kind::Help;
         return request;
     }
-    if (args.first() != QLatin1String("join"))
-        return usageError(QStringLiteral("unknown command '%1'").arg(args.first()));
+    if (args.first() != "join") {
+        if (args.first().startsWith('-') && args.first() != "-" && args.first() != "--")
+            return usageError(QStringLiteral("unknown command '%1'").arg(shownName(args.first())));
+        return parseWindow(args, here);
+    }
 
     request.kind = CommandLineRequest::Kind::Join;
-    const QDir here(currentFolder);
     bool optionsEnded = false;
     QString output;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            request.files << here.absoluteFilePath(arg);
+        const QByteArray &raw = args.at(i);
+        if (optionsEnded || !raw.startsWith('-') || raw == "-") {
+            if (!QByteArrayView(raw).isValidUtf8())
+                return unusableName(raw);
+            request.files << here.absoluteFilePath(QString::fromUtf8(raw));
             continue;
         }
+        const QString arg = shownName(raw);
         QString name = arg;
-        std::optional<QString> inlineValue;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QLatin1String("--")) && eq > 2) {
-            name = arg.left(eq);
-            inlineValue = arg.mid(eq + 1);
+        std::optional<QByteArray> inlineValue;
+        const qsizetype eq = raw.indexOf('=');
+        if (raw.startsWith("--") && eq > 2) {
+            name = QString::fromUtf8(raw.left(eq));
+            inlineValue = raw.mid(eq + 1);
         }
-        auto takeValue = [&]() -> std::optional<QString> {
+        auto takeValue = [&]() -> std::optional<QByteArray> {
             if (inlineValue)
                 return inlineValue;
             if (i + 1 < args.size())
@@ -92,15 +161,27 @@ CommandLineRequest parseCommandLine(const QStringList &args, const QString &curr
             const auto value = takeValue();
             if (!value)
                 return usageError(QStringLiteral("--reduce needs a percentage from 1 to 100"));
-            const auto percent = parsePercent(*value);
+            const auto percent = parsePercent(QString::fromUtf8(*value));
             if (!percent)
-                return usageError(QStringLiteral("--reduce takes a whole number from 1 to 100, not '%1'").arg(*value));
+                return usageError(QStringLiteral("--reduce takes a whole number from 1 to 100, not '%1'")
+                                      .arg(shownName(*value)));
             request.reducePercent = percent;
+        } else if (name == QLatin1String("--jobs")) {
+            const auto value = takeValue();
+            if (!value)
+                return usageError(QStringLiteral("--jobs needs a number of decodes from 1 to %1").arg(MaxJobs));
+            const auto jobs = parseJobs(QString::fromUtf8(*value));
+            if (!jobs)
+                return usageError(QStringLiteral("--jobs takes a whole number from 1 to %1, not '%2'")
+                                      .arg(QString::number(MaxJobs), shownName(*value)));
+            request.jobs = jobs;
         } else if (name == QLatin1String("--output")) {
             const auto value = takeValue();
             if (!value || value->isEmpty())
                 return usageError(QStringLiteral("--output needs a folder"));
-            output = *value;
+            if (!QByteArrayView(*value).isValidUtf8())
+                return unusableName(*value);
+            output = QString::fromUtf8(*value);
         } else {
             return usageError(QStringLiteral("unknown option '%1'").arg(arg));
         }

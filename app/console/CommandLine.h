@@ -1,4 +1,8 @@
 #pragma once
+#include "report/Usage.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,7 +11,9 @@
 // folder the command was given in, because the tools run in the work folder.
 struct CommandLineRequest
 {
-    enum class Kind { Window, Help, Join, UsageError };
+    // Window: no command, or file names only (`tessaline FILE...`): the window opens with them.
+    // UnusableName: a name the join cannot handle (not valid UTF-8); error says which and why.
+    enum class Kind { Window, Help, Join, UsageError, UnusableName };
     Kind kind = Kind::Window;
 
     QStringList files;
@@ -15,11 +21,13 @@ struct CommandLineRequest
     std::optional<int> reducePercent;
     QString outputFolder;
     bool timings = false;
+    std::optional<int> jobs;  // decodes at once; the engine's default when not given
 
-    QString error;  // for UsageError: what was wrong
+    QString error;  // for UsageError and UnusableName: what was wrong
 };
 
-// args excludes the program name.
+// args excludes the program name. Taken as the raw bytes of argv, so that a name that is not
+// valid UTF-8 can be told apart from one that merely does not exist.
+CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString &currentFolder);
+// The same for arguments given as text (UTF-8).
 CommandLineRequest parseCommandLine(const QStringList &args, const QString &currentFolder);
-
-extern const char CommandLineUsage[];

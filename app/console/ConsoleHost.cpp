@@ -1,7 +1,8 @@
 #include "app/console/ConsoleHost.h"
 
+#include "report/LineBreaks.h"
+
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <unistd.h>
@@ -15,14 +16,15 @@ ConsoleHost::~ConsoleHost()
     endProgressLine();
 }
 
-void ConsoleHost::setProgress(double value, const QString &text)
+void ConsoleHost::resetProgress()
 {
     // The job's reset after it ends is no news to a reader of the console.
-    if (text == QLatin1String("Progress Bar")) {
-        endProgressLine();
-        m_lastLine.clear();
-        return;
-    }
+    endProgressLine();
+    m_lastLine.clear();
+}
+
+void ConsoleHost::setProgress(double value, const QString &text)
+{
     const QString line = printable(value > 0 ? QStringLiteral("[%1%] %2").arg(int(std::lround(value)), 3).arg(text)
                                              : text);
     if (m_terminal) {
@@ -56,12 +58,12 @@ void ConsoleHost::yield()
 
 void ConsoleHost::message(const QString &text, const QString &)
 {
-    print(printable(asLines(text)));
+    print(printable(WithLineFeeds(text)));
 }
 
-bool ConsoleHost::question(const QString &text, const QString &)
+bool ConsoleHost::question(const QString &text, const QString &, QuestionIcon)
 {
-    print(printable(asLines(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
+    print(printable(WithLineFeeds(text)) + QStringLiteral("\n(no one to answer on the command line: no)"));
     return false;
 }
 
@@ -82,13 +84,7 @@ QString ConsoleHost::chooseFolder(const QString &, const QString &)
 
 void ConsoleHost::errorReport(const QString &text)
 {
-    print(QStringLiteral("Application Error\n") + printable(asLines(text)));
-}
-
-QString ConsoleHost::asLines(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    return QString(text).replace(lineEnd, QStringLiteral("\n"));
+    print(QStringLiteral("Application Error\n") + printable(WithLineFeeds(text)));
 }
 
 void ConsoleHost::endProgressLine()

@@ -13,13 +13,16 @@ public:
     ~ConsoleHost() override;
 
     void setProgress(double value, const QString &text) override;
+    void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     void yield() override;
+    void stage(const QString &text) override { setProgress(0, text); }
     Dialogs &dialogs() override { return *this; }
 
     void message(const QString &text, const QString &title) override;
-    bool question(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
                                  const QString &defaultText) override;
     QStringList openFiles(const QString &title, const QString &filter,
@@ -27,8 +30,6 @@ public:
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void errorReport(const QString &text) override;
 
-    // A message's CR LF and lone CR become the terminal's own line end.
-    static QString asLines(const QString &text);
     // Control characters other than line feed and tab shown as '?'.
     static QString printable(QString text);
 

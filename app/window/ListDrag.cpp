@@ -8,10 +8,8 @@
 #include "filelist/TreeFiles.h"
 #include "filelist/UnlistableNames.h"
 #include "platform/FileHelpers.h"
-#include "platform/RegularFile.h"
 #include "report/Failure.h"
 
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -195,8 +193,7 @@ void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
     bool stopping = false;
     // The window stays live while a folder is gathered; closing it ends the drop.
     const YieldOrStop yield = [&] {
-        QCoreApplication::processEvents();
-        stopping = stopping || m_closing || QCoreApplication::closingDown();
+        stopping = stopping || !yieldUnlessQuitting();
         return !stopping;
     };
     for (const QByteArray &bytes : paths) {

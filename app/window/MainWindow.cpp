@@ -7,8 +7,9 @@
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowRules.h"
 #include "join/JoinJob.h"
+#include "join/Messages.h"
 #include "platform/FileHelpers.h"
-#include "platform/RegularFile.h"
+#include "platform/FileHelpers.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
@@ -37,7 +38,6 @@ using WindowRules::Twips;
 
 namespace {
 
-const QString JoinRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
 const QString ListToolTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window "
     "to reveal full names.");
@@ -113,6 +113,8 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     connectSettings();
+    connectListEditing();
+    connectSampleFiles();
     connectListDrag();
     Form_Load();
 }
@@ -235,14 +237,13 @@ void MainWindow::buildControls()
     PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), this);
     place(PushButton2, 120, 8040, 7800, 405);
 
-    auto *progress = new ProgressBar(this);
-    progress->setObjectName(QStringLiteral("ProgressBar1"));
-    progress->setAccessibleName(QStringLiteral("Progress"));
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setTextVisible(true);
-    progress->setText(QStringLiteral("Progress Bar"));
-    ProgressBar1 = progress;
+    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setText(QStringLiteral("Progress Bar"));
     place(ProgressBar1, 120, 8560, 7800, 405);
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -406,7 +407,7 @@ void MainWindow::setProgress(double value, const QString &text)
 {
     m_progressValue = value;
     ProgressBar1->setValue(qBound(0, qRound(value), 100));
-    static_cast<ProgressBar *>(ProgressBar1)->setText(text);
+    ProgressBar1->setText(text);
 }
 
 void MainWindow::resetProgress()
@@ -480,7 +481,7 @@ void MainWindow::PushButton2_Click()
     // Not the hourglass: a folder scan ending during the job sets the arrow back, and a second
     // job would wait for this one's work folder for ever.
     if (m_joining) {
-        m_dialogs->message(JoinRunning, m_applicationTitle);
+        m_dialogs->message(Messages::AlreadyRunning, m_applicationTitle);
         return;
     }
     m_joining = true;

@@ -12,11 +12,11 @@
 #include <memory>
 
 class ArrowButton;
+class ProgressBar;
 class Dialogs;
 class QGroupBox;
 class QDropEvent;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -50,7 +50,7 @@ public:
 
     // The join's host.
     void setProgress(double value, const QString &text) override;
-    void resetProgress();
+    void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override;
     void yield() override;
@@ -87,15 +87,43 @@ public:
     QRadioButton *Option1, *Option2, *Option6, *Option7;
     QSlider *Slider2;
     QLineEdit *Text1;
-    QProgressBar *ProgressBar1;
+    ProgressBar *ProgressBar1;
 
 public slots:
     void PushButton2_Click();  // Start Joining
     void PushButton8_Click();  // Help
     void PushButton9_Click();  // the output-folder chooser
 
+    // List editing and the folder scan: adding by dialog or by folder tree, removing, moving
+    // and clearing rows (ListEditing.cpp, FolderScan.cpp).
+public slots:
+    void PushButton1_Click();  // Add WebP File(s)
+    void PushButton3_Click();  // Move Up
+    void PushButton4_Click();  // Add All WebP File(s) In Folder
+    void PushButton5_Click();  // Move Down
+    void PushButton6_Click();  // Clear List
+public:
+    // The current row: the selected one, -1 when no row is selected (a focused row that is not
+    // selected does not count).
+    int currentRow() const;
+    // Double-click on the list and the Delete key in it: the current row goes, unless busy.
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key);
+private:
+    void connectListEditing();
+    bool yieldUnlessQuitting();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    // Sample files: "Load Sample/Example Files" and the folder of example pictures.
+public slots:
+    void PushButton7_Click();
+public:
+    // <program folder>/Samples
+    QString samplesFolder() const;
+private:
+    void connectSampleFiles();
 
 private:
     void buildControls();

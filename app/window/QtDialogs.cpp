@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
 
@@ -16,24 +15,16 @@ int execPlain(QMessageBox &box)
 
 }  // namespace
 
-QString QtDialogs::displayText(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString shown = text;
-    shown.replace(breaks, QStringLiteral("\n"));
-    return shown;
-}
-
 void QtDialogs::message(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, m_parent);
     execPlain(box);
 }
 
-bool QtDialogs::question(const QString &text, const QString &title)
+bool QtDialogs::question(const QString &text, const QString &title, QuestionIcon icon)
 {
-    QMessageBox box(QMessageBox::Question, title, displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    const QMessageBox::Icon shownIcon = icon == QuestionIcon::None ? QMessageBox::NoIcon : QMessageBox::Question;
+    QMessageBox box(shownIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
     return execPlain(box) == QMessageBox::Yes;
 }
 
@@ -51,7 +42,15 @@ std::optional<QString> QtDialogs::input(const QString &prompt, const QString &ti
 QStringList QtDialogs::openFiles(const QString &title, const QString &filter,
                                  const QString &startFolder)
 {
-    return QFileDialog::getOpenFileNames(m_parent, title, startFolder, filter);
+    // Qt's own dialog, the same on every desktop: its filter ignores case (a desktop's own
+    // dialog may not), so IMG.WEBP shows beside a.webp.
+    QFileDialog dialog(m_parent, title, startFolder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString QtDialogs::chooseFolder(const QString &title, const QString &startFolder)

@@ -1,5 +1,6 @@
 #pragma once
 #include "report/Dialogs.h"
+#include "report/LineBreaks.h"
 
 class QWidget;
 
@@ -10,7 +11,8 @@ public:
     explicit QtDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
 
     void message(const QString &text, const QString &title) override;
-    bool question(const QString &text, const QString &title) override;
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
                                  const QString &defaultText) override;
     QStringList openFiles(const QString &title, const QString &filter,
@@ -19,7 +21,7 @@ public:
     void errorReport(const QString &text) override;
 
     // CR LF, a lone CR and a lone LF each become one line break.
-    static QString displayText(const QString &text);
+    static QString displayText(const QString &text) { return WithLineFeeds(text); }
 
 private:
     QWidget *m_parent;

@@ -489,8 +489,18 @@ class Session:
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=DEFAULT_WAIT_SECONDS,
                        stdin=subprocess.DEVNULL)
 
+    def mouse_position(self):
+        found = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, capture_output=True, text=True,
+                               timeout=DEFAULT_WAIT_SECONDS, stdin=subprocess.DEVNULL).stdout
+        values = dict(line.split("=", 1) for line in found.split())
+        return int(values["X"]), int(values["Y"])
+
     def move_mouse(self, x, y):
-        # --sync returns once the pointer is there, so later events come from that place.
+        # --sync returns once the pointer is there, so later events come from that place. It waits
+        # for the pointer to move, so a pointer already there (a second click on the same control)
+        # is left where it is: --sync would wait for xdotool's own time limit.
+        if self.mouse_position() == (int(x), int(y)):
+            return
         self.xdotool("mousemove", "--sync", int(x), int(y))
 
     def mouse_down(self, button=1):

@@ -96,8 +96,21 @@ def run_case(mode):
               "the stray case's harness did not name the process left behind")
     else:
         check("left behind" not in errors, "the %s case's harness found processes left behind" % mode)
-    socket = "/tmp/.X11-unix/X" + recorded["display"].lstrip(":")
-    check(not os.path.exists(socket), "the %s case left the X socket %s" % (mode, socket))
+    # The X socket went with our server; another test's server may since have taken the number,
+    # which its lock file then names.
+    number = recorded["display"].lstrip(":")
+    socket = "/tmp/.X11-unix/X" + number
+    check(not os.path.exists(socket) or _lock_holder(number) not in (None, *by_name["Xvfb"]),
+          "the %s case left the X socket %s" % (mode, socket))
+
+
+def _lock_holder(number):
+    """The process id the display's lock file names, or None without one."""
+    try:
+        with open("/tmp/.X%s-lock" % number) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
 
 
 def main():

@@ -19,13 +19,23 @@ public:
 
     QList<Progress> progress;
     QList<Pointer> pointerChanges;
+    int resets = 0;  // resetProgress calls
+    QStringList stages;
     ScriptedDialogs scripted;
     // Runs on every yield, after the queued events: lets a test act in the middle of a job.
     std::function<void()> onYield;
+    // Runs when the job says which stage begins.
+    std::function<void(const QString &)> onStage;
 
     void setProgress(double value, const QString &text) override
     {
         progress.append({value, text, m_pointer});
+    }
+    // As the window shows it: the bar at 0 with its resting text.
+    void resetProgress() override
+    {
+        progress.append({0, QStringLiteral("Progress Bar"), m_pointer});
+        ++resets;
     }
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override
@@ -38,6 +48,12 @@ public:
         QCoreApplication::processEvents();
         if (onYield)
             onYield();
+    }
+    void stage(const QString &text) override
+    {
+        stages << text;
+        if (onStage)
+            onStage(text);
     }
     Dialogs &dialogs() override { return scripted; }
 

@@ -15,6 +15,11 @@ public:
         Kind kind;
         QString text;   // message, question, prompt or report text
         QString title;
+        QString defaultText = {};  // the input box's text as it opens
+        QString filter = {};       // the open-file dialog's filter
+        QString startFolder = {};  // the open-file dialog's or the folder chooser's
+        // The icon a question was asked with.
+        QuestionIcon icon = QuestionIcon::Question;
     };
 
     QList<Shown> shown;
@@ -28,25 +33,28 @@ public:
     {
         shown.append({Kind::Message, text, title});
     }
-    bool question(const QString &text, const QString &title) override
+    bool question(const QString &text, const QString &title,
+                  QuestionIcon icon = QuestionIcon::Question) override
     {
-        shown.append({Kind::Question, text, title});
+        Shown asked{Kind::Question, text, title};
+        asked.icon = icon;
+        shown.append(asked);
         return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
     }
     std::optional<QString> input(const QString &prompt, const QString &title,
-                                 const QString &) override
+                                 const QString &defaultText) override
     {
-        shown.append({Kind::Input, prompt, title});
+        shown.append({Kind::Input, prompt, title, defaultText});
         return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
     }
-    QStringList openFiles(const QString &title, const QString &, const QString &) override
+    QStringList openFiles(const QString &title, const QString &filter, const QString &startFolder) override
     {
-        shown.append({Kind::OpenFiles, QString(), title});
+        shown.append({Kind::OpenFiles, QString(), title, QString(), filter, startFolder});
         return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.dequeue();
     }
-    QString chooseFolder(const QString &title, const QString &) override
+    QString chooseFolder(const QString &title, const QString &startFolder) override
     {
-        shown.append({Kind::ChooseFolder, QString(), title});
+        shown.append({Kind::ChooseFolder, QString(), title, QString(), QString(), startFolder});
         return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
     }
     void errorReport(const QString &text) override

@@ -100,7 +100,8 @@ QImage decodeWebp(const QString &path)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int tolerance)
+QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int tolerance,
+                        const std::function<bool(int x, int y)> &colourCounts)
 {
     if (actualIn.isNull())
         return QStringLiteral("the picture is missing");
@@ -114,11 +115,11 @@ QString firstDifference(const QImage &actualIn, const QImage &expectedIn, int to
         const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
         const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
         for (int x = 0; x < actual.width(); ++x) {
-            const bool transparentBoth = qAlpha(a[x]) == 0 && qAlpha(e[x]) == 0;
+            const bool colour = (qAlpha(a[x]) != 0 || qAlpha(e[x]) != 0) && (!colourCounts || colourCounts(x, y));
             const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(e[x])),
-                                    transparentBoth ? 0 : std::abs(qRed(a[x]) - qRed(e[x])),
-                                    transparentBoth ? 0 : std::abs(qGreen(a[x]) - qGreen(e[x])),
-                                    transparentBoth ? 0 : std::abs(qBlue(a[x]) - qBlue(e[x]))});
+                                    colour ? std::abs(qRed(a[x]) - qRed(e[x])) : 0,
+                                    colour ? std::abs(qGreen(a[x]) - qGreen(e[x])) : 0,
+                                    colour ? std::abs(qBlue(a[x]) - qBlue(e[x])) : 0});
             if (d > tolerance)
                 return QStringLiteral("pixel (%1, %2) is rgba(%3, %4, %5, %6), expected rgba(%7, %8, %9, %10)")
                     .arg(x).arg(y)
@@ -196,12 +197,14 @@ void PidCleanup::add(qint64 pid)
 }
 
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder,
-              int timeoutMs)
+              int timeoutMs, const std::function<void()> &childSetup)
 {
     RunResult result;
     QProcess p;
     if (!workingFolder.isEmpty())
         p.setWorkingDirectory(workingFolder);
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return result;
@@ -220,11 +223,82 @@ RunResult run(const QString &program, const QStringList &args, const QString &wo
     return result;
 }
 
+RunResult runWithVariables(const QString &program, const QStringList &args,
+                           const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs)
+{
+    QList<std::optional<QByteArray>> saved;
+    for (const auto &[name, value] : variables) {
+        saved << (qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                               : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+    const RunResult result = run(program, args, {}, timeoutMs);
+    for (qsizetype i = variables.size() - 1; i >= 0; --i) {
+        if (saved.at(i))
+            qputenv(variables.at(i).first.constData(), *saved.at(i));
+        else
+            qunsetenv(variables.at(i).first.constData());
+    }
+    return result;
+}
+
+QStringList childrenOf(qint64 pid)
+{
+    QStringList children;
+    const QByteArray parent = QByteArray::number(pid);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // pid (name) state ppid ...: the name may hold blanks and brackets.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        // A zombie has ended already; it only waits for its parent to collect it.
+        if (fields.size() > 1 && fields.at(1) == parent && fields.at(0) != "Z")
+            children << entry + QLatin1Char(' ') + QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+    }
+    return children;
+}
+
 QString pngjoinPath() { return QStringLiteral(PNGJOIN_PATH); }
 QString stoppedWriterPath() { return QStringLiteral(STOPPED_WRITER_PATH); }
 QString converterPath() { return QStringLiteral(CONVERTER_PATH); }
 QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
 QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }
 QString dwebpPath() { return QStringLiteral(DWEBP_PATH); }
+
+QByteArray claimedWebp(int width, int height)
+{
+    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
+    QByteArray vp8l;
+    vp8l += char(0x2f);
+    for (int i = 0; i < 4; ++i)
+        vp8l += char((bits >> (8 * i)) & 0xff);
+    vp8l += char(0);  // pad to an even size
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
+    return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+bool mountTmpfs(const QString &folder, const QString &options)
+{
+    const RunResult r = run(QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                             QStringLiteral("tmpfs"), folder}, {}, 20000);
+    return r.finished && r.exitCode == 0;
+}
+
+void unmount(const QString &folder)
+{
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
+}
 
 }  // namespace TestSupport

@@ -3,6 +3,8 @@
 // bounded waits and running our built programs.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,9 +44,19 @@ void writeWebp(const QImage &image, const QString &path, bool lossy = false);
 // Decodes with the real dwebp; a null image when it cannot.
 QImage decodeWebp(const QString &path);
 
+// A WebP file that claims width × height in its lossless header and holds nothing else.
+QByteArray claimedWebp(int width, int height);
+
+// A tmpfs mounted on folder with these mount options (e.g. "size=64k"); false when not
+// permitted. Whoever mounts unmounts, in every case.
+bool mountTmpfs(const QString &folder, const QString &options);
+void unmount(const QString &folder);
+
 // Empty when the pictures have the same size and every channel differs by at most tolerance;
-// otherwise a sentence naming the first differing pixel.
-QString firstDifference(const QImage &actual, const QImage &expected, int tolerance = 0);
+// otherwise a sentence naming the first differing pixel. Alpha is compared everywhere, colour
+// where either pixel shows any and colourCounts (when given) says yes for the pixel.
+QString firstDifference(const QImage &actual, const QImage &expected, int tolerance = 0,
+                        const std::function<bool(int x, int y)> &colourCounts = {});
 
 // Runs the event loop until done() or the time limit; returns done().
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
@@ -87,8 +99,18 @@ private:
 };
 
 // Runs a program with a time limit (killed on time-out), from workingFolder when given.
+// childSetup runs in the child before the program starts (file descriptors, signals).
 RunResult run(const QString &program, const QStringList &args, const QString &workingFolder = {},
-              int timeoutMs = 120000);
+              int timeoutMs = 120000, const std::function<void()> &childSetup = {});
+
+// Runs a program as run() does with some environment variables changed for it (a null value
+// removes one); this process's own environment is as before afterwards.
+RunResult runWithVariables(const QString &program, const QStringList &args,
+                           const QList<QPair<QByteArray, QByteArray>> &variables, int timeoutMs = 120000);
+
+// The processes whose parent is pid and that still run (not ended and awaiting collection):
+// "pid name" each.
+QStringList childrenOf(qint64 pid);
 
 // Paths of the programs this build made, and of Debian's codec tools.
 QString pngjoinPath();

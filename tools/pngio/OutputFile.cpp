@@ -2,13 +2,14 @@
 
 #include "pngio.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <random>
 #include <unistd.h>
-#include <vector>
 
 namespace pngio {
 
@@ -17,12 +18,15 @@ namespace {
 // The temporary file a tool is writing, for a signal that ends the tool to remove it: a tool
 // stopped half-way (its caller quitting, Ctrl+C) must leave nothing in the user's folder.
 // A tool writes one output file at a time.
+// The flag publishes the path: its release store orders the copy before it, so the handler
+// (on whichever thread the signal lands) never sees a half-copied path.
 char pendingPath[4096];
-volatile std::sig_atomic_t hasPending = 0;
+std::atomic<bool> hasPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flag");
 
 void removePendingAndEnd(int signal)
 {
-    if (hasPending)
+    if (hasPending.load(std::memory_order_acquire))
         unlink(pendingPath);
     // End as the signal would have: the caller sees how the tool stopped.
     std::signal(signal, SIG_DFL);
@@ -49,11 +53,36 @@ void watchEndingSignals()
 
 void setPending(const std::string &path)
 {
-    hasPending = 0;
+    hasPending.store(false, std::memory_order_release);
     if (path.size() >= sizeof pendingPath)
         return;
     std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    hasPending = 1;
+    hasPending.store(true, std::memory_order_release);
+}
+
+void clearPending()
+{
+    hasPending.store(false, std::memory_order_release);
+}
+
+// Creates {folder}/.{prefix}-XXXXXX under a fresh name, opened for writing. The kernel gives it
+// the mode any new file of the user gets (0666 less the umask): the process umask, which other
+// threads may be creating files under, is never changed.
+int createFresh(const std::string &folder, const std::string &prefix, std::string &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + "/." + prefix + "-";
+        for (int i = 0; i < 6; ++i)
+            path += letters[pick(random)];
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -71,24 +100,16 @@ static std::string folderOf(const std::string &path)
 OutputFile::OutputFile(const std::string &target, const std::string &tempPrefix) : m_target(target)
 {
     watchEndingSignals();
-    std::string pattern = folderOf(target) + "/." + tempPrefix + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const int fd = createFresh(folderOf(target), tempPrefix, m_temporary);
     if (fd < 0)
         throw Error(std::strerror(errno));
-    m_temporary = name.data();
     setPending(m_temporary);
-    // mkstemp makes the file private; give it the mode an ordinary new file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
         const int error = errno;
         close(fd);
         unlink(m_temporary.c_str());
-        hasPending = 0;
+        clearPending();
         throw Error(std::strerror(error));
     }
     std::setvbuf(m_stream, nullptr, _IOFBF, 1 << 20);
@@ -100,7 +121,7 @@ OutputFile::~OutputFile()
         std::fclose(m_stream);
     if (!m_committed)
         unlink(m_temporary.c_str());
-    hasPending = 0;
+    clearPending();
 }
 
 void OutputFile::commit()
@@ -116,7 +137,7 @@ void OutputFile::commit()
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         throw Error(std::strerror(errno));
     m_committed = true;
-    hasPending = 0;
+    clearPending();
 }
 
 }  // namespace pngio

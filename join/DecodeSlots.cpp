@@ -1,0 +1,290 @@
+#include "join/DecodeSlots.h"
+
+#include "report/Trap.h"
+#include "join/JobContext.h"
+#include "join/JoinPlan.h"
+#include "join/ProcessRunner.h"
+#include "join/ShellQuote.h"
+#include "join/ToolSet.h"
+#include "platform/ToolProcess.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Unusable = QStringLiteral("-");
+
+QString bitmapOf(const QString &png)
+{
+    return StripExtension(png) + QStringLiteral(".bmp");
+}
+
+// A slot's own folder in the work folder: ours, private, and not a link, or not used at all.
+bool makePrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != ::getuid())
+        return false;
+    return (seen.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+}
+
+}  // namespace
+
+int DefaultDecodeSlots()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+DecodeSlots::DecodeSlots(JobContext &job, const RowLabels &labels, bool toBitmap)
+    : m_job(job), m_labels(labels), m_toBitmap(toBitmap),
+      m_slots(std::max(1, job.settings.decodeSlots)), m_budget(job.settings.decodeBudget)
+{
+    for (int i = 0; i < m_slots; ++i) {
+        m_folders << QString();
+        m_busy << false;
+    }
+}
+
+DecodeSlots::~DecodeSlots()
+{
+    stop();
+    // Bitmaps made ahead for rows a stopped job never reached.
+    if (m_toBitmap) {
+        for (const DecodeResult &ended : std::as_const(m_done))
+            if (!ended.pngPath.isEmpty())
+                DeleteQuietly(bitmapOf(ended.pngPath), m_job.yield);
+    }
+    // Slot 1's script is the work folder's own, which the job removes with the tools.
+    for (int i = 1; i < m_folders.size(); ++i) {
+        const QString &folder = m_folders.at(i);
+        if (folder.isEmpty() || folder == Unusable)
+            continue;
+        DeleteQuietly(folder + QLatin1Char('/') + ToolSet::ScriptFile, m_job.yield);
+        DeleteQuietly(folder + QLatin1Char('/') + BatchDecode::MarkerFile, m_job.yield);
+        ::rmdir(QFile::encodeName(folder).constData());
+    }
+}
+
+QString DecodeSlots::ScriptText(const QString &workFolder, const QString &inputPath,
+                                const QString &pngPath, bool bitmap)
+{
+    QString text = BatchDecode::ScriptText(workFolder, inputPath, pngPath);
+    if (!bitmap)
+        return text;
+    // The converter goes before the marker's removal, the script's last line.
+    const QString last = QStringLiteral("rm -f ") + BatchDecode::MarkerFile + QLatin1Char('\n');
+    QStringList convert;
+    for (const QString &word : JoinPlan::ConverterCommand(workFolder + QLatin1Char('/') + ToolSet::ConverterFile,
+                                                          QStringLiteral("bmp"), pngPath))
+        convert << ShellQuote(word);
+    text.insert(text.size() - last.size(),
+                QStringLiteral("[ -f ") + ShellQuote(pngPath) + QStringLiteral(" ] && ") + convert.join(QLatin1Char(' '))
+                    + QLatin1Char('\n'));
+    return text;
+}
+
+DecodeResult DecodeSlots::take(int j)
+{
+    startRows();
+    while (!m_done.contains(j)) {
+        if (m_job.abandoned) {
+            stop();
+            DecodeResult stopped;
+            stopped.abandoned = true;
+            stopped.reason = QStringLiteral("the job was stopped");
+            return stopped;
+        }
+        waitForAnEnd();
+        harvest();
+        startRows();
+    }
+    return m_done.take(j);
+}
+
+void DecodeSlots::startRows()
+{
+    bool started = false;
+    while (!m_job.abandoned && startNext())
+        started = true;
+    // A later row's writes set the trap's label: what fails next in this row reports its own.
+    if (started)
+        m_job.trap.run(m_labels.decode, [] {});
+}
+
+bool DecodeSlots::startNext()
+{
+    const int n = int(m_job.settings.rows.size());
+    if (m_next > n)
+        return false;
+    if (!m_pending) {
+        // As the one-at-a-time decode does it, in list order: the name, then the checks before
+        // the decoder runs.
+        Pending next;
+        next.row = m_next;
+        const QString row = m_job.settings.rows.at(m_next - 1);
+        next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::PngNameFor(row), m_job.pngNamesUsed));
+        m_job.workFiles << next.png;
+        next.result = BatchDecode::Prepare(row, next.png, m_job.workFolder, m_job.yield, next.input);
+        // A bitmap of that name from an earlier job must not pass for this input's.
+        if (m_toBitmap)
+            DeleteQuietly(bitmapOf(next.png), m_job.yield);
+        next.ready = next.result.reason.isEmpty();
+        m_pending = next;
+    }
+    Pending &next = *m_pending;
+    if (!next.ready) {
+        m_done.insert(next.row, next.result);
+        m_pending.reset();
+        ++m_next;
+        return true;
+    }
+
+    const qint64 bytes = qint64(next.result.width) * next.result.height * 4;
+    if (!m_running.empty() && m_inFlight + bytes > m_budget)
+        return false;
+    const int slot = freeSlot();
+    if (slot < 0)
+        return false;
+
+    const QString folder = m_folders.at(slot);
+    const QString marker = folder + QLatin1Char('/') + BatchDecode::MarkerFile;
+    const QString script = folder + QLatin1Char('/') + ToolSet::ScriptFile;
+    DecodeResult result = next.result;
+    const int row = next.row;
+    const QString png = next.png;
+    const QString text = ScriptText(m_job.workFolder, next.input, png, m_toBitmap);
+    m_pending.reset();
+    ++m_next;
+
+    Trap &trap = m_job.trap;
+    trap.run(m_labels.writeMarker, [&] { WriteTextFile(BatchDecode::MarkerText, marker); });
+    if (!trap.run(m_labels.writeScript, [&] { ReplaceFile(script, text.toUtf8(), 0600); })) {
+        DeleteQuietly(marker, m_job.yield);
+        result.workFolderFailed = true;
+        result.reason = BatchDecode::ScriptNotWritten;
+        m_done.insert(row, result);
+        return true;
+    }
+    ProcessRunner::ShellLaunchResult launched =
+        ProcessRunner::ShellLaunch(script, 0, QString(), folder, QStringLiteral("open"));
+    if (!launched.process) {
+        DeleteQuietly(marker, m_job.yield);
+        result.reason = QStringLiteral("the decoder could not be started");
+        m_done.insert(row, result);
+        return true;
+    }
+    Running running;
+    running.row = row;
+    running.slot = slot;
+    running.bytes = bytes;
+    running.process = std::move(launched.process);
+    running.result = result;
+    running.png = png;
+    m_running.push_back(std::move(running));
+    m_busy[slot] = true;
+    m_inFlight += bytes;
+    return true;
+}
+
+int DecodeSlots::freeSlot()
+{
+    for (int i = 0; i < m_slots; ++i) {
+        if (!m_busy.at(i) && !slotFolder(i).isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+QString DecodeSlots::slotFolder(int slot)
+{
+    QString &folder = m_folders[slot];
+    if (folder.isEmpty()) {
+        if (slot == 0) {
+            folder = m_job.workFolder;
+        } else {
+            const QString path = m_job.workPath(QStringLiteral("slot-%1").arg(slot + 1));
+            folder = makePrivateFolder(path) ? path : Unusable;
+        }
+    }
+    return folder == Unusable ? QString() : folder;
+}
+
+void DecodeSlots::harvest()
+{
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        if (it->process->state() != QProcess::NotRunning) {
+            ++it;
+            continue;
+        }
+        DecodeResult result = it->result;
+        BatchDecode::Finish(result, m_folders.at(it->slot) + QLatin1Char('/') + BatchDecode::MarkerFile, it->png,
+                            m_job.workFolder, m_job.yield);
+        m_done.insert(it->row, result);
+        m_busy[it->slot] = false;
+        m_inFlight -= it->bytes;
+        it = m_running.erase(it);
+    }
+}
+
+void DecodeSlots::waitForAnEnd()
+{
+    const auto ended = [](const Running &r) { return r.process->state() == QProcess::NotRunning; };
+    if (m_running.empty() || std::any_of(m_running.begin(), m_running.end(), ended))
+        return;
+    QEventLoop loop;
+    bool woken = false;
+    bool quitting = QCoreApplication::closingDown();
+    const auto wake = [&] {
+        woken = true;
+        loop.quit();
+    };
+    for (const Running &r : m_running) {
+        QObject::connect(r.process.get(), &QProcess::finished, &loop, wake);
+        QObject::connect(r.process.get(), &QProcess::errorOccurred, &loop, wake);
+    }
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, [&] {
+            quitting = true;
+            loop.quit();
+        });
+    }
+    if (!quitting) {
+        loop.exec();
+        // Only the application's exit ends a local loop from outside, and once it has begun
+        // every further local loop returns at once: stop instead of spinning.
+        if (!woken)
+            quitting = true;
+    }
+    for (const Running &r : m_running)
+        QObject::disconnect(r.process.get(), nullptr, &loop, nullptr);
+    if (quitting) {
+        m_job.abandoned = true;
+        stop();
+    }
+}
+
+void DecodeSlots::stop()
+{
+    for (Running &r : m_running) {
+        // A polite end first, for the whole group: the decoder and converter the script
+        // started must not outlive the job, nor leave their files half written.
+        r.process->endGroup();
+        DeleteQuietly(r.png, m_job.yield);
+        if (m_toBitmap)
+            DeleteQuietly(bitmapOf(r.png), m_job.yield);
+        DeleteQuietly(m_folders.at(r.slot) + QLatin1Char('/') + BatchDecode::MarkerFile, m_job.yield);
+        m_busy[r.slot] = false;
+    }
+    m_running.clear();
+    m_inFlight = 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Decodes run side by side, each in a slot of its own, while the job still takes their results
+// one row at a time, in list order.
+#include "join/BatchDecode.h"
+#include "join/Labels.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct JobContext;
+class ToolProcess;
+
+// How many decodes a job runs at once unless told otherwise: one per processor, at most 8.
+int DefaultDecodeSlots();
+
+// The decoded pixels the decodes in flight may hold together (width × height × 4 bytes from each
+// input's header). A single picture over the budget still runs, alone.
+inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
+
+// Slot 1 is the work folder itself; slot k > 1 is its subfolder "slot-k", holding that slot's own
+// webp.bat and temp_file.tmp. The PNGs are written to the work folder under the same names the
+// one-at-a-time decode gives them, and with toBitmap the slot's script also converts its PNG to
+// the bitmap beside it, so the reduced-size join finds it made.
+//
+// Slots are started only from take(), that is from the job's own loop, in list order; a write
+// that fails is reported at its row's own label as it happens. Destroying the slots ends every
+// decode still running, with its whole process group, and removes what it had half made.
+class DecodeSlots
+{
+public:
+    DecodeSlots(JobContext &job, const RowLabels &labels, bool toBitmap);
+    ~DecodeSlots();
+    DecodeSlots(const DecodeSlots &) = delete;
+    DecodeSlots &operator=(const DecodeSlots &) = delete;
+
+    // Row j's (1-based) decode. Starts the rows from j on that free slots and the budget allow,
+    // and returns once row j's decode has ended; on a stop, with abandoned set.
+    DecodeResult take(int j);
+
+    bool makesBitmaps() const { return m_toBitmap; }
+
+    // The script a slot runs: the decode of BatchDecode::ScriptText and, with bitmap, the
+    // converter's `-out bmp` on the PNG when the decoder made one, before the marker goes.
+    static QString ScriptText(const QString &workFolder, const QString &inputPath,
+                              const QString &pngPath, bool bitmap);
+
+private:
+    struct Running
+    {
+        int row = 0;
+        int slot = 0;          // index into m_folders
+        qint64 bytes = 0;      // decoded pixels it holds
+        std::unique_ptr<ToolProcess> process;
+        DecodeResult result;   // the header's size; the PNG path once it is made
+        QString png;
+    };
+
+    void startRows();
+    bool startNext();  // false when the next row must wait for a slot or for room in the budget
+    int freeSlot();
+    QString slotFolder(int slot);
+    void harvest();
+    void waitForAnEnd();
+    void stop();
+
+    JobContext &m_job;
+    RowLabels m_labels;
+    bool m_toBitmap;
+    int m_slots;
+    qint64 m_budget;
+    int m_next = 1;                    // the next row to start
+    QList<QString> m_folders;          // per slot: its folder; empty until made, "-" when unusable
+    QList<bool> m_busy;
+    std::vector<Running> m_running;
+    qint64 m_inFlight = 0;
+    QMap<int, DecodeResult> m_done;    // ended, not yet taken
+    // Names and sizes of the next row, once looked at: a row waiting for room keeps them.
+    struct Pending
+    {
+        int row = 0;
+        QString input;
+        QString png;
+        DecodeResult result;
+        bool ready = false;    // set: decode it; unset: its result is already known
+    };
+    std::optional<Pending> m_pending;
+};

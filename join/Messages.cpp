@@ -1,0 +1,147 @@
+#include "join/Messages.h"
+
+namespace Messages {
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+}
+
+QString StripLost(const QString &stripName)
+{
+    return QStringLiteral("its strip %1 could not be saved").arg(stripName);
+}
+
+QString WorkFolderFull(const QString &folder)
+{
+    return QStringLiteral("the disk of the work folder \"%1\" is full. Make room there and join again")
+        .arg(ShownName(folder));
+}
+
+QString ShownName(const QString &path)
+{
+    QString name = path;
+    for (QChar &c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            c = QLatin1Char('?');
+    }
+    return name;
+}
+
+QString SizeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
+}
+
+QString Outcome(const QString &problem, const QStringList &leftOut)
+{
+    QString text = problem.isEmpty() ? Done : problem;
+    if (!leftOut.isEmpty()) {
+        text += CrLf + CrLf + (leftOut.size() == 1 ? QStringLiteral("This file was left out:")
+                                                   : QStringLiteral("These files were left out:"));
+        for (const QString &line : leftOut)
+            text += CrLf + line;
+    }
+    return text;
+}
+
+QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit)
+{
+    return NotMade + QStringLiteral("the joined picture would be %1, more than the %2 pixels "
+                                    "(1 GiB) this program can join. Join fewer or smaller pictures.")
+                         .arg(SizeText(width, height))
+                         .arg(limit);
+}
+
+QString CanvasTooLargeBecauseOf(const QStringList &inputs)
+{
+    return (inputs.size() == 1 ? QStringLiteral(" This file makes it too large: %1.")
+                               : QStringLiteral(" These files make it too large: %1."))
+        .arg(inputs.join(QStringLiteral(", ")));
+}
+
+QString InputIsJobFile(const QString &input, const QString &jobFile)
+{
+    const QString what = input == jobFile
+        ? QStringLiteral("the job uses its name for a file of its own and replaces it")
+        : QStringLiteral("it is \"%1\", which the job replaces").arg(ShownName(jobFile));
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2 before it reads the pictures. "
+                                    "Rename it, or choose another output folder, and join again.")
+                         .arg(ShownName(input), what);
+}
+
+QString InputInWorkFolder(const QString &input, const QString &workFolder)
+{
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: it is in the work folder \"%2\", whose "
+                                    "files the job replaces. Move it to another folder and join again.")
+                         .arg(ShownName(input), ShownName(workFolder));
+}
+
+QString MadeWithoutSome(const QString &workFolder)
+{
+    return QStringLiteral("joined.webp was made, but without the files below: they were lost to the work "
+                          "folder \"%1\", not to faults of their own. Make room there and join again.")
+        .arg(ShownName(workFolder));
+}
+
+QString OutputFolderNotWritable(const QString &folder, const QString &reason)
+{
+    return NotMade + QStringLiteral("the output folder \"%1\" cannot be written to (%2).").arg(folder, reason);
+}
+
+QString WorkFolderNotWritable(const QString &folder, bool diskFull)
+{
+    return NotMade + QStringLiteral("files could not be written to the work folder \"%1\".%2")
+                         .arg(folder, diskFull ? QStringLiteral(" Its disk is full.") : QString());
+}
+
+QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng)
+{
+    return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. "
+                                    "The joined picture was kept as %3.")
+                         .arg(SizeText(width, height))
+                         .arg(limit).arg(keptPng);
+}
+
+QString StoppedWhileEncoding(const QString &keptPng)
+{
+    return NotMade + QStringLiteral("the job was stopped. The joined picture was kept as %1.").arg(keptPng);
+}
+
+QString EncoderFailed(const QString &diskNote, const QString &keptPng)
+{
+    return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
+                         .arg(diskNote, keptPng);
+}
+
+QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng)
+{
+    return NotMade + QStringLiteral("the encoded picture could not be saved as \"%1\" (%2). Remove or rename "
+                                    "what is in its place and join again. The joined picture was kept as %3.")
+                         .arg(result, reason, keptPng);
+}
+
+QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names)
+{
+    return QStringLiteral("The joined picture is wider than WebP allows (%1 pixels), so it was "
+                          "saved as %2 PNG strips in %3: %4.")
+        .arg(limit).arg(names.size())
+        .arg(folder, names.join(QStringLiteral(", ")));
+}
+
+QString NoMemoryForCanvas(qint64 width, qint64 height)
+{
+    return QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(width).arg(height);
+}
+
+QString NoMemoryToScale(const QString &fileName)
+{
+    return QStringLiteral("Not enough memory to scale \"%1\".").arg(fileName);
+}
+
+QString CannotLoadBitmap(const QString &path)
+{
+    return QStringLiteral("Cannot load the bitmap \"%1\".").arg(path);
+}
+
+}  // namespace Messages

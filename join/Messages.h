@@ -1,0 +1,70 @@
+#pragma once
+// The texts a join shows its user, in one place.
+#include <QString>
+#include <QStringList>
+
+namespace Messages {
+
+inline const QString ApplicationTitle = QStringLiteral("Tessaline");
+inline const QString Done = QStringLiteral("Done.");
+inline const QString NotMade = QStringLiteral("No joined.webp was made: ");
+inline const QString Processing = QStringLiteral("Processing: ");
+
+// The stages after the per-input progress.
+inline const QString Joining = QStringLiteral("Joining...");
+inline const QString Encoding = QStringLiteral("Encoding joined.webp...");
+
+// "Start Joining" refused.
+inline const QString AlreadyRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
+inline const QString NoFilesAdded = QStringLiteral("No files added.");
+inline const QString NoSuchFolder = QStringLiteral("Folder does not exist. Please select another folder.");
+
+// Why nothing, or not everything, was made (each follows NotMade).
+inline const QString Stopped = QStringLiteral("the job was stopped.");
+inline const QString NothingReadable = QStringLiteral("none of the files could be read as a WebP picture.");
+inline const QString NothingJoinable = QStringLiteral("none of the files could be joined.");
+inline const QString NotJoined = QStringLiteral("the pictures could not be joined.");
+inline const QString NotSaved = QStringLiteral("the joined picture could not be saved.");
+inline const QString OutputDiskFull = QStringLiteral(" The disk of the output folder is full.");
+
+// Why an input was left out.
+inline const QString NotDecoded = QStringLiteral("it could not be decoded");
+inline const QString NoBitmap = QStringLiteral("the converter could not make a bitmap of it");
+inline const QString BitmapUnreadable = QStringLiteral("its bitmap could not be read");
+QString StripLost(const QString &stripName);
+QString WorkFolderFull(const QString &folder);
+inline const QString NameTooLong =
+    QStringLiteral("its name is too long for a file in the work folder. Rename it shorter and join again");
+
+// A file name as a message shows it: a control character (a new line above all) becomes '?',
+// so a name can never fake a line of its own.
+QString ShownName(const QString &path);
+
+// "width × height pixels".
+QString SizeText(qint64 width, qint64 height);
+
+// The message a job ends with: "Done." only when the result holds every input; the inputs left
+// out follow, one "file name: reason" a line.
+QString Outcome(const QString &problem, const QStringList &leftOut);
+
+QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit);
+// The inputs without which the canvas would fit, each "name (width × height pixels)".
+QString CanvasTooLargeBecauseOf(const QStringList &inputs);
+QString InputIsJobFile(const QString &input, const QString &jobFile);
+QString InputInWorkFolder(const QString &input, const QString &workFolder);
+// The result was made, but inputs were lost to the work folder.
+QString MadeWithoutSome(const QString &workFolder);
+QString OutputFolderNotWritable(const QString &folder, const QString &reason);
+QString WorkFolderNotWritable(const QString &folder, bool diskFull);
+QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng);
+QString StoppedWhileEncoding(const QString &keptPng);
+QString EncoderFailed(const QString &diskNote, const QString &keptPng);
+QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng);
+QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names);
+
+// Failures reported at a label.
+QString NoMemoryForCanvas(qint64 width, qint64 height);
+QString NoMemoryToScale(const QString &fileName);
+QString CannotLoadBitmap(const QString &path);
+
+}  // namespace Messages

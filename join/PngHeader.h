@@ -1,0 +1,8 @@
+#pragma once
+#include <QSize>
+#include <QString>
+
+// The size a PNG's header gives; an empty size when path holds no PNG header. Read here rather
+// than by Qt, whose reader refuses a side over a million pixels and would hide why WebP cannot
+// take the picture.
+QSize ReadPngSize(const QString &path);

@@ -1,0 +1,82 @@
+"""The window as it opens: the built tessaline under a real X server, its title, client size and
+every caption read through the accessibility interface, Help pressed and its box read, the box
+and then the window closed as a user closes them."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import check, check_equal, is_checked, press, rows, text_of, value_of, wait_until  # noqa: E402
+
+HELP_TEXT = ("If the software does not produce results, you may need to download and install the latest "
+             ".NET Framework found at: %s\n\nQuestions? Please contact Team Varnelle at %s")
+
+# Every control by the role AT-SPI gives it and its caption (or the name of its own).
+CONTROLS = [
+    ("push button", "Help"),
+    ("tree", "WebP files to join"),
+    ("push button", "Move Up"),
+    ("push button", "Move Down"),
+    ("push button", "Add WebP File(s)"),
+    ("push button", "Add All WebP File(s) In Folder"),
+    ("push button", "Clear List"),
+    ("push button", "Load Sample/Example Files"),
+    ("panel", "Picture Formation"),
+    ("radio button", "Left and right (horizontal)"),
+    ("radio button", "Up and down (vertical)"),
+    ("panel", "Join Images As.."),
+    ("radio button", "Full-sized"),
+    ("radio button", "Reduced-size:"),
+    ("slider", "Reduced size percentage"),
+    ("panel", "Save Results To This Folder"),
+    ("text", "Output folder"),
+    ("push button", "..."),
+    ("push button", "Start Joining"),
+    ("progress bar", "Progress"),
+]
+
+
+def test(session):
+    app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")])
+    windows = app.windows()
+    check_equal([(w.getRoleName(), w.name) for w in windows], [("filler", "Tessaline")], "the windows at start")
+    window = windows[0]
+    # No window manager on this display: the window's extents are its client area.
+    check_equal(harness.extents(window)[2:], (536, 607), "the window's client size")
+
+    found = [(c.getRoleName(), c.name) for c in harness.find_all(window)
+             if c.getRoleName() not in ("filler", "label")]
+    check_equal(found, CONTROLS, "every control, in order, by role and name")
+
+    the_list = app.find(role="tree", name="WebP files to join")
+    check_equal(rows(the_list), [], "the rows at start")
+    check_equal(the_list.queryTable().getColumnDescription(0), " WebP File(s)", "the list's column header")
+    check(is_checked(app.find(role="radio button", name="Left and right (horizontal)")), "left and right at start")
+    check(is_checked(app.find(role="radio button", name="Full-sized")), "full size at start")
+    check_equal(value_of(app.find(role="slider")), 40, "the slider at start")
+    check_equal(value_of(app.find(role="progress bar")), 0, "the progress bar at start")
+    # A fresh user: the output folder is the desktop folder.
+    check_equal(text_of(app.find(role="text", name="Output folder")), os.path.join(session.home, "Desktop") + "/",
+                "the output folder at start")
+
+    press(app.find(role="push button", name="Help"))
+    box = app.message_box()
+    check_equal(box.title, "Tessaline", "Help's title")
+    check_equal(box.text, HELP_TEXT % (os.environ["TESSALINE_E2E_FRAMEWORK_PAGE"],
+                                       os.environ["TESSALINE_E2E_CONTACT_PAGE"]), "Help's text")
+    check_equal(box.buttons, ["OK"], "Help's buttons")
+    # An icon would show as an image beside the text.
+    showing = session.pyatspi.STATE_SHOWING
+    check_equal([harness.describe(image) for image in harness.find_all(box.accessible, role="image")
+                 if image.getState().contains(showing)], [], "Help's icon")
+    box.press("OK")
+    wait_until(lambda: not app.find_all(role="alert"), "Help's box to close")
+
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
+if __name__ == "__main__":
+    harness.run(test)

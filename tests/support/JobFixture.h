@@ -1,0 +1,65 @@
+#pragma once
+// One join job run in a test: its own sandbox (and so its own TEMP and work folder), a recording
+// host, and the files it reads and makes.
+#include "RecordingHost.h"
+#include "TestSupport.h"
+#include "join/JoinJob.h"
+#include "platform/WorkFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace TestSupport {
+
+// One job in a sandbox of its own: inputs in in/, results in out/.
+struct Job
+{
+    Sandbox sandbox;
+    QString in = sandbox.mkdir(QStringLiteral("in"));
+    QString out = sandbox.mkdir(QStringLiteral("out"));
+    RecordingHost host;
+    JobSettings settings;
+    JobOutcome outcome;
+
+    Job() { settings.outputFolder = out; }
+
+    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
+    QString outPath(const QString &name) const { return out + QLatin1Char('/') + name; }
+
+    // Writes a lossless WebP input and adds it to the list.
+    QString add(const QString &relative, const QImage &picture)
+    {
+        const QString path = in + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeWebp(picture, path);
+        settings.rows << path;
+        return path;
+    }
+    // Adds a file of these bytes to the list.
+    QString addBytes(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = in + QLatin1Char('/') + relative;
+        writeFile(path, bytes);
+        settings.rows << path;
+        return path;
+    }
+
+    void start() { outcome = PushButton2_Click(host, settings); }
+
+    QStringList toolsLeft() const
+    {
+        QStringList left;
+        for (const char *name : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe",
+                                 "webp.bat"}) {
+            const QFileInfo info(work() + QLatin1Char('/') + QLatin1String(name));
+            if (info.exists() || info.isSymLink())
+                left << QLatin1String(name);
+        }
+        return left;
+    }
+    QStringList messages() const { return host.scripted.texts(ScriptedDialogs::Kind::Message); }
+    QStringList errorReports() const { return host.scripted.texts(ScriptedDialogs::Kind::ErrorReport); }
+    QImage result() const { return decodeWebp(outPath(QStringLiteral("joined.webp"))); }
+};
+
+}  // namespace TestSupport

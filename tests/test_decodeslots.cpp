@@ -1,0 +1,436 @@
+// Decodes side by side: the job must show and make exactly what the one-at-a-time job does.
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include "RecordingHost.h"
+#include "TestSupport.h"
+#include "join/DecodeSlots.h"
+#include "join/JoinJob.h"
+#include "platform/WorkFolder.h"
+#include "platform/WorkFolderLock.h"
+
+#include <csignal>
+
+using namespace TestSupport;
+
+namespace {
+
+// One sandbox (one TEMP, so one work folder) and its inputs; each run writes to an output folder
+// of its own.
+struct Inputs
+{
+    Sandbox sandbox;
+    QString in = sandbox.mkdir(QStringLiteral("in"));
+    QStringList rows;
+
+    QString work() const { return WorkFolder::PathIn(sandbox.tempBase()); }
+
+    // A lossless WebP of the picture, added to the list.
+    QString add(const QString &relative, const QImage &picture)
+    {
+        const QString path = addBytes(relative, QByteArray());
+        writeWebp(picture, path);
+        return path;
+    }
+    QString addBytes(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = in + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, bytes);
+        rows << path;
+        return path;
+    }
+
+    // Good pictures, a broken one (its header is whole, its data cut short), two of the same
+    // name, one that is not WebP, a name sh would read as code.
+    void addMixedList()
+    {
+        add(QStringLiteral("a.webp"), makePicture(120, 80, 1));
+        add(QStringLiteral("one/same.webp"), makePicture(90, 110, 2, true));
+        const QString broken = add(QStringLiteral("broken.webp"), makePicture(100, 100, 3));
+        writeFile(broken, readFile(broken).left(60));
+        add(QStringLiteral("two/same.webp"), makePicture(70, 60, 4));
+        addBytes(QStringLiteral("notes.webp"), "these are notes, not a picture\n");
+        add(QStringLiteral("it's $(echo x) `y`.webp"), makePicture(50, 130, 5));
+        add(QStringLiteral("b.webp"), makePicture(140, 40, 6, true));
+        add(QStringLiteral("c.webp"), makePicture(30, 30, 7));
+    }
+};
+
+struct Run
+{
+    RecordingHost host;
+    JobSettings settings;
+    JobOutcome outcome;
+    QString out;
+
+    Run(const Inputs &inputs, const QString &name, int slotCount, SizeMode mode, bool vertical)
+    {
+        out = inputs.sandbox.mkdir(name);
+        settings.rows = inputs.rows;
+        settings.outputFolder = out;
+        settings.decodeSlots = slotCount;
+        settings.sizeMode = mode;
+        settings.percentage = 50;
+        settings.vertical = vertical;
+    }
+    void start() { outcome = PushButton2_Click(host, settings); }
+    QByteArray result() const { return readFile(out + QStringLiteral("/joined.webp")); }
+    QList<QPair<double, QString>> progress() const
+    {
+        QList<QPair<double, QString>> shown;
+        for (const RecordingHost::Progress &p : host.progress)
+            shown << qMakePair(p.value, p.text);
+        return shown;
+    }
+};
+
+// What a job leaves in the work folder besides the decoded pictures: nothing of its slots, tools
+// or scripts.
+QStringList strays(const QString &work)
+{
+    QStringList found;
+    for (const QString &name : entriesOf(work)) {
+        if (!name.endsWith(QLatin1String(".png")) && !name.endsWith(QLatin1String(".bmp"))
+            && name != QLatin1String("filelist.txt") && name != WorkFolderLock::FileName)
+            found << name;
+    }
+    return found;
+}
+
+// Processes whose command line names a path under root.
+QList<qint64> processesUnder(const QString &root)
+{
+    QList<qint64> pids;
+    const QByteArray needle = QFile::encodeName(root);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == QCoreApplication::applicationPid() || !processRuns(pid))
+            continue;
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
+            pids << pid;
+    }
+    return pids;
+}
+
+// The markers of the decodes running now, in the work folder and its slots.
+int markersNow(const QString &work)
+{
+    int markers = 0;
+    QDirIterator it(work, {QStringLiteral("temp_file.tmp")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++markers;
+    }
+    return markers;
+}
+
+// Undoes an application exit that a test used to stop a job, for the tests that follow.
+void runApplicationAgain()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}  // namespace
+
+class TestDecodeSlots : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultSlots()
+    {
+        const int count = DefaultDecodeSlots();
+        QVERIFY(count >= 1 && count <= 8);
+        QCOMPARE(count, std::min(QThread::idealThreadCount(), 8));
+        QCOMPARE(JobSettings().decodeSlots, count);
+    }
+
+    // Side by side or one after another: the same bytes, messages, progress and left-out list.
+    void sameAsOneAtATime_data()
+    {
+        QTest::addColumn<SizeMode>("mode");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("full size, left and right, 4 slots") << SizeMode::Full << false << 4;
+        QTest::newRow("full size, up and down, 8 slots") << SizeMode::Full << true << 8;
+        QTest::newRow("full size, more slots than rows") << SizeMode::Full << false << 20;
+        QTest::newRow("reduced, left and right, 4 slots") << SizeMode::Reduced << false << 4;
+        QTest::newRow("reduced, up and down, 2 slots") << SizeMode::Reduced << true << 2;
+    }
+    void sameAsOneAtATime()
+    {
+        QFETCH(SizeMode, mode);
+        QFETCH(bool, vertical);
+        QFETCH(int, slotCount);
+        Inputs inputs;
+        inputs.addMixedList();
+
+        Run single(inputs, QStringLiteral("single"), 1, mode, vertical);
+        // The one-at-a-time job makes no slot: a job that did would leave its trace while running.
+        bool slotSeen = false;
+        single.host.onYield = [&] {
+            for (const QString &name : entriesOf(inputs.work()))
+                slotSeen |= name.startsWith(QLatin1String("slot-"));
+        };
+        single.start();
+        QVERIFY(!slotSeen);
+        Run side(inputs, QStringLiteral("side"), slotCount, mode, vertical);
+        QSet<QString> decoded;  // the PNGs seen while the job runs; the job removes them at its end
+        side.host.onYield = [&] {
+            for (const QString &name : entriesOf(inputs.work()))
+                if (name.endsWith(QLatin1String(".png")))
+                    decoded << name;
+        };
+        side.start();
+
+        QCOMPARE(single.outcome.status, JobOutcome::Status::Made);
+        QVERIFY(!single.result().isEmpty());
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+        QCOMPARE(side.outcome.status, single.outcome.status);
+        QCOMPARE(side.outcome.message, single.outcome.message);
+        // The left-out inputs, in list order, each with its reason.
+        const QStringList lines = single.outcome.message.split(QLatin1Char('\n'));
+        const auto lineOf = [&](const QString &start) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines.at(i).startsWith(start))
+                    return i;
+            return -1;
+        };
+        QVERIFY2(lineOf(QStringLiteral("broken.webp: ")) >= 0, qPrintable(single.outcome.message));
+        QVERIFY2(lineOf(QStringLiteral("broken.webp: ")) < lineOf(QStringLiteral("notes.webp: ")),
+                 qPrintable(single.outcome.message));
+        QCOMPARE(side.host.scripted.texts(ScriptedDialogs::Kind::ErrorReport), QStringList());
+        QCOMPARE(side.host.scripted.texts(ScriptedDialogs::Kind::Message),
+                 single.host.scripted.texts(ScriptedDialogs::Kind::Message));
+
+        // Progress row by row, in list order, never ahead.
+        QList<QPair<double, QString>> expected;
+        const int n = int(inputs.rows.size());
+        for (int j = 1; j <= n; ++j)
+            expected << qMakePair(double(j) / n * 100.0,
+                                  QStringLiteral("Processing: ") + QFileInfo(inputs.rows.at(j - 1)).fileName());
+        expected << qMakePair(0.0, QStringLiteral("Progress Bar"));
+        QCOMPARE(single.progress(), expected);
+        QCOMPARE(side.progress(), expected);
+
+        // Both same-named pictures are in the result under names of their own.
+        QVERIFY(decoded.contains(QStringLiteral("same.png")));
+        QVERIFY(decoded.contains(QStringLiteral("same (2).png")));
+        QCOMPARE(strays(inputs.work()), QStringList());
+        QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
+    // A marker that cannot be written is reported at its row's own label, one report after another,
+    // as the one-at-a-time job reports it; the decodes still run.
+    void reportsAtTheirLabels_data()
+    {
+        QTest::addColumn<SizeMode>("mode");
+        QTest::addColumn<int>("label");
+        QTest::newRow("full size") << SizeMode::Full << 338;
+        QTest::newRow("reduced size") << SizeMode::Reduced << 172;
+    }
+    void reportsAtTheirLabels()
+    {
+        QFETCH(SizeMode, mode);
+        QFETCH(int, label);
+        Inputs inputs;
+        for (int i = 0; i < 5; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(40, 30, i));
+        const WorkFolder::Prepared work = WorkFolder::PrepareIn(inputs.sandbox.tempBase());
+        QVERIFY2(work.ok(), qPrintable(work.error));
+        // A folder where each slot's marker goes: no marker can be written in either slot.
+        QVERIFY(QDir().mkpath(work.path + QStringLiteral("/temp_file.tmp")));
+        QVERIFY(QDir().mkpath(work.path + QStringLiteral("/slot-2/temp_file.tmp")));
+        QVERIFY(QFile::setPermissions(work.path + QStringLiteral("/slot-2"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const auto labels = [](const Run &run) {
+            QList<int> found;
+            static const QRegularExpression line(QStringLiteral("at line (\\d+)"));
+            for (const QString &report : run.host.scripted.texts(ScriptedDialogs::Kind::ErrorReport))
+                found << line.match(report).captured(1).toInt();
+            return found;
+        };
+        Run single(inputs, QStringLiteral("single"), 1, mode, false);
+        single.start();
+        Run side(inputs, QStringLiteral("side"), 2, mode, false);
+        side.start();
+        QCOMPARE(labels(single), QList<int>(5, label));
+        QCOMPARE(labels(side), QList<int>(5, label));
+        QCOMPARE(side.outcome.message, single.outcome.message);
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+    }
+
+    // A slot's folder is the job's own: whatever stands at its name is never written through.
+    void plantedSlotFolders_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a folder") << "link";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a folder open to all") << "open";
+    }
+    void plantedSlotFolders()
+    {
+        QFETCH(QString, planted);
+        Inputs inputs;
+        for (int i = 0; i < 6; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(60, 40, i));
+        const WorkFolder::Prepared work = WorkFolder::PrepareIn(inputs.sandbox.tempBase());
+        QVERIFY2(work.ok(), qPrintable(work.error));
+        const QString slot = work.path + QStringLiteral("/slot-2");
+        const QString elsewhere = inputs.sandbox.mkdir(QStringLiteral("elsewhere"));
+        if (planted == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, slot));
+        else if (planted == QLatin1String("file"))
+            QVERIFY(writeFile(slot, "mine"));
+        else
+            QVERIFY(QDir().mkdir(slot) && QFile::setPermissions(slot, QFileDevice::Permissions(0x7777)));
+
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        single.start();
+        Run side(inputs, QStringLiteral("side"), 4, SizeMode::Full, false);
+        // Watched while the job runs: what it writes it removes at the end.
+        QStringList writtenThrough;
+        bool leftOpen = false;
+        side.host.onYield = [&] {
+            writtenThrough << entriesOf(elsewhere);
+            leftOpen |= planted == QLatin1String("open") && QFileInfo::exists(slot + QStringLiteral("/webp.bat"))
+                && modeOf(slot) != 0700;
+        };
+        side.start();
+        QCOMPARE(writtenThrough, QStringList());
+        QVERIFY2(!leftOpen, "a slot's folder was used open to others");
+        QCOMPARE(side.outcome.message, QStringLiteral("Done."));
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+        QCOMPARE(entriesOf(elsewhere), QStringList());
+        if (planted == QLatin1String("file"))
+            QCOMPARE(readFile(slot), QByteArray("mine"));
+        else if (planted == QLatin1String("link"))
+            QVERIFY(QFileInfo(slot).isSymLink());
+        else
+            QVERIFY(!QFileInfo::exists(slot));  // made private, used and removed
+    }
+
+    // Pictures that together exceed the budget still join: the later ones wait for room.
+    void budgetMakesDecodesWait_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<int>("most");
+        // Each picture holds 400 × 300 × 4 = 480000 bytes once decoded.
+        QTest::newRow("two fit") << qint64(1000000) << 2;
+        QTest::newRow("each larger than the budget, so alone") << qint64(1000) << 1;
+    }
+    void budgetMakesDecodesWait()
+    {
+        QFETCH(qint64, budget);
+        QFETCH(int, most);
+        Inputs inputs;
+        for (int i = 0; i < 8; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(400, 300, i));
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        single.start();
+
+        Run side(inputs, QStringLiteral("side"), 8, SizeMode::Full, false);
+        side.settings.decodeBudget = budget;
+        int seen = 0;
+        side.host.onYield = [&] { seen = std::max(seen, markersNow(inputs.work())); };
+        side.start();
+        QVERIFY2(seen <= most, qPrintable(QStringLiteral("%1 decodes ran at once").arg(seen)));
+        QVERIFY(seen >= 1);
+        QCOMPARE(side.outcome.message, QStringLiteral("Done."));
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+    }
+
+    // A stop while decodes run side by side ends them all and leaves nothing half made.
+    void stopDuringDecodes_data()
+    {
+        QTest::addColumn<SizeMode>("mode");
+        QTest::newRow("full size") << SizeMode::Full;
+        QTest::newRow("reduced size") << SizeMode::Reduced;
+    }
+    void stopDuringDecodes()
+    {
+        QFETCH(SizeMode, mode);
+        Inputs inputs;
+        for (int i = 0; i < 6; ++i)
+            inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(1200, 900, i));
+        Run side(inputs, QStringLiteral("side"), 4, mode, false);
+        // Quit as the window's closing would, once several decodes are under way.
+        bool quit = false;
+        int runningAtQuit = 0;
+        side.host.onYield = [&] {
+            const int running = markersNow(inputs.work());
+            if (!quit && running >= 2) {
+                quit = true;
+                runningAtQuit = running;
+                QCoreApplication::exit(0);
+            }
+        };
+        side.start();
+        PidCleanup cleanup;
+        const QList<qint64> left = processesUnder(inputs.sandbox.root());
+        for (const qint64 pid : left)
+            cleanup.add(pid);
+        runApplicationAgain();
+
+        QVERIFY2(quit, "the job ended before two decodes ran at once");
+        QVERIFY(runningAtQuit >= 2);
+        QVERIFY2(left.isEmpty(), "processes of the job outlived it");
+        QCOMPARE(side.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(side.outcome.message.contains(QStringLiteral("stopped")), qPrintable(side.outcome.message));
+        QCOMPARE(strays(inputs.work()), QStringList());
+        QCOMPARE(entriesOf(side.out), QStringList());
+        // Every picture left in the work folder is whole, and no input's bitmap made ahead stays.
+        for (const QString &name : entriesOf(inputs.work())) {
+            QVERIFY2(!(name.startsWith(QLatin1Char('p')) && name.endsWith(QLatin1String(".bmp"))), qPrintable(name));
+            if (!name.endsWith(QLatin1String(".png")) && !name.endsWith(QLatin1String(".bmp")))
+                continue;
+            const QImage image(inputs.work() + QLatin1Char('/') + name);
+            QVERIFY2(image.size() == QSize(1200, 900), qPrintable(name + QStringLiteral(" is not whole")));
+        }
+    }
+
+    // The slot's script with the conversion: a name sh would read as code stays a name.
+    void slotScriptConverts()
+    {
+        Sandbox sandbox;
+        const QString work = sandbox.mkdir(QStringLiteral("w $x"));
+        QVERIFY(QFile::copy(dwebpPath(), work + QStringLiteral("/dwebp.exe")));
+        QVERIFY(QFile::copy(converterPath(), work + QStringLiteral("/nconvert.exe")));
+        const QString input = sandbox.path(QStringLiteral("it's `a` $(b).webp"));
+        const QImage picture = makePicture(21, 13, 2);
+        writeWebp(picture, input);
+        const QString png = work + QStringLiteral("/it's `a` $(b).png");
+        writeFile(work + QStringLiteral("/temp_file.tmp"), "Varnelle\r\n");
+        writeFile(work + QStringLiteral("/webp.bat"),
+                  DecodeSlots::ScriptText(work, input, png, true).toUtf8());
+        const RunResult r = run(QStringLiteral("/bin/sh"), {QStringLiteral("webp.bat")}, work);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(describe(r)));
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/temp_file.tmp")));
+        const QImage bitmap(work + QStringLiteral("/it's `a` $(b).bmp"));
+        QCOMPARE(bitmap.size(), picture.size());
+        QCOMPARE(firstDifference(bitmap.convertToFormat(QImage::Format_RGB32),
+                                 picture.convertToFormat(QImage::Format_RGB32)),
+                 QString());
+
+        // No PNG, no conversion: the marker still goes.
+        QVERIFY(QFile::remove(work + QStringLiteral("/it's `a` $(b).bmp")));
+        writeFile(input, "no picture");
+        writeFile(work + QStringLiteral("/temp_file.tmp"), "Varnelle\r\n");
+        writeFile(work + QStringLiteral("/webp.bat"), DecodeSlots::ScriptText(work, input, png, true).toUtf8());
+        run(QStringLiteral("/bin/sh"), {QStringLiteral("webp.bat")}, work);
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/temp_file.tmp")));
+        QVERIFY(!QFileInfo::exists(png));
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/it's `a` $(b).bmp")));
+    }
+};
+
+QTEST_MAIN(TestDecodeSlots)
+#include "test_decodeslots.moc"

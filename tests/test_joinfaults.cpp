@@ -1,0 +1,448 @@
+// Faults a new user meets on the command line, shown through the engine that both front ends
+// share: inputs the job would destroy, work files left behind, two jobs in one output folder,
+// wrong reasons, a stop told as a failure, names that fake lines.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include "JobFixture.h"
+#include "RecordingHost.h"
+#include "TestSupport.h"
+#include "join/JoinJob.h"
+#include "join/ToolSet.h"
+#include "platform/OutputFolderLock.h"
+#include "platform/ToolProcess.h"
+#include "platform/WorkFolder.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Stopped = QStringLiteral("No joined.webp was made: the job was stopped.");
+
+
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 x = 7;
+    for (int y = 0; y < side; ++y)
+        for (int col = 0; col < side; ++col) {
+            x = x * 1664525u + 1013904223u;
+            image.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
+        }
+    return image;
+}
+
+// After a test has quit the application (a closing window), lets the next one run loops again.
+void runApplicationAgain()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+const QStringList OnlyTheLock{QStringLiteral("tessaline.lock")};
+
+}  // namespace
+
+class TestJoinFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    // An input that is one of the files the job replaces before reading its inputs is refused
+    // up front, whatever path names it, and stays as it was.
+    void inputTheJobWouldReplace_data()
+    {
+        QTest::addColumn<QString>("placed");  // where the input's bytes are, in the sandbox
+        QTest::addColumn<QString>("listed");  // the path given to the job; empty: placed itself
+        QTest::addColumn<bool>("hardLink");   // listed is a hard link to placed, else a symbolic one
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("advice");
+        const QString rename = QStringLiteral("Rename it, or choose another output folder");
+        const QString move = QStringLiteral("Move it to another folder");
+        QTest::newRow("joined.png, full size") << "out/joined.png" << "" << false << false << rename;
+        QTest::newRow("joined.png, reduced size") << "out/joined.png" << "" << false << true << rename;
+        QTest::newRow("joined.bmp, reduced size") << "out/joined.bmp" << "" << false << true << rename;
+        QTest::newRow("a strip") << "out/joined-2.png" << "" << false << true << rename;
+        QTest::newRow("a strip's bitmap") << "out/joined-1.bmp" << "" << false << false << rename;
+        QTest::newRow("the encoder's temporary name") << "out/.joined-Ab12Cd.webp" << "" << false << false << rename;
+        QTest::newRow("the joiner's temporary name") << "out/.pngjoin-x1Y2z3" << "" << false << false << rename;
+        QTest::newRow("hard link to joined.png") << "out/joined.png" << "in/x.webp" << true << false << rename;
+        QTest::newRow("symbolic link to joined.bmp") << "out/joined.bmp" << "in/x.webp" << false << true << rename;
+        QTest::newRow("a file in the work folder") << "WORK/c.png" << "" << false << false << move;
+        QTest::newRow("link into the work folder") << "WORK/a.webp" << "in/w.webp" << false << true << move;
+    }
+    void inputTheJobWouldReplace()
+    {
+        QFETCH(QString, placed);
+        QFETCH(QString, listed);
+        QFETCH(bool, hardLink);
+        QFETCH(bool, reduced);
+        QFETCH(QString, advice);
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        if (placed.startsWith(QStringLiteral("WORK/"))) {
+            const QString work = preparedWorkFolder();
+            QCOMPARE(work, job.work());
+            placed = QDir(job.sandbox.root()).relativeFilePath(work + placed.mid(4));
+        }
+        const QString placedPath = job.sandbox.path(placed);
+        writeWebp(makePicture(5, 3, 2), placedPath);
+        const QByteArray bytes = readFile(placedPath);
+        QString input = placedPath;
+        if (!listed.isEmpty()) {
+            input = job.sandbox.path(listed);
+            const QByteArray from = QFile::encodeName(placedPath), to = QFile::encodeName(input);
+            QCOMPARE(hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
+        }
+        job.settings.rows << input;
+        if (reduced) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 50;
+        }
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the file \"%1\" would be lost: ").arg(input)),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(advice), qPrintable(job.outcome.message));
+        // Named by another path: the job's file it is, too.
+        if (input != placedPath && !placed.contains(QStringLiteral("tessaline-")))
+            QVERIFY2(job.outcome.message.contains(placedPath), qPrintable(job.outcome.message));
+        QCOMPARE(readFile(placedPath), bytes);
+        QVERIFY(!QFileInfo::exists(job.out + QStringLiteral("/joined.webp")));
+        // Refused before anything was decoded.
+        QCOMPARE(job.host.progress.last().text, QStringLiteral("Progress Bar"));
+        QCOMPARE(job.host.progress.size(), 1);
+    }
+
+    // joined.webp is read before the new result replaces it: the last result joined with one
+    // more picture is a normal use.
+    void lastResultJoinedAgain_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full size") << false;
+        QTest::newRow("reduced size") << true;
+    }
+    void lastResultJoinedAgain()
+    {
+        QFETCH(bool, reduced);
+        Job job;
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(5, 4, 2));
+        job.start();
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        const QImage first = job.result();
+        QCOMPARE(first.size(), QSize(11, 4));
+
+        Job again;
+        again.settings = job.settings;
+        again.settings.rows = {job.out + QStringLiteral("/joined.webp")};
+        again.add(QStringLiteral("c.webp"), makePicture(3, 4, 3));
+        again.start();
+        QCOMPARE(again.outcome.status, JobOutcome::Status::Made);
+        QCOMPARE(again.outcome.message, QStringLiteral("Done."));
+        const QImage joined = job.result();
+        QCOMPARE(joined.size(), QSize(14, 4));
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
+    // Whatever the outcome, the job leaves nothing of its own in the work folder but its lock
+    // file, and says which stage runs after the per-input progress.
+    void workFolderClearedAndStagesSaid_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("joinable");
+        QTest::addColumn<QStringList>("stages");
+        const QStringList both{QStringLiteral("Joining..."), QStringLiteral("Encoding joined.webp...")};
+        QTest::newRow("full size, made") << false << true << both;
+        QTest::newRow("reduced size, made") << true << true << both;
+        QTest::newRow("full size, nothing to join") << false << false << QStringList();
+        QTest::newRow("reduced size, nothing to join") << true << false << QStringList();
+    }
+    void workFolderClearedAndStagesSaid()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(bool, joinable);
+        QFETCH(QStringList, stages);
+        Job job;
+        if (reduced) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 50;
+        }
+        if (joinable) {
+            job.add(QStringLiteral("a.webp"), makePicture(40, 30, 1));
+            job.add(QStringLiteral("b.webp"), makePicture(30, 40, 2));
+        } else {
+            job.addBytes(QStringLiteral("a.webp"), "no picture");
+        }
+        job.start();
+        QCOMPARE(job.outcome.status, joinable ? JobOutcome::Status::Made : JobOutcome::Status::NotMade);
+        QCOMPARE(entriesOf(job.work()), OnlyTheLock);
+        QCOMPARE(job.host.stages, stages);
+    }
+
+    // A stop at any stage (the application quitting, as when the window closes) is said as a
+    // stop, and the work folder is cleared.
+    void stopSaidAsStop_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("stopAt");  // a stage, or "decode" for the first input's decode
+        QTest::newRow("full size, decoding") << false << "decode";
+        QTest::newRow("full size, joining") << false << "Joining...";
+        QTest::newRow("full size, encoding") << false << "Encoding joined.webp...";
+        QTest::newRow("reduced size, decoding") << true << "decode";
+        QTest::newRow("reduced size, joining") << true << "Joining...";
+        QTest::newRow("reduced size, encoding") << true << "Encoding joined.webp...";
+    }
+    void stopSaidAsStop()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(QString, stopAt);
+        Job job;
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.add(QStringLiteral("a.webp"), makePicture(40, 30, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(30, 40, 2));
+        // Quitting ends the next wait for a tool.
+        bool quit = false;
+        const auto stop = [&] {
+            if (!quit) {
+                quit = true;
+                QCoreApplication::exit(0);
+            }
+        };
+        if (stopAt == QStringLiteral("decode"))
+            job.host.onYield = stop;
+        else
+            job.host.onStage = [&](const QString &stage) {
+                if (stage == stopAt)
+                    stop();
+            };
+        job.start();
+        runApplicationAgain();
+        QVERIFY(quit);
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.startsWith(Stopped), qPrintable(job.outcome.message));
+        QVERIFY2(!job.outcome.message.contains(QStringLiteral("could not")), qPrintable(job.outcome.message));
+        QVERIFY(!QFileInfo::exists(job.out + QStringLiteral("/joined.webp")));
+        QCOMPARE(entriesOf(job.work()).join(", "), OnlyTheLock.join(", "));
+    }
+
+    // Two jobs with different work folders into one output folder: the second waits, says so,
+    // and joins when the first is done; both results are whole.
+    void secondJobWaitsForTheOutputFolder()
+    {
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(5, 4, 2));
+        Sandbox otherTemp;  // the TEMP of this process from here on; the first job's is set again below
+        const QString other = otherTemp.path(QStringLiteral("c.webp"));
+        writeWebp(makePicture(3, 7, 3), other);
+        qputenv("TEMP", QFile::encodeName(job.sandbox.tempBase()));
+
+        QProcess second;
+        PidCleanup cleanup;
+        QByteArray secondErr;
+        bool started = false;
+        job.host.onYield = [&] {
+            if (started)
+                return;
+            started = true;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TEMP"), otherTemp.tempBase());
+            second.setProcessEnvironment(env);
+            second.start(tessalinePath(), {QStringLiteral("join"), QStringLiteral("--output"), job.out, other});
+            if (!second.waitForStarted(10000))
+                return;
+            cleanup.add(second.processId());
+            const QByteArray waiting = OutputFolderLock::WaitingText.toUtf8();
+            for (int i = 0; i < 60 && !secondErr.contains(waiting) && second.state() == QProcess::Running; ++i) {
+                second.waitForReadyRead(500);
+                secondErr += second.readAllStandardError();
+            }
+        };
+        job.start();
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(job.result().size(), QSize(11, 4));
+        QVERIFY2(secondErr.contains(OutputFolderLock::WaitingText.toUtf8()), secondErr.constData());
+        QVERIFY(second.waitForFinished(60000));
+        secondErr += second.readAllStandardError();
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(secondErr.endsWith("Done.\n"), secondErr.constData());
+        QCOMPARE(job.result().size(), QSize(3, 7));
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
+    // The work folder's faults are named as such, never as the inputs' own.
+    void workFolderBlamed_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("a name too long for the decoded picture") << false;
+        QTest::newRow("a full disk") << true;
+    }
+    void workFolderBlamed()
+    {
+        QFETCH(bool, fullDisk);
+        Job job;
+        job.add(QStringLiteral("small.webp"), makePicture(4, 4, 1));
+        QString lost;
+        QString reason;
+        bool mounted = false;
+        const auto unmountDisk = qScopeGuard([&] {
+            if (mounted)
+                unmount(job.sandbox.tempBase());
+        });
+        if (fullDisk) {
+            if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=16m")))
+                QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+            mounted = true;
+            const QString work = preparedWorkFolder();
+            // Room for the tools and small files, not for the large picture's PNG.
+            qint64 room = 16 * 4096;
+            for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64,
+                           ToolSet::Decoder64})
+                room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
+            struct statvfs fs;
+            QCOMPARE(::statvfs(QFile::encodeName(work).constData(), &fs), 0);
+            const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+            QVERIFY(free > room);
+            QVERIFY(writeFile(job.sandbox.tempBase() + QStringLiteral("/filler"), QByteArray(free - room, '\0')));
+            lost = QStringLiteral("large.webp");
+            job.add(QStringLiteral("large.webp"), noise(700));
+            reason = QStringLiteral("the disk of the work folder \"%1\" is full").arg(work);
+        } else {
+            // No extension: the PNG's name is four bytes longer than the input's.
+            lost = QString(253, QLatin1Char('n'));
+            const QString input = job.in + QLatin1Char('/') + lost;
+            // Written under a short name first: the fixture's own files would not fit the long one.
+            QVERIFY(QFile::rename(job.add(QStringLiteral("long.webp"), makePicture(3, 4, 2)), input));
+            job.settings.rows.last() = input;
+            reason = QStringLiteral("its name is too long for a file in the work folder");
+        }
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QVERIFY2(job.outcome.message.contains(lost + QStringLiteral(": ") + reason), qPrintable(job.outcome.message));
+        QVERIFY2(!job.outcome.message.contains(QStringLiteral("decode")), qPrintable(job.outcome.message));
+        // A full disk loses an input that has no fault of its own: never "Done." then.
+        QCOMPARE(job.outcome.message.startsWith(QStringLiteral("Done.")), !fullDisk);
+        QCOMPARE(job.result().size(), QSize(4, 4));
+    }
+
+    // A canvas too large is refused naming the inputs whose sizes make it so.
+    void canvasRefusalNamesInputs_data()
+    {
+        QTest::addColumn<QList<QSize>>("claims");  // an empty size: a real small picture
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QString>("named");
+        const QString huge = QStringLiteral("16383 × 16383 pixels");
+        QTest::newRow("one tiny file claiming a huge picture")
+            << QList<QSize>{{}, {16383, 16383}, {}} << false << QStringLiteral("This file makes it too large: f1.webp (%1).").arg(huge);
+        QTest::newRow("up and down") << QList<QSize>{{}, {}, {16383, 16383}} << true
+                                     << QStringLiteral("This file makes it too large: f2.webp (%1).").arg(huge);
+        QTest::newRow("three claims: two must go")
+            << QList<QSize>{{16383, 16383}, {16383, 16383}, {16383, 16383}} << false
+            << QStringLiteral("These files make it too large: f0.webp (%1), f1.webp (%1).").arg(huge);
+        QTest::newRow("wide and tall: the tall one")
+            << QList<QSize>{{16000, 100}, {100, 16383}, {16000, 100}} << false
+            << QStringLiteral("This file makes it too large: f1.webp (100 × 16383 pixels).");
+    }
+    void canvasRefusalNamesInputs()
+    {
+        QFETCH(QList<QSize>, claims);
+        QFETCH(bool, vertical);
+        QFETCH(QString, named);
+        Job job;
+        job.settings.vertical = vertical;
+        for (int i = 0; i < claims.size(); ++i) {
+            const QString name = QStringLiteral("f%1.webp").arg(i);
+            if (claims[i].isEmpty())
+                job.add(name, makePicture(20, 10, i));
+            else
+                job.addBytes(name, claimedWebp(claims[i].width(), claims[i].height()));
+        }
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QVERIFY2(job.outcome.message.endsWith(named), qPrintable(job.outcome.message));
+        QCOMPARE(entriesOf(job.out), QStringList());
+    }
+
+    // A control character in a name shows as '?' in the left-out list and the progress line: it
+    // cannot start a line of its own.
+    void leftOutNamesShownPlainly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new line") << QStringLiteral("x\ny.webp: faked.webp") << QStringLiteral("x?y.webp: faked.webp");
+        QTest::newRow("carriage return") << QStringLiteral("x\ry.webp") << QStringLiteral("x?y.webp");
+        QTest::newRow("escape") << QStringLiteral("x\033[2Jy.webp") << QStringLiteral("x?[2Jy.webp");
+        QTest::newRow("tab") << QStringLiteral("x\ty.webp") << QStringLiteral("x?y.webp");
+    }
+    void leftOutNamesShownPlainly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(4, 4, 1));
+        job.addBytes(QStringLiteral("") + name, "no picture");
+        job.start();
+        const QStringList lines = job.outcome.message.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(2), QStringLiteral("This file was left out:"));
+        QVERIFY2(lines.at(3).startsWith(shown + QStringLiteral(": ")), qPrintable(lines.at(3)));
+        // The progress line names it the same way.
+        QCOMPARE(job.host.progress.at(job.host.progress.size() - 2).text, QStringLiteral("Processing: ") + shown);
+    }
+
+    // A private work folder in place of the usual one is said once, when the job starts.
+    void privateWorkFolderSaid()
+    {
+        Job job;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            if (!runtime.isEmpty())
+                qputenv("XDG_RUNTIME_DIR", runtime);
+        });
+        // Not ours: a link where our folder should be.
+        QVERIFY(QDir().mkpath(job.sandbox.tempBase()));
+        QVERIFY(QFile::link(job.sandbox.root(), job.work()));
+        job.add(QStringLiteral("a.webp"), makePicture(4, 4, 1));
+        job.start();
+        const WorkFolder::Prepared used = WorkFolder::Prepare();
+        QVERIFY(!used.note.isEmpty());
+        QCOMPARE(job.messages(), (QStringList{used.note, QStringLiteral("Done.")}));
+        QVERIFY2(used.note.contains(job.work()) && used.note.contains(used.path), qPrintable(used.note));
+        QCOMPARE(entriesOf(used.path), OnlyTheLock);
+    }
+
+    // The last resort of a program ending on a second stop signal: every live tool's group,
+    // grandchildren included, is killed at once.
+    void allGroupsKilledAtOnce()
+    {
+        Sandbox sandbox;
+        const QString pidFile = sandbox.path(QStringLiteral("pid"));
+        ToolProcess tool;
+        PidCleanup cleanup;
+        tool.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $! > \"$1\"; wait"), QStringLiteral("sh"), pidFile});
+        QVERIFY(tool.waitForStarted(10000));
+        cleanup.add(tool.processId());
+        QVERIFY(waitUntil([&] { return !readFile(pidFile).trimmed().isEmpty(); }));
+        const qint64 grandchild = readFile(pidFile).trimmed().toLongLong();
+        cleanup.add(grandchild);
+        QVERIFY(processRuns(grandchild));
+        ToolProcess::KillAllGroupsNow();
+        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(waitUntil([&] { return !processRuns(grandchild); }));
+    }
+};
+
+QTEST_MAIN(TestJoinFaults)
+#include "test_joinfaults.moc"
