@@ -19,6 +19,7 @@
 
 #include <QScopeGuard>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -164,6 +165,45 @@ private:
     QObject *m_target;
     std::function<void()> m_then;
 };
+
+// A drag entering the list and dropped at once; true when the drop was taken.
+bool DropOn(QWidget *surface, QMimeData *data)
+{
+    QDragEnterEvent enter(surface->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &enter);
+    QDropEvent drop(surface->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &drop);
+    return drop.isAccepted();
+}
+
+// The child's part of closingEndsTheGathering: drops a folder and a file on the window, closes
+// it (or quits) while the folder is gathered, and prints what the window holds afterwards.
+int closingChild()
+{
+    int argc = 1;
+    char name[] = "test_mainwindow_drag";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const QString how = qEnvironmentVariable("CHILD_MODE");
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    window.show();
+    const std::unique_ptr<QMimeData> data(
+        DragData({QStringLiteral("path:R"), QStringLiteral("path:x.webp")}, qEnvironmentVariable("CHILD_FOLDER")));
+    CallWatch watch(&window, [&] {
+        QTimer::singleShot(0, &window, [&] {
+            if (how == QLatin1String("close"))
+                window.close();
+            else
+                QCoreApplication::quit();
+        });
+    });
+    QTimer::singleShot(0, &window, [&] { DropOn(window.ListView1->viewport(), data.get()); });
+    const int code = app.exec();
+    std::printf("rows %d, messages %d, pending %d\n", window.rowCount(), int(fixture.messages().size()),
+                int(window.dropPending()));
+    return code;
+}
 
 }  // namespace
 
@@ -365,13 +405,6 @@ private slots:
         QWidget *surface = window.ListView1->viewport();
         const std::unique_ptr<QMimeData> folder(DragData({QStringLiteral("path:R")}, root));
         const std::unique_ptr<QMimeData> file(DragData({QStringLiteral("path:x.webp")}, root));
-        const auto dropOn = [&](QMimeData *data) {
-            QDragEnterEvent enter(surface->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(surface, &enter);
-            QDropEvent drop(surface->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(surface, &drop);
-            return drop.isAccepted();
-        };
         // The second drop comes from a timer started as the first drop's handling begins, so it
         // arrives while the folder is being gathered.
         int rowsBeforeSecond = -1;
@@ -379,15 +412,41 @@ private slots:
         CallWatch watch(&window, [&] {
             QTimer::singleShot(0, &window, [&] {
                 rowsBeforeSecond = window.rowCount();
-                secondAccepted = dropOn(file.get());
+                secondAccepted = DropOn(surface, file.get());
             });
         });
-        QVERIFY(dropOn(folder.get()));
+        QVERIFY(DropOn(surface, folder.get()));
         QVERIFY(waitUntil([&] { return !window.dropPending(); }));
         QVERIFY(secondAccepted);
         QCOMPARE(rowsBeforeSecond, 0);
         QCOMPARE(window.rows(), (QStringList{root + "/x.webp", root + "/R/a.webp", root + "/R/A/b.webp",
                                              root + "/R/B/c.webp", root + "/R/C/d.webp"}));
+    }
+
+    void closingEndsTheGathering_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the window closed") << "close";
+        QTest::newRow("the application quitting") << "quit";
+    }
+
+    // Closing the window while a dropped folder is gathered ends the drop at once: nothing more
+    // is added, and the program ends. Once the application quits every later event loop returns
+    // at once, so this runs in a child process of its own.
+    void closingEndsTheGathering()
+    {
+        QFETCH(QString, how);
+        Sandbox sandbox;
+        const QString root = sandbox.mkdir(QStringLiteral("drop"));
+        QStringList tree{QStringLiteral("x.webp")};
+        for (int i = 0; i < 20; ++i)
+            tree << QStringLiteral("R/F%1/G/p.webp").arg(i);
+        MakeTree(root, tree);
+        const RunResult child = runWithVariables(QCoreApplication::applicationFilePath(), {},
+                                                 {{"CHILD_MODE", how.toUtf8()}, {"CHILD_FOLDER", root.toUtf8()}},
+                                                 60000);
+        QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child)));
+        QCOMPARE(QString::fromLocal8Bit(child.out), QStringLiteral("rows 0, messages 0, pending 0\n"));
     }
 
     void moves_data()
@@ -670,5 +729,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindowDrag)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("CHILD_MODE"))
+        return closingChild();
+    QApplication app(argc, argv);
+    TestMainWindowDrag test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_mainwindow_drag.moc"
