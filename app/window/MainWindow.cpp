@@ -115,6 +115,7 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     connectSettings();
     connectListEditing();
     connectSampleFiles();
+    connectListDrag();
     Form_Load();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,11 +15,13 @@ class ArrowButton;
 class ProgressBar;
 class Dialogs;
 class QGroupBox;
+class QDropEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
+class ListDragEvents;
 class SettingsStore;
 class Trap;
 
@@ -131,6 +134,33 @@ private:
     void applyPointer();
     void tell(const QString &text);
     QList<QPushButton *> pushButtons() const;
+
+    // Drag and drop onto the list, and moving a row by dragging it (ListDrag.cpp).
+public:
+    // True from a drop until its paths have been added (dropped folders are gathered later).
+    bool dropPending() const { return m_dropsPending > 0; }
+    // A mouse button went down over the list and has not come up.
+    bool dragArmed() const { return m_dragArmed; }
+
+private:
+    friend class ListDragEvents;
+    void connectListDrag();
+    // The action a drag over the list gets: a copy of local files, otherwise none.
+    Qt::DropAction ListView1_OLEDragOver(const QDropEvent &event) const;
+    void ListView1_OLEDragDrop(QDropEvent &event);
+    void addDroppedPaths(const QList<QByteArray> &paths);
+    void ListView1_ItemClick();
+    void ListView1_MouseDown();
+    void ListView1_MouseMove(const QPoint &position);
+    void ListView1_MouseUp();
+    void applyListPointer();
+
+    bool m_dragArmed = false;
+    bool m_dragRowSet = false;       // a row was pressed since the window opened
+    QPersistentModelIndex m_dragRow; // invalid once that row has left the list
+    bool m_dragCursorShown = false;
+    QCursor m_dragCursor{Qt::ArrowCursor};
+    int m_dropsPending = 0;
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;

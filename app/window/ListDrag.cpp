@@ -1,0 +1,296 @@
+// Two kinds of dragging over ListView1: files and folders dropped from other programs are added
+// as rows, and a row dragged with the mouse exchanges places with the rows it passes. Neither
+// makes the window busy, and neither has an error trap.
+#include "app/window/MainWindow.h"
+
+#include "app/window/Cursors.h"
+#include "filelist/DragExchange.h"
+#include "filelist/TreeFiles.h"
+#include "filelist/UnlistableNames.h"
+#include "platform/FileHelpers.h"
+#include "report/Failure.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSysInfo>
+#include <QTreeWidget>
+#include <QUrl>
+#include <optional>
+
+#include <sys/stat.h>
+
+// Hands the list's events to the window's handlers before the list itself sees them.
+class ListDragEvents final : public QObject
+{
+public:
+    explicit ListDragEvents(MainWindow &window) : QObject(&window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QTreeWidget *list = m_window.ListView1;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // The list's own drop handling never runs: it would insert rows of its own.
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            const Qt::DropAction action = m_window.ListView1_OLEDragOver(*drag);
+            if (action == Qt::IgnoreAction) {
+                drag->ignore();
+            } else {
+                drag->setDropAction(action);
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            return true;
+        case QEvent::Drop:
+            m_window.ListView1_OLEDragDrop(*static_cast<QDropEvent *>(event));
+            return true;
+        case QEvent::CursorChange:
+            // The window has just set the list's pointer (busy or not): the drag cursor shows
+            // only when it is not busy.
+            if (watched == list)
+                m_window.applyListPointer();
+            return false;
+        default:
+            break;
+        }
+        if (watched != list->viewport())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_window.ListView1_MouseDown();
+            return false;  // the list makes the pressed row current, then says which it was
+        case QEvent::MouseButtonRelease:
+            m_window.ListView1_MouseUp();
+            return false;
+        case QEvent::MouseMove:
+            if (!m_window.m_dragArmed)
+                return false;
+            {
+                const auto *mouse = static_cast<QMouseEvent *>(event);
+                m_window.ListView1_MouseMove(mouse->position().toPoint());
+            }
+            // While armed the move is ours alone: the list would select rows as it passes them.
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    MainWindow &m_window;
+};
+
+namespace {
+
+// A file URL names a file of this machine: no host, "localhost" or this machine's name, and an
+// absolute path.
+bool IsLocalFileUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("file"))
+        return false;
+    const QString host = url.host();
+    if (!host.isEmpty() && host != QLatin1String("localhost")
+        && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+        return false;
+    return url.path().startsWith(QLatin1Char('/'));
+}
+
+// The dropped paths as the bytes the file system knows them by, in the order given; nothing
+// when the data is not a list of local files (text, remote addresses, or a mixture).
+std::optional<QList<QByteArray>> DroppedPaths(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty())
+        return std::nullopt;
+    QList<QByteArray> paths;
+    for (const QUrl &url : urls) {
+        if (!IsLocalFileUrl(url))
+            return std::nullopt;
+        // Decoded by hand: a name that is not UTF-8 would otherwise lose its bytes.
+        paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    }
+    return paths;
+}
+
+// A copy, or failing that a link; never a move, which would tell the program the files came
+// from that they have been taken away (a file manager then deletes them).
+Qt::DropAction SafeAction(Qt::DropActions possible)
+{
+    if (possible & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (possible & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+// A dropped path that is not UTF-8 cannot become a row: counted as the folder scan counts names.
+void CountUnlistable(const QByteArray &path, UnlistableNames &unlistable)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    // The folder may be no UTF-8 either: shown byte by byte.
+    const QString folder = ShownBytes(path.left(qMax<qsizetype>(slash, 1)));
+    const QByteArray name = path.mid(slash + 1);
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        unlistable.addFolder(folder, name);
+    else
+        unlistable.addFile(folder, name);
+}
+
+}  // namespace
+
+void MainWindow::connectListDrag()
+{
+    auto *events = new ListDragEvents(*this);
+    ListView1->installEventFilter(events);
+    ListView1->viewport()->installEventFilter(events);
+    ListView1->setAcceptDrops(true);
+    ListView1->viewport()->setAcceptDrops(true);
+    // Rows move only by the exchange below; the list neither drags rows out nor edits them.
+    ListView1->setDragEnabled(false);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(ListView1, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
+}
+
+Qt::DropAction MainWindow::ListView1_OLEDragOver(const QDropEvent &event) const
+{
+    if (!DroppedPaths(event.mimeData()))
+        return Qt::IgnoreAction;
+    return SafeAction(event.possibleActions());
+}
+
+void MainWindow::ListView1_OLEDragDrop(QDropEvent &event)
+{
+    const std::optional<QList<QByteArray>> paths = DroppedPaths(event.mimeData());
+    const Qt::DropAction action = paths ? SafeAction(event.possibleActions()) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
+    // The program that dragged waits for the drop to return: a large folder is gathered after.
+    ++m_dropsPending;
+    QMetaObject::invokeMethod(
+        this,
+        [this, dropped = *paths] {
+            addDroppedPaths(dropped);
+            --m_dropsPending;
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
+{
+    UnlistableNames unlistable;
+    bool stopping = false;
+    // The window stays live while a folder is gathered; closing it ends the drop.
+    const YieldOrStop yield = [&] {
+        stopping = stopping || !yieldUnlessQuitting();
+        return !stopping;
+    };
+    for (const QByteArray &bytes : paths) {
+        if (!IsValidUtf8(bytes)) {
+            CountUnlistable(bytes, unlistable);
+            continue;
+        }
+        const QString path = QString::fromUtf8(bytes);
+        if (!IsDirectory(path)) {
+            // A dropped file is added whatever it is.
+            appendRow(path);
+            continue;
+        }
+        // A failure ends this folder's gathering with what was found so far; the drop goes on.
+        const QStringList files = FilesOfTree(path, QStringLiteral("*.*"), yield, &unlistable);
+        if (stopping)
+            return;
+        for (const QString &file : files)
+            appendRow(file);
+    }
+    if (!unlistable.isEmpty())
+        tell(unlistable.message());
+}
+
+void MainWindow::ListView1_ItemClick()
+{
+    // Read at every press, so a drag.ico put beside the program is used at once.
+    const QString iconPath = m_setup.programFolder + QStringLiteral("/drag.ico");
+    m_dragCursor = QCursor(Qt::ArrowCursor);
+    if (RegularFileExists(iconPath)) {
+        try {
+            m_dragCursor = LoadCursorFile(iconPath);
+        } catch (const Failure &) {
+            // An unreadable icon leaves the arrow: nothing here reports.
+        }
+    }
+    m_dragCursorShown = true;
+    applyListPointer();
+    m_dragRow = QPersistentModelIndex(ListView1->currentIndex().siblingAtColumn(0));
+    m_dragRowSet = true;
+}
+
+void MainWindow::ListView1_MouseDown()
+{
+    m_dragArmed = true;
+    // The list scrolls only as the drag says: not to the pressed row, not to the current one.
+    ListView1->setAutoScroll(false);
+}
+
+void MainWindow::ListView1_MouseUp()
+{
+    m_dragArmed = false;
+    ListView1->setAutoScroll(true);
+    m_dragCursorShown = false;
+    applyListPointer();
+}
+
+void MainWindow::ListView1_MouseMove(const QPoint &position)
+{
+    if (!m_dragArmed)
+        return;
+    using namespace DragExchange;
+    int dragged = NoRow;
+    if (m_dragRowSet)
+        dragged = m_dragRow.isValid() ? m_dragRow.row() + 1 : GoneRow;
+    QTreeWidgetItem *hover = ListView1->itemAt(position);
+    const int hovered = hover ? ListView1->indexOfTopLevelItem(hover) + 1 : NoRow;
+    const Step step = Move(rows(), dragged, hovered, QCursor::pos().y());
+    if (step.outcome == Outcome::DraggedGone) {
+        // The dragged row was removed or the list cleared: this drag is over.
+        m_dragRowSet = false;
+        m_dragRow = QPersistentModelIndex();
+        ListView1_MouseUp();
+        return;
+    }
+    // Busy: rows are not moved, as Move Up and Move Down refuse.
+    if (step.outcome != Outcome::Exchanged || m_pointer == Pointer::Hourglass)
+        return;
+    for (int i = 0; i < step.rows.size(); ++i) {
+        QTreeWidgetItem *item = ListView1->topLevelItem(i);
+        if (item->text(0) != step.rows[i])
+            item->setText(0, step.rows[i]);
+    }
+    const QModelIndex current = ListView1->model()->index(step.current - 1, 0);
+    ListView1->selectionModel()->setCurrentIndex(
+        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_dragRow = QPersistentModelIndex(ListView1->model()->index(step.dragged - 1, 0));
+    if (step.scrollTo != NoRow)
+        ListView1->scrollToItem(ListView1->topLevelItem(step.scrollTo - 1), QAbstractItemView::EnsureVisible);
+}
+
+void MainWindow::applyListPointer()
+{
+    // The hourglass of a busy window covers the list; the drag cursor never replaces it.
+    QWidget *surface = ListView1->viewport();
+    if (m_dragCursorShown && m_pointer != Pointer::Hourglass)
+        surface->setCursor(m_dragCursor);
+    else
+        surface->unsetCursor();
+}
