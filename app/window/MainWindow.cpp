@@ -9,7 +9,6 @@
 #include "join/JoinJob.h"
 #include "join/Messages.h"
 #include "platform/FileHelpers.h"
-#include "platform/FileHelpers.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
