@@ -1,6 +1,7 @@
 #pragma once
-// The line labels of the join's trapped procedures, as an error report shows them. Each label a
-// user can read is defined here once; the numbers follow the statements' order in each procedure.
+// The line labels of the join's trapped procedures, as an error report shows them. Each of these
+// labels a user can read is defined here once (the window's procedures have a table of their own,
+// in the same namespace); the numbers follow the statements' order in each procedure.
 
 // The per-input steps; the full-size and reduced-size branches number them differently.
 struct RowLabels

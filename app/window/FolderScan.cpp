@@ -1,6 +1,7 @@
 // "Add All WebP File(s) In Folder": every file of a folder tree whose extension the user types.
 #include "app/window/MainWindow.h"
 
+#include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/GatherSubFolders.h"
 #include "filelist/PathJoin.h"
@@ -34,25 +35,26 @@ bool MainWindow::yieldUnlessQuitting()
 
 void MainWindow::PushButton4_Click()
 {
+    namespace L = Label::PushButton4_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton4_Click));
     QString extension;
-    trap.run(100, [&] {
+    trap.run(L::AskExtension, [&] {
         extension = m_dialogs->input(ExtensionPrompt, m_applicationTitle, QStringLiteral("mobi")).value_or(QString());
     });
-    if (trap.test(102, [&] { return extension.isEmpty(); }))
+    if (trap.test(L::CheckNoExtension, [&] { return extension.isEmpty(); }))
         return;
     QString chosen;
-    trap.run(104, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
-    if (trap.test(106, [&] { return chosen.isEmpty(); }))
+    trap.run(L::AskFolder, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
+    if (trap.test(L::CheckNoFolder, [&] { return chosen.isEmpty(); }))
         return;
 
-    trap.run(112, [&] { setPointer(Pointer::Hourglass); });
+    trap.run(L::ShowBusy, [&] { setPointer(Pointer::Hourglass); });
     QStringList folders;
-    trap.run(114, [&] { folders = QStringList{chosen}; });
+    trap.run(L::StartFolderList, [&] { folders = QStringList{chosen}; });
     UnlistableNames unlistable;
     bool stopped = false;
     // A failure here keeps the folders gathered so far: they are scanned all the same.
-    trap.run(116, [&] {
+    trap.run(L::GatherFolders, [&] {
         stopped = !GatherSubFolders(folders, true, [this] { return yieldUnlessQuitting(); }, &unlistable);
     });
     if (!stopped) {
@@ -60,21 +62,21 @@ void MainWindow::PushButton4_Click()
         // The rows come only now, all at once: rows added meanwhile by other means come first.
         for (const QString &folder : std::as_const(folders)) {
             QStringList names;
-            trap.run(122, [&] { names = ListFilesInFolder(folder, pattern, &unlistable); });
+            trap.run(L::ListFiles, [&] { names = ListFilesInFolder(folder, pattern, &unlistable); });
             for (const QString &name : std::as_const(names)) {
                 if (IsTildeName(name))
                     continue;
                 QString path;
-                trap.run(128, [&] { path = JoinPath(folder, name); });
+                trap.run(L::MakePath, [&] { path = JoinPath(folder, name); });
                 // A file that cannot be tested is reported and left out.
-                trap.run(132, [&] {
+                trap.run(L::AddExistingFile, [&] {
                     if (IsFileToAdd(path))
                         appendRow(path);
                 });
             }
         }
     }
-    trap.run(136, [&] { setPointer(Pointer::Default); });
+    trap.run(L::ShowIdle, [&] { setPointer(Pointer::Default); });
     // Names that cannot be rows are told of once, rather than dropped in silence.
     if (!stopped && !unlistable.isEmpty())
         trap.run([&] { m_dialogs->message(unlistable.message(), m_applicationTitle); });

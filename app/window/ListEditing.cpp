@@ -3,6 +3,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/window/ArrowButton.h"
+#include "app/window/WindowLabels.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
 #include "report/Failure.h"
@@ -89,23 +90,24 @@ int MainWindow::currentRow() const
 
 void MainWindow::PushButton1_Click()
 {
+    namespace L = Label::PushButton1_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton1_Click));
     QStringList chosen;
     QString title, filter;
     // The dialog allows several files; it has no read-only box to tick, and no start folder.
-    trap.run(108, [&] { title = AddTitle; });
-    trap.run(110, [&] { filter = WebPFilter; });
-    trap.run(112, [&] { chosen = m_dialogs->openFiles(title, filter, QString()); });
-    if (trap.test(114, [&] { return chosen.isEmpty(); }))
+    trap.run(L::SetTitle, [&] { title = AddTitle; });
+    trap.run(L::SetFilter, [&] { filter = WebPFilter; });
+    trap.run(L::ShowOpenDialog, [&] { chosen = m_dialogs->openFiles(title, filter, QString()); });
+    if (trap.test(L::CheckCancelled, [&] { return chosen.isEmpty(); }))
         return;
     // The dialog gives full paths, in its order: each becomes a row as it stands, however often
     // it is listed already and whatever it names.
-    if (trap.test(118, [&] { return chosen.size() == 1; })) {
-        trap.run(120, [&] { appendRow(chosen.first()); });
+    if (trap.test(L::CheckOneFile, [&] { return chosen.size() == 1; })) {
+        trap.run(L::AddOneFile, [&] { appendRow(chosen.first()); });
         return;
     }
     for (const QString &path : std::as_const(chosen))
-        trap.run(140, [&] { appendRow(path); });
+        trap.run(L::AddEachFile, [&] { appendRow(path); });
 }
 
 void MainWindow::ListView1_DblClick()
@@ -126,48 +128,51 @@ void MainWindow::ListView1_KeyDown(int key)
 
 void MainWindow::PushButton3_Click()
 {
+    namespace L = Label::PushButton3_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton3_Click));
-    if (trap.test(100, [&] { return m_pointer == Pointer::Hourglass; }))
+    if (trap.test(L::CheckBusy, [&] { return m_pointer == Pointer::Hourglass; }))
         return;
-    if (trap.test(102, [&] { return rowCount() == 0; }))
+    if (trap.test(L::CheckEmpty, [&] { return rowCount() == 0; }))
         return;
     int p = 0;
-    trap.run(104, [&] { p = currentPosition(*this); });
-    if (trap.test(106, [&] { return p < 2; })) {
-        trap.run(118, [&] { ListView1->setFocus(); });
+    trap.run(L::ReadPosition, [&] { p = currentPosition(*this); });
+    if (trap.test(L::CheckFirstRow, [&] { return p < 2; })) {
+        trap.run(L::FocusListAtTop, [&] { ListView1->setFocus(); });
         return;
     }
-    trap.run(108, [&] { insertRow(p - 2, rowAt(ListView1, p)->text(0)); });
-    trap.run(110, [&] { delete rowAt(ListView1, p + 1); });
-    trap.run(112, [&] { ListView1->setCurrentItem(rowAt(ListView1, p - 1)); });
-    trap.run(114, [&] { ListView1->scrollToItem(rowAt(ListView1, p - 1)); });
-    trap.run(116, [&] { ListView1->setFocus(); });
+    trap.run(L::InsertCopyAbove, [&] { insertRow(p - 2, rowAt(ListView1, p)->text(0)); });
+    trap.run(L::RemoveOriginal, [&] { delete rowAt(ListView1, p + 1); });
+    trap.run(L::SelectCopy, [&] { ListView1->setCurrentItem(rowAt(ListView1, p - 1)); });
+    trap.run(L::ScrollToCopy, [&] { ListView1->scrollToItem(rowAt(ListView1, p - 1)); });
+    trap.run(L::FocusList, [&] { ListView1->setFocus(); });
 }
 
 void MainWindow::PushButton5_Click()
 {
+    namespace L = Label::PushButton5_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton5_Click));
-    if (trap.test(100, [&] { return m_pointer == Pointer::Hourglass; }))
+    if (trap.test(L::CheckBusy, [&] { return m_pointer == Pointer::Hourglass; }))
         return;
-    if (trap.test(102, [&] { return rowCount() == 0; }))
+    if (trap.test(L::CheckEmpty, [&] { return rowCount() == 0; }))
         return;
     int p = 0;
-    trap.run(104, [&] { p = currentPosition(*this); });
-    if (trap.test(106, [&] { return p < rowCount(); })) {
+    trap.run(L::ReadPosition, [&] { p = currentPosition(*this); });
+    if (trap.test(L::CheckNotLastRow, [&] { return p < rowCount(); })) {
         // Without a current row there is no text to copy and no row 0 to remove; row 1 is
         // then selected.
-        trap.run(108, [&] { insertRow(p + 1, rowAt(ListView1, currentPosition(*this))->text(0)); });
-        trap.run(110, [&] { delete rowAt(ListView1, p); });
-        trap.run(112, [&] { ListView1->setCurrentItem(rowAt(ListView1, p + 1)); });
-        trap.run(114, [&] { ListView1->scrollToItem(rowAt(ListView1, p + 1)); });
-        trap.run(116, [&] { ListView1->setFocus(); });
+        trap.run(L::InsertCopyBelow, [&] { insertRow(p + 1, rowAt(ListView1, currentPosition(*this))->text(0)); });
+        trap.run(L::RemoveOriginal, [&] { delete rowAt(ListView1, p); });
+        trap.run(L::SelectCopy, [&] { ListView1->setCurrentItem(rowAt(ListView1, p + 1)); });
+        trap.run(L::ScrollToCopy, [&] { ListView1->scrollToItem(rowAt(ListView1, p + 1)); });
+        trap.run(L::FocusList, [&] { ListView1->setFocus(); });
     } else {
-        trap.run(118, [&] { ListView1->setFocus(); });
+        trap.run(L::FocusListAtBottom, [&] { ListView1->setFocus(); });
     }
 }
 
 void MainWindow::PushButton6_Click()
 {
+    namespace L = Label::PushButton6_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton6_Click));
-    trap.run(100, [&] { clearRows(); });
+    trap.run(L::ClearRows, [&] { clearRows(); });
 }

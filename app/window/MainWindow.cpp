@@ -5,6 +5,7 @@
 #include "app/window/ProgressBar.h"
 #include "app/window/QtDialogs.h"
 #include "app/window/SettingsStore.h"
+#include "app/window/WindowLabels.h"
 #include "app/window/WindowRules.h"
 #include "join/JoinJob.h"
 #include "join/Messages.h"
@@ -281,26 +282,27 @@ void MainWindow::connectSettings()
 
 void MainWindow::Form_Load()
 {
+    namespace L = Label::Form_Load;
     using namespace WindowRules;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::Form_Load));
-    trap.run(100, [&] { applySkin(); });
+    trap.run(L::ApplySkin, [&] { applySkin(); });
 
     const QString handPath = m_setup.programFolder + QStringLiteral("/HAND-M.CUR");
-    if (trap.test(104, [&] { return RegularFileExists(handPath); }))
-        trap.run(106, [&] { m_hand = LoadCursorFile(handPath); });
+    if (trap.test(L::FindHandCursor, [&] { return RegularFileExists(handPath); }))
+        trap.run(L::LoadHandCursor, [&] { m_hand = LoadCursorFile(handPath); });
 
-    trap.run(108, [&] {
+    trap.run(L::OpenHomePageByChance, [&] {
         const double fraction = m_setup.random ? m_setup.random() : 0.0;
         if (OpensHomePage(fraction, m_setup.homePage) && !(m_setup.openUrl && m_setup.openUrl(QUrl(m_setup.homePage))))
             fail(QStringLiteral("The home page \"%1\" could not be opened").arg(m_setup.homePage));
     });
 
     const QString product = QString::fromLatin1(ProductName);
-    trap.run(126, [&] { setWindowTitle(product); });
+    trap.run(L::SetCaption, [&] { setWindowTitle(product); });
     trap.run([&] { setWindowIcon(ProgramIcon()); });
     trap.run([&] { m_applicationTitle = ApplicationTitle(product); });
-    trap.run(128, [&] { ListView1->setHeaderLabels({QStringLiteral(" WebP File(s)")}); });
-    trap.run(130, [&] { ListView1->setColumnWidth(0, Twips(6500)); });
+    trap.run(L::AddColumn, [&] { ListView1->setHeaderLabels({QStringLiteral(" WebP File(s)")}); });
+    trap.run(L::SizeColumn, [&] { ListView1->setColumnWidth(0, Twips(6500)); });
 
     m_settings = std::make_unique<SettingsStore>(m_setup.settingsPath, [this](const QString &text) { tell(text); });
     // Writing back what was just read loses nothing when it fails: say nothing of it yet.
@@ -313,6 +315,7 @@ void MainWindow::Form_Load()
 
 void MainWindow::loadSettings(Trap &trap)
 {
+    namespace L = Label::Form_Load;
     const auto stored = [this](const QString &key, const QString &fallback, const QString &expected) {
         const QString text = m_settings->get(key, fallback);
         return std::pair{text, QStringLiteral("The setting %1 in \"%2\" reads \"%3\", which is not %4")
@@ -327,11 +330,11 @@ void MainWindow::loadSettings(Trap &trap)
             button->setChecked(*value);
         });
     };
-    option(132, Option1, QStringLiteral("Option1"), QStringLiteral("1"));
-    option(134, Option2, QStringLiteral("Option2"), QStringLiteral("0"));
-    option(136, Option6, QStringLiteral("Option6"), QStringLiteral("1"));
-    option(138, Option7, QStringLiteral("Option7"), QStringLiteral("0"));
-    trap.run(140, [&] {
+    option(L::LoadOption1, Option1, QStringLiteral("Option1"), QStringLiteral("1"));
+    option(L::LoadOption2, Option2, QStringLiteral("Option2"), QStringLiteral("0"));
+    option(L::LoadOption6, Option6, QStringLiteral("Option6"), QStringLiteral("1"));
+    option(L::LoadOption7, Option7, QStringLiteral("Option7"), QStringLiteral("0"));
+    trap.run(L::LoadSlider2, [&] {
         const auto [text, mismatch] = stored(QStringLiteral("Slider2"), QString::number(Slider2->value()),
                                              QStringLiteral("a whole number from 1 to 100"));
         const std::optional<qint64> value = SettingAsWholeNumber(text);
@@ -342,7 +345,7 @@ void MainWindow::loadSettings(Trap &trap)
             fail(QStringLiteral("Invalid property value. ") + mismatch);
         Slider2->setValue(int(*value));
     });
-    trap.run(142, [&] {
+    trap.run(L::LoadText1, [&] {
         const QString desktop = desktopFolderPath();
         const QString text = m_settings->get(QStringLiteral("Text1"), desktop);
         // An emptied box comes back as the desktop: an empty output folder joins nowhere.
@@ -496,8 +499,9 @@ void MainWindow::PushButton2_Click()
 
 void MainWindow::PushButton8_Click()
 {
+    namespace L = Label::PushButton8_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton8_Click));
-    trap.run(100, [&] {
+    trap.run(L::ShowHelp, [&] {
         m_dialogs->message(WindowRules::HelpText(QString::fromUtf8(BuildConfig::FrameworkPage),
                                                  QString::fromUtf8(BuildConfig::ContactPage)),
                            m_applicationTitle);
@@ -506,15 +510,16 @@ void MainWindow::PushButton8_Click()
 
 void MainWindow::PushButton9_Click()
 {
+    namespace L = Label::PushButton9_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton9_Click));
     QString chosen;
-    trap.run(100, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
-    if (trap.test(102, [&] { return chosen.isEmpty(); }))
+    trap.run(L::AskFolder, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
+    if (trap.test(L::CheckCancelled, [&] { return chosen.isEmpty(); }))
         return;
-    if (trap.test(104, [&] { return !chosen.endsWith(QLatin1Char('/')); }))
-        trap.run(106, [&] { Text1->setText(chosen + QLatin1Char('/')); });
+    if (trap.test(L::CheckNoTrailingSlash, [&] { return !chosen.endsWith(QLatin1Char('/')); }))
+        trap.run(L::SetFolderWithSlash, [&] { Text1->setText(chosen + QLatin1Char('/')); });
     else
-        trap.run(108, [&] { Text1->setText(chosen); });
+        trap.run(L::SetFolder, [&] { Text1->setText(chosen); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 // "Load Sample/Example Files": the example pictures installed beside the program.
 #include "app/window/MainWindow.h"
 
+#include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/PathJoin.h"
 #include "report/Dialogs.h"
@@ -30,23 +31,24 @@ void MainWindow::connectSampleFiles()
 
 void MainWindow::PushButton7_Click()
 {
+    namespace L = Label::PushButton7_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton7_Click));
     const QString folder = samplesFolder();
     // Every file, whatever its name: rows already in the list are not looked at, so each click
     // adds the samples again. A missing folder lists no names.
     QStringList names;
-    trap.run(100, [&] { names = ListFilesInFolder(folder, QStringLiteral("*.*")); });
+    trap.run(L::ListSamples, [&] { names = ListFilesInFolder(folder, QStringLiteral("*.*")); });
     // Label 102 was the loop's step, which cannot fail here.
     for (const QString &name : std::as_const(names))
-        trap.run(104, [&] { appendRow(JoinPath(folder, name)); });
+        trap.run(L::AddSample, [&] { appendRow(JoinPath(folder, name)); });
     bool open = false;
-    trap.run(106, [&] {
+    trap.run(L::AskToOpenFolder, [&] {
         open = m_dialogs->question(OpenSamplesQuestion, m_applicationTitle, Dialogs::QuestionIcon::None);
     });
     if (!open)
         return;
     // The desktop's file manager shows the folder; whether one could is not looked at.
-    trap.run(108, [&] {
+    trap.run(L::OpenFolder, [&] {
         if (m_setup.openUrl)
             m_setup.openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
     });
