@@ -119,7 +119,18 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     Form_Load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The list's event filters reach into this window, and the list sends events while it is
+    // destroyed, after this window has stopped being one: they stop watching it first.
+    const QObjectList filters = children() + ListView1->children();
+    for (QObject *filter : filters) {
+        if (!filter->isWidgetType()) {
+            ListView1->removeEventFilter(filter);
+            ListView1->viewport()->removeEventFilter(filter);
+        }
+    }
+}
 
 void MainWindow::buildControls()
 {
