@@ -31,6 +31,11 @@ QStringList ConverterCommand(const QString &converter, const QString &format, co
     return {converter, QStringLiteral("-out"), format, file};
 }
 
+QString ScaledName(int row)
+{
+    return QStringLiteral("%1").arg(row % 1000, 3, 10, QLatin1Char('0'));
+}
+
 QString UniqueName(const QString &fileName, QSet<QString> &used)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -85,7 +90,8 @@ QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
         StripPlan &strip = strips.last();
         strip.places << (vertical ? QRect(QPoint(0, int(offset)), picture) : QRect(QPoint(int(offset), 0), picture));
         offset += vertical ? picture.height() : picture.width();
-        strip.size = JoinedSize(pictures.mid(strip.first, strip.places.size()), vertical);
+        strip.size = vertical ? CanvasSize{std::max<qint64>(strip.size.width, picture.width()), offset}
+                              : CanvasSize{offset, std::max<qint64>(strip.size.height, picture.height())};
     }
     return strips;
 }

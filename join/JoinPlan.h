@@ -28,6 +28,9 @@ QStringList EncoderCommand(const QString &encoder, const QString &inputPng, cons
                            bool threaded = false);
 QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);
 
+// The work folder's name (without extension) of row j's scaled picture: three digits, j modulo 1000.
+QString ScaledName(int row);
+
 // fileName, or "stem (2).ext", "stem (3).ext" … when an earlier input of this job took it, so
 // two inputs whose names agree without their folder or extension never share a decoded PNG.
 QString UniqueName(const QString &fileName, QSet<QString> &used);

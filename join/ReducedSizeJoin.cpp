@@ -7,6 +7,8 @@
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QImageReader>
 #include <QFile>
@@ -102,12 +104,13 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     qint16 PageNumber = 0;
     trap.run(Label::ResetPageNumber, [&] { PageNumber = 0; });
 
-    QList<QSize> placed;  // every picture placed so far, scaled: what the plan is made from
+    QList<QSize> placed;  // the scaled pictures of the canvas being filled: what its plan is made from
 
     // Saves the strip being filled as the next numbered PNG; its pictures are named when it is lost.
     auto cutStrip = [&](const JoinPlan::StripPlan &plan, const SaveLabels &saveLabels) {
         ++PageNumber;
         const Strip done = std::exchange(strip, Strip());
+        placed.clear();
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
@@ -122,6 +125,11 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     };
 
     const int n = int(job.settings.rows.size());
+    // The scaled pictures' names are taken before any decode: an input called 001.webp then gets
+    // a name of its own, and row 1's scaled picture cannot overwrite its bitmap, which a decode
+    // slot may have made already.
+    for (int j = 1; j <= std::min(n, 1000); ++j)
+        job.pngNamesUsed.insert(JoinPlan::ScaledName(j) + QStringLiteral(".png"));
     for (int j = 1; j <= n && !job.abandoned; ++j) {
         const QString png = job.decodeRow(j, n, Label::ReducedRow);
         if (png.isEmpty())
@@ -135,7 +143,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         }
         job.workFiles << bmpPath;
         const int percent = job.settings.percentage;
-        const QString scaledPath = job.workPath(QStringLiteral("%1.bmp").arg(j % 1000, 3, 10, QLatin1Char('0')));
+        const QString scaledPath = job.workPath(JoinPlan::ScaledName(j) + QStringLiteral(".bmp"));
         job.workFiles << scaledPath;
 
         // An input the converter made no bitmap of is left out: nothing of the previous

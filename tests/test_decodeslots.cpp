@@ -46,9 +46,12 @@ struct Inputs
     }
 
     // Good pictures, a broken one (its header is whole, its data cut short), two of the same
-    // name, one that is not WebP, a name sh would read as code.
+    // name, one that is not WebP, a name sh would read as code, and numbered names like those
+    // of the scaled bitmaps (row 1's is 001.bmp).
     void addMixedList()
     {
+        add(QStringLiteral("000.webp"), makePicture(60, 40, 8));
+        add(QStringLiteral("001.webp"), makePicture(40, 60, 9));
         add(QStringLiteral("a.webp"), makePicture(120, 80, 1));
         add(QStringLiteral("one/same.webp"), makePicture(90, 110, 2, true));
         const QString broken = add(QStringLiteral("broken.webp"), makePicture(100, 100, 3));
