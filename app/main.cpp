@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const CommandLineRequest request = parseCommandLine(args, QDir::currentPath());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
-        return runWindow(qtArgc, qtArgv, request.files);
+        return runWindow(qtArgc, qtArgv, request.files, request.unusableFiles);
     case CommandLineRequest::Kind::Help:
         std::fputs(CommandLineUsage, stdout);
         return 0;

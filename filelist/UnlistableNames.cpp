@@ -2,6 +2,8 @@
 
 #include "filelist/PathJoin.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at data[i], or 0 when there is none.
@@ -82,6 +84,19 @@ void UnlistableNames::addFolder(const QString &folder, const QByteArray &name)
 {
     ++m_folders;
     add(folder, name);
+}
+
+void UnlistableNames::addPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    // The folder may be no UTF-8 either: shown byte by byte.
+    const QString folder = ShownBytes(path.left(qMax<qsizetype>(slash, 1)));
+    const QByteArray name = path.mid(slash + 1);
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        addFolder(folder, name);
+    else
+        addFile(folder, name);
 }
 
 void UnlistableNames::add(const QString &folder, const QByteArray &name)

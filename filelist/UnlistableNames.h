@@ -20,6 +20,8 @@ public:
     void addFile(const QString &folder, const QByteArray &name);
     // A folder is passed over with everything below it.
     void addFolder(const QString &folder, const QByteArray &name);
+    // A whole path given by someone else (a drop, the command line): a folder or a file.
+    void addPath(const QByteArray &path);
 
     int files() const { return m_files; }
     int folders() const { return m_folders; }

@@ -482,8 +482,11 @@ void TestCommandLine::namesNotUtf8()
         QVERIFY2(r.error.contains("not valid UTF-8") && r.error.contains("Rename it"), qPrintable(r.error));
         QVERIFY(r.files.isEmpty());
     }
-    if (r.kind == CommandLineRequest::Kind::Window)
-        QCOMPARE(r.files, QStringList{QStringLiteral("/cwd/a\uFFFD.webp")});
+    if (r.kind == CommandLineRequest::Kind::Window) {
+        // Not a row for a file that does not exist: the window says it cannot list it.
+        QVERIFY(r.files.isEmpty());
+        QCOMPARE(r.unusableFiles, QList<QByteArray>{"/cwd/a\xff.webp"});
+    }
 }
 
 // The real program, given a file or folder that exists under a name that is not UTF-8.

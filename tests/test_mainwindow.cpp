@@ -167,6 +167,7 @@ private slots:
     void secondStartRefusedWhileJoining_data();
     void secondStartRefusedWhileJoining();
     void startDuringFolderScanJoins();
+    void startFilesThatCannotBeRows();
     void closingEndsProgram_data();
     void closingEndsProgram();
     void rowsKeepTheirOrder();
@@ -847,6 +848,26 @@ void TestMainWindow::startDuringFolderScanJoins()
     QTest::mouseClick(window.PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(joinedSize(out), QSize(16, 8));
+}
+
+// `tessaline FILE...` with a name that is not UTF-8: no row for a file that does not exist, but
+// one message once the window shows.
+void TestMainWindow::startFilesThatCannotBeRows()
+{
+    Sandbox sandbox;
+    const QString good = sandbox.path(QStringLiteral("good.webp"));
+    QVERIFY(writeFile(good, "x"));
+    const QByteArray odd = QFile::encodeName(sandbox.root()) + "/odd\xff.webp";
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    window.addStartFiles({good}, {odd});
+    QCOMPARE(window.rows(), QStringList{good});
+    QVERIFY(fixture.messages().isEmpty());
+    QVERIFY(waitUntil([&] { return !fixture.messages().isEmpty(); }));
+    const QString message = fixture.messages().constFirst();
+    QVERIFY2(message.startsWith(QStringLiteral("1 file was not added because its name is not valid UTF-8 text:")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("odd\\xFF.webp"), Qt::CaseInsensitive), qPrintable(message));
 }
 
 void TestMainWindow::closingEndsProgram_data()

@@ -1,7 +1,10 @@
 #include "app/console/CommandLine.h"
 
+#include "filelist/UnlistableNames.h"
+
 #include <QByteArrayView>
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -89,7 +92,10 @@ CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
             }
             return usageError(QStringLiteral("unknown option '%1'").arg(shownName(arg)));
         }
-        // The window's list tells a name that is not UTF-8 by its replacement characters.
+        if (!IsValidUtf8(arg)) {
+            request.unusableFiles << (arg.startsWith('/') ? arg : QFile::encodeName(here.absolutePath()) + '/' + arg);
+            continue;
+        }
         request.files << here.absoluteFilePath(QString::fromUtf8(arg));
     }
     return request;

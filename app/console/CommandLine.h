@@ -17,6 +17,9 @@ struct CommandLineRequest
     Kind kind = Kind::Window;
 
     QStringList files;
+    // The window's names that are not UTF-8, made absolute, as bytes: a row is text, so these
+    // cannot be rows and the window says so.
+    QList<QByteArray> unusableFiles;
     bool vertical = false;
     std::optional<int> reducePercent;
     QString outputFolder;

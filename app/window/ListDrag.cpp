@@ -18,7 +18,6 @@
 #include <QUrl>
 #include <optional>
 
-#include <sys/stat.h>
 
 // Hands the list's events to the window's handlers before the list itself sees them.
 class ListDragEvents final : public QObject
@@ -130,19 +129,6 @@ Qt::DropAction SafeAction(Qt::DropActions possible)
     return Qt::IgnoreAction;
 }
 
-// A dropped path that is not UTF-8 cannot become a row: counted as the folder scan counts names.
-void CountUnlistable(const QByteArray &path, UnlistableNames &unlistable)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    // The folder may be no UTF-8 either: shown byte by byte.
-    const QString folder = ShownBytes(path.left(qMax<qsizetype>(slash, 1)));
-    const QByteArray name = path.mid(slash + 1);
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        unlistable.addFolder(folder, name);
-    else
-        unlistable.addFile(folder, name);
-}
 
 }  // namespace
 
@@ -198,7 +184,7 @@ void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
     };
     for (const QByteArray &bytes : paths) {
         if (!IsValidUtf8(bytes)) {
-            CountUnlistable(bytes, unlistable);
+            unlistable.addPath(bytes);
             continue;
         }
         const QString path = QString::fromUtf8(bytes);

@@ -7,6 +7,7 @@
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowLabels.h"
 #include "app/window/WindowRules.h"
+#include "filelist/UnlistableNames.h"
 #include "join/JoinJob.h"
 #include "join/Messages.h"
 #include "platform/FileHelpers.h"
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTreeWidget>
@@ -431,6 +433,18 @@ void MainWindow::resetProgress()
 void MainWindow::yield()
 {
     QCoreApplication::processEvents();
+}
+
+void MainWindow::addStartFiles(const QStringList &files, const QList<QByteArray> &unusable)
+{
+    for (const QString &file : files)
+        appendRow(file);
+    if (unusable.isEmpty())
+        return;
+    UnlistableNames names;
+    for (const QByteArray &path : unusable)
+        names.addPath(path);
+    QTimer::singleShot(0, this, [this, text = names.message()] { tell(text); });
 }
 
 void MainWindow::tell(const QString &text)

@@ -75,6 +75,10 @@ public:
     void removeRow(int index);
     void clearRows();
 
+    // The files the program was started with, as rows; names that are not UTF-8 cannot be rows,
+    // and once the window shows, one message says which.
+    void addStartFiles(const QStringList &files, const QList<QByteArray> &unusable);
+
     // The folder browser: the chosen folder, or empty when the user cancels.
     QString ChooseFolder(const QString &title);
 

@@ -135,7 +135,7 @@ QString DisplayProblem()
     return displayProblem(x);
 }
 
-int runWindow(int &argc, char **argv, const QStringList &files)
+int runWindow(int &argc, char **argv, const QStringList &files, const QList<QByteArray> &unusableFiles)
 {
     std::optional<XConnection> x;
     const QString problem = displayProblem(x);
@@ -160,8 +160,7 @@ int runWindow(int &argc, char **argv, const QStringList &files)
     QGuiApplication::setDesktopFileName(QStringLiteral("tessaline"));
 
     MainWindow window(nullptr, WindowSetup::ForProgram());
-    for (const QString &file : files)
-        window.appendRow(file);
+    window.addStartFiles(files, unusableFiles);
     window.show();
     return QApplication::exec();
 }

@@ -463,9 +463,9 @@ class Session:
 
     # Programs.
 
-    def start(self, name, argv, env=None):
+    def start(self, name, argv, env=None, **popen):
         """Starts a Qt program on this display with accessibility on; returns its App once its
-        first window shows in the accessibility tree."""
+        first window shows in the accessibility tree. popen: more for subprocess (cwd, …)."""
         environment = dict(os.environ)
         environment.pop(STAGE, None)
         environment.update({
@@ -474,7 +474,7 @@ class Session:
             "QT_ACCESSIBILITY": "1",
         })
         environment.update(env or {})
-        process = self._started.start(name, argv, env=environment, log_file=self._log_file(name))
+        process = self._started.start(name, argv, env=environment, log_file=self._log_file(name), **popen)
         app = App(self, name, process)
         app.wait_for_window()
         return app

@@ -1,6 +1,7 @@
 """The window as it opens: the built tessaline under a real X server, its title, client size and
 every caption read through the accessibility interface, Help pressed and its box read, the box
-and then the window closed as a user closes them."""
+and then the window closed as a user closes them; then the window opened with files, as a file
+manager opens it."""
 
 import os
 import sys
@@ -76,6 +77,17 @@ def test(session):
 
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+    # Opened with files, as a file manager's "Open with" does: they are the rows, in order, as
+    # absolute paths.
+    pictures = os.path.join(session.home, "Pictures")
+    os.makedirs(os.path.join(pictures, "two words"))
+    given = [os.path.join(pictures, "two words", "b c.webp"), "a.webp", os.path.join(pictures, "-dash.webp")]
+    app = session.start("tessaline-open-with", [harness.program("TESSALINE_E2E_TESSALINE")] + given, cwd=pictures)
+    check_equal(rows(app.find(role="tree", name="WebP files to join")),
+                [given[0], os.path.join(pictures, "a.webp"), given[2]], "the rows of the files opened with")
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status after opening files")
 
 
 if __name__ == "__main__":
