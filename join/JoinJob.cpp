@@ -17,6 +17,7 @@
 #include "join/ToolSet.h"
 #include "join/WebpHeader.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -24,6 +25,17 @@
 #include <unistd.h>
 
 namespace {
+
+// A job ended outright (a second stop signal, a crash, a power cut) could not clear its decoded
+// pictures and bitmaps; nothing of a job is read after it ends, so the next job clears them.
+void clearLeftovers(const QString &workFolder, const Yield &yield)
+{
+    const QStringList names = QDir(workFolder).entryList(
+        {QStringLiteral("*.png"), QStringLiteral("*.bmp"), QStringLiteral("filelist.txt")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);
+}
 
 // The canvas the pictures of these sizes make, as the job will cut it.
 JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
@@ -167,6 +179,8 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         outcome.message = inputRefusal;
         return outcome;
     }
+    // No input is in the work folder now (it was refused), so nothing of the user's goes here.
+    clearLeftovers(work.path, job.yield);
 
     provisionTools(job);
     QString problem;

@@ -188,6 +188,19 @@ private slots:
         QCOMPARE(job.host.stages, stages);
     }
 
+    // What a job ended outright left in the work folder goes with the next job.
+    void leftoversOfAnEndedJobCleared()
+    {
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(20, 10, 1));
+        const QString work = preparedWorkFolder();
+        for (const char *name : {"a.png", "old (2).png", "001.bmp", "filelist.txt"})
+            QVERIFY(writeFile(work + QLatin1Char('/') + QLatin1String(name), "left by a killed job"));
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QCOMPARE(entriesOf(job.work()), OnlyTheLock);
+    }
+
     // A stop at any stage (the application quitting, as when the window closes) is said as a
     // stop, and the work folder is cleared.
     void stopSaidAsStop_data()
