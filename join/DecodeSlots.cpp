@@ -7,6 +7,7 @@
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
 #include "platform/ToolProcess.h"
+#include "platform/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,7 +15,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,17 +26,6 @@ QString bitmapOf(const QString &png)
     return StripExtension(png) + QStringLiteral(".bmp");
 }
 
-// A slot's own folder in the work folder: ours, private, and not a link, or not used at all.
-bool makePrivateFolder(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat seen {};
-    if (::lstat(name.constData(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != ::getuid())
-        return false;
-    return (seen.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
-}
 
 }  // namespace
 
@@ -213,7 +202,8 @@ QString DecodeSlots::slotFolder(int slot)
             folder = m_job.workFolder;
         } else {
             const QString path = m_job.workPath(QStringLiteral("slot-%1").arg(slot + 1));
-            folder = makePrivateFolder(path) ? path : Unusable;
+            // A slot's folder is ours, private and not a link, or it is not used at all.
+            folder = WorkFolder::PrepareSubfolder(path).isEmpty() ? path : Unusable;
         }
     }
     return folder == Unusable ? QString() : folder;

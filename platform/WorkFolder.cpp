@@ -177,4 +177,10 @@ Prepared PrepareIn(const QString &base)
     return chosen;
 }
 
+QString PrepareSubfolder(const QString &path)
+{
+    const Verdict verdict = Check(path, true);
+    return verdict.kind == Verdict::Fit ? QString() : verdict.why;
+}
+
 }  // namespace WorkFolder

@@ -29,4 +29,8 @@ struct Prepared
 Prepared Prepare();
 Prepared PrepareIn(const QString &base);
 
+// A folder inside the work folder with the same checks (created 0700 when missing): empty when
+// it is fit, else why it is not.
+QString PrepareSubfolder(const QString &path);
+
 }  // namespace WorkFolder
