@@ -31,25 +31,6 @@ namespace {
 constexpr uid_t Nobody = 65534;
 constexpr char WalkAsNobody[] = "--walk-as-nobody";
 
-// "\xNN" in an entry stands for that byte, so trees can hold names that are not UTF-8.
-QByteArray EntryBytes(const QString &text)
-{
-    QByteArray in = text.toUtf8(), out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
-            bool ok = false;
-            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out.append(char(byte));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(in[i]);
-    }
-    return out;
-}
-
 void MakeParents(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
@@ -71,13 +52,13 @@ void MakeTree(const QString &root, const QStringList &entries)
         const qsizetype arrow = entry.indexOf(QLatin1String(" -> "));
         QString kind;
         if (arrow >= 0) {
-            target = EntryBytes(entry.mid(arrow + 4));
+            target = TestSupport::escapedBytes(entry.mid(arrow + 4));
             entry.truncate(arrow);
         } else if (entry.contains(QLatin1String(" |"))) {
             kind = entry.section(QLatin1String(" |"), 1);
             entry = entry.section(QLatin1String(" |"), 0, 0);
         }
-        const QByteArray path = EntryBytes(JoinPath(root, entry));
+        const QByteArray path = TestSupport::escapedBytes(JoinPath(root, entry));
         MakeParents(path);
         if (mode.hasMatch())
             modes.append({path.endsWith('/') ? path.chopped(1) : path, mode.captured(1).toUInt(nullptr, 8)});

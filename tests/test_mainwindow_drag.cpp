@@ -29,26 +29,6 @@ using namespace TestSupport;
 
 namespace {
 
-// "\xNN" in a test's text stands for that byte, so names that are not UTF-8 can be written.
-QByteArray Bytes(const QString &text)
-{
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        bool ok = false;
-        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
-            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out.append(char(byte));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(in[i]);
-    }
-    return out;
-}
-
 // Makes the entries under root: "A/" a folder, "A/b.webp" a file, "<entry> :0444" with that mode.
 void MakeTree(const QString &root, const QStringList &entries)
 {
@@ -58,7 +38,7 @@ void MakeTree(const QString &root, const QStringList &entries)
             mode = mode_t(entry.section(QLatin1String(" :"), 1).toUInt(nullptr, 8));
             entry = entry.section(QLatin1String(" :"), 0, 0);
         }
-        const QByteArray path = Bytes(root + QLatin1Char('/') + entry);
+        const QByteArray path = escapedBytes(root + QLatin1Char('/') + entry);
         for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
             ::mkdir(path.left(slash).constData(), 0755);
         if (!entry.endsWith(QLatin1Char('/'))) {
@@ -98,7 +78,7 @@ QMimeData *DragData(const QStringList &items, const QString &root)
         if (item.startsWith(QLatin1String("text:"))) {
             data->setText(item.mid(5));
         } else if (item.startsWith(QLatin1String("path:"))) {
-            uriList += "file://" + Bytes(root + QLatin1Char('/') + item.mid(5)).toPercentEncoding("/") + "\r\n";
+            uriList += "file://" + escapedBytes(root + QLatin1Char('/') + item.mid(5)).toPercentEncoding("/") + "\r\n";
         } else {
             uriList += item.toUtf8() + "\r\n";
         }

@@ -62,6 +62,25 @@ QImage makePicture(int width, int height, int seed, bool withAlpha)
     return image;
 }
 
+QByteArray escapedBytes(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
+            bool ok = false;
+            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(byte));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return out;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

@@ -37,6 +37,8 @@ private:
 QImage makePicture(int width, int height, int seed = 0, bool withAlpha = false);
 
 QByteArray readFile(const QString &path);
+// "\xNN" in a test's text stands for that byte, so names that are not UTF-8 can be written.
+QByteArray escapedBytes(const QString &text);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 // Encodes with the real cwebp (lossless unless lossy is asked for). Fails the test on error.
