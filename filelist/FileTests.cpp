@@ -1,9 +1,9 @@
 #include "filelist/FileTests.h"
 
+#include "platform/FileHelpers.h"
 #include "report/Failure.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ int AttributeValue(const QString &path)
     struct stat st;
     if (bytes.isEmpty() || ::lstat(bytes.constData(), &st) != 0)
         fail(QStringLiteral("Cannot read the attributes of \"%1\": %2.")
-                 .arg(path, QString::fromLocal8Bit(std::strerror(bytes.isEmpty() ? ENOENT : errno))));
+                 .arg(path, SystemError(bytes.isEmpty() ? ENOENT : errno)));
     int value = 0;
     if (S_ISLNK(st.st_mode)) {
         value |= Attribute::ReparsePoint;

@@ -1,5 +1,6 @@
 #include "filelist/FolderListing.h"
 
+#include "platform/FileHelpers.h"
 #include "filelist/FileTests.h"
 #include "filelist/PathJoin.h"
 #include "filelist/UnlistableNames.h"
@@ -108,7 +109,7 @@ QStringList ListFilesInFolder(const QString &folder, const QString &pattern,
         return {};
     if (error != 0)
         fail(QStringLiteral("Cannot list the files of the folder \"%1\": %2.")
-                 .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+                 .arg(folder, SystemError(error)));
     SortAsListed(names);
     return names;
 }

@@ -1,5 +1,6 @@
 #include "join/EncodeJoined.h"
 
+#include "platform/FileHelpers.h"
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -73,7 +73,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
     job.trap.run(labels.putInPlace, [&] {
         if (encoded && std::rename(QFile::encodeName(target).constData(),
                                    QFile::encodeName(joinedWebp).constData()) != 0) {
-            notInPlace = QString::fromLocal8Bit(std::strerror(errno));
+            notInPlace = SystemError(errno);
             encoded = false;
         }
     });

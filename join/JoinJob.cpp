@@ -21,7 +21,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -103,7 +102,7 @@ QString outputFolderProblem(const QString &folder)
 {
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
         return {};
-    return Messages::OutputFolderNotWritable(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return Messages::OutputFolderNotWritable(folder, SystemError(errno));
 }
 
 void provisionTools(JobContext &job)

@@ -13,12 +13,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 namespace {
 
 [[noreturn]] void FailToWrite(const QString &path, int error)
 {
     fail(QStringLiteral("Cannot write \"%1\": %2.")
-             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+             .arg(path, SystemError(error)));
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
@@ -88,7 +93,7 @@ QString NewEmptyFile(const QString &folder, const QString &prefix, const QString
         error = errno;
     }
     fail(QStringLiteral("Cannot create a file in \"%1\": %2.")
-             .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+             .arg(folder, SystemError(error)));
 }
 
 void WriteTextFile(const QString &text, const QString &path)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 
+// The system's words for an errno value, for messages.
+QString SystemError(int error);
+
 // Lets queued events run once (JobHost::yield for a job).
 using Yield = std::function<void()>;
 

@@ -1,10 +1,11 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -18,11 +19,6 @@ bool IsUsableBase(const QByteArray &value)
 {
     struct stat st;
     return value.startsWith('/') && ::stat(value.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString WithoutTrailingSlashes(const QString &folder)

@@ -1,5 +1,7 @@
 #include "app/window/SettingsStore.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -20,11 +21,6 @@
 namespace {
 
 const QString Group = QStringLiteral("Tessaline");
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Qt's reader takes almost anything; a line it would drop on rewriting is not ours to drop.
 // Counted as settings: blank lines, ';' comments, [section] headers, key=value lines and the
@@ -70,7 +66,7 @@ bool renameAside(const QString &path, QString &keptAs, QString &error)
             return true;
         }
         if (errno != EEXIST) {
-            error = systemError(errno);
+            error = SystemError(errno);
             return false;
         }
     }
@@ -207,22 +203,22 @@ QString SettingsStore::saveProblem() const
     const QByteArray file = QFile::encodeName(m_path);
     struct stat st {};
     if (::stat(file.constData(), &st) == 0 && ::access(file.constData(), W_OK) != 0)
-        return systemError(errno);
+        return SystemError(errno);
     // Qt makes the missing folders: the first one that exists is where it was stopped.
     QString folder = QFileInfo(m_path).absolutePath();
     while (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
         if (errno != ENOENT || folder == QLatin1String("/"))
-            return systemError(errno);
+            return SystemError(errno);
         folder = QFileInfo(folder).absolutePath();
     }
     if (!S_ISDIR(st.st_mode))
-        return systemError(ENOTDIR);
+        return SystemError(ENOTDIR);
     // The new file is written beside the old one and renamed over it.
     const QByteArray name = QFile::encodeName(folder);
     if (::access(name.constData(), W_OK | X_OK) != 0)
-        return systemError(errno);
+        return SystemError(errno);
     struct statvfs fs {};
     if (::statvfs(name.constData(), &fs) == 0 && (fs.f_bavail == 0 || fs.f_favail == 0))
-        return systemError(ENOSPC);
+        return SystemError(ENOSPC);
     return QStringLiteral("the file could not be written");
 }
