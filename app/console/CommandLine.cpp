@@ -2,7 +2,6 @@
 
 #include "filelist/UnlistableNames.h"
 
-#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 
@@ -133,7 +132,7 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QByteArray &raw = args.at(i);
         if (optionsEnded || !raw.startsWith('-') || raw == "-") {
-            if (!QByteArrayView(raw).isValidUtf8())
+            if (!IsValidUtf8(raw))
                 return unusableName(raw);
             request.files << here.absoluteFilePath(QString::fromUtf8(raw));
             continue;
@@ -185,7 +184,7 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
             const auto value = takeValue();
             if (!value || value->isEmpty())
                 return usageError(QStringLiteral("--output needs a folder"));
-            if (!QByteArrayView(*value).isValidUtf8())
+            if (!IsValidUtf8(*value))
                 return unusableName(*value);
             output = QString::fromUtf8(*value);
         } else {
