@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -98,7 +97,7 @@ void duringTheGathering(QObject *context, F f)
     QMetaObject::invokeMethod(context, f, Qt::QueuedConnection);
 }
 
-int quittingChild();
+int quittingChild(WindowFixture &fixture, MainWindow &window);
 
 }  // namespace
 
@@ -133,12 +132,12 @@ void TestFolderScan::promptsAndCancel()
     Sandbox sandbox;
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    window.Text1->setText(sandbox.root());
+    controls(window).Text1->setText(sandbox.root());
     window.appendRow(QStringLiteral("/pictures/a.webp"));
     fixture.dialogs.inputAnswers.enqueue(extension);
     PointerLog pointer(window);
 
-    QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
 
     QCOMPARE(fixture.dialogs.shown.size(), chooseFolder ? 2 : 1);
     const ScriptedDialogs::Shown &input = fixture.dialogs.shown.first();
@@ -214,7 +213,7 @@ void TestFolderScan::scan()
         rowsMeanwhile = window.rowCount();
     });
 
-    QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
 
     QCOMPARE(window.rows(), QStringList{QStringLiteral("/earlier.webp")} + under(root, rows));
     // The window was live and busy during the gathering, and no row was added yet.
@@ -235,7 +234,7 @@ void TestFolderScan::scanningTwice()
     for (int i = 0; i < 2; ++i) {
         fixture.dialogs.inputAnswers.enqueue(QStringLiteral("webp"));
         fixture.dialogs.folderAnswers.enqueue(root);
-        QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
     }
     const QStringList once = under(root, {QStringLiteral("a.webp"), QStringLiteral("A/b.webp")});
     QCOMPARE(window.rows(), once + once);
@@ -266,7 +265,7 @@ void TestFolderScan::namesThatAreNotUtf8()
     fixture.dialogs.inputAnswers.enqueue(QStringLiteral("webp"));
     fixture.dialogs.folderAnswers.enqueue(root);
     PointerLog pointer(window);
-    QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
 
     QCOMPARE(window.rows(), under(root, {QStringLiteral("a.webp"), QStringLiteral("B/b.webp")}));
     QCOMPARE(fixture.dialogs.shown.size(), 3);
@@ -296,7 +295,7 @@ void TestFolderScan::gatheringFailure()
     PointerLog pointer(window);
     duringTheGathering(&window, [&] { QVERIFY(QDir(root).removeRecursively()); });
 
-    window.PushButton4->click();
+    controls(window).PushButton4->click();
 
     QCOMPARE(fixture.reports(),
              QStringList{ErrorReport::text(
@@ -326,38 +325,18 @@ void TestFolderScan::quittingEndsTheGathering()
     for (int i = 0; i < 20; ++i)
         tree << QStringLiteral("F%1/G/p.webp").arg(i);
     makeTree(root, tree);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CHILD_MODE"), how);
-    env.insert(QStringLiteral("CHILD_FOLDER"), root);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted(10000));
-    const auto end = qScopeGuard([&] {
-        if (child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
-    });
-    QVERIFY(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output + QString::fromLocal8Bit(child.readAllStandardError())));
+    const RunResult child = runWindowChild(how.toUtf8(), {{"CHILD_FOLDER", QFile::encodeName(root)}}, 60000);
+    const QString output = QString::fromLocal8Bit(child.out);
+    QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
     // The gathering stopped at once: no row, no report, and the pointer set back.
     QCOMPARE(output, QStringLiteral("rows 0, reports 0, messages 0, pointer default\nevent loop ended\n"));
 }
 
 namespace {
 
-int quittingChild()
+int quittingChild(WindowFixture &fixture, MainWindow &window)
 {
-    int argc = 1;
-    char name[] = "test_folderscan";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    const QString how = qEnvironmentVariable("CHILD_MODE");
-    WindowFixture fixture;
-    MainWindow &window = fixture.open();
+    const QString how = windowChildMode();
     window.show();
     fixture.dialogs.inputAnswers.enqueue(QStringLiteral("webp"));
     fixture.dialogs.folderAnswers.enqueue(qEnvironmentVariable("CHILD_FOLDER"));
@@ -370,11 +349,11 @@ int quittingChild()
             else
                 QCoreApplication::exit(0);
         });
-        window.PushButton4->click();
+        controls(window).PushButton4->click();
         std::printf("rows %d, reports %d, messages %d, pointer %s\n", window.rowCount(), int(fixture.reports().size()),
                     int(fixture.messages().size()), window.pointer() == Pointer::Default ? "default" : "busy");
     });
-    const int code = app.exec();
+    const int code = QApplication::exec();
     std::printf("event loop ended\n");
     return code;
 }
@@ -383,8 +362,8 @@ int quittingChild()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsSet("CHILD_MODE"))
-        return quittingChild();
+    if (!windowChildMode().isEmpty())
+        return windowChildMain(quittingChild);
     QApplication app(argc, argv);
     TestFolderScan test;
     QTEST_SET_MAIN_SOURCE_PATH

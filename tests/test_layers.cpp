@@ -1,6 +1,7 @@
 // The layers, lowest first: report < platform < join < filelist < app/console, app/window <
-// app/main.cpp. Every target shares the source root as include root, so the compiler does not
-// stop a lower layer from including a higher one; this test does.
+// app/main.cpp. The build gives each layer's library an include root that shows only the layers
+// it links, so the compiler refuses most wrong includes; this test reads every include of the
+// sources as well, and so also catches a header that the compiler never sees included.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>

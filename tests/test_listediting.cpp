@@ -37,9 +37,9 @@ void setRows(MainWindow &window, const QStringList &rows)
 // Selects row (counted from 1) as a click does; 0 selects none.
 void selectRow(MainWindow &window, int row)
 {
-    window.ListView1->clearSelection();
+    controls(window).ListView1->clearSelection();
     if (row > 0)
-        window.ListView1->setCurrentItem(window.ListView1->topLevelItem(row - 1));
+        controls(window).ListView1->setCurrentItem(controls(window).ListView1->topLevelItem(row - 1));
 }
 
 // A shown, active window, so that focus can be seen.
@@ -55,13 +55,13 @@ MainWindow &shownWindow(WindowFixture &fixture)
 
 bool rowVisible(const MainWindow &window, int index)
 {
-    const QRect rect = window.ListView1->visualItemRect(window.ListView1->topLevelItem(index));
-    return rect.isValid() && window.ListView1->viewport()->rect().contains(rect);
+    const QRect rect = controls(window).ListView1->visualItemRect(controls(window).ListView1->topLevelItem(index));
+    return rect.isValid() && controls(window).ListView1->viewport()->rect().contains(rect);
 }
 
 QPoint rowCentre(const MainWindow &window, int index)
 {
-    return window.ListView1->visualItemRect(window.ListView1->topLevelItem(index)).center();
+    return controls(window).ListView1->visualItemRect(controls(window).ListView1->topLevelItem(index)).center();
 }
 
 // A double-click as the system delivers one: press, release, press, double-click, release.
@@ -140,7 +140,7 @@ void TestListEditing::addByDialog()
     setRows(window, real(before));
     fixture.dialogs.openFilesAnswers.enqueue(real(answer));
 
-    QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton1, Qt::LeftButton);
 
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &dialog = fixture.dialogs.shown.first();
@@ -149,7 +149,7 @@ void TestListEditing::addByDialog()
     QCOMPARE(dialog.filter, QStringLiteral("WebP (*.webp)"));
     QCOMPARE(dialog.startFolder, QString());
     QCOMPARE(window.rows(), real(before) + real(answer));
-    QCOMPARE(window.rowCount(), window.ListView1->topLevelItemCount());
+    QCOMPARE(window.rowCount(), controls(window).ListView1->topLevelItemCount());
 }
 
 void TestListEditing::moveRows_data()
@@ -198,23 +198,23 @@ void TestListEditing::moveRows()
     selectRow(window, current);
     if (current == 0 && window.rowCount() > 0) {
         // Focus gives the list a current index without selecting it: that is no current row.
-        window.ListView1->selectionModel()->setCurrentIndex(window.ListView1->model()->index(1, 0),
+        controls(window).ListView1->selectionModel()->setCurrentIndex(controls(window).ListView1->model()->index(1, 0),
                                                             QItemSelectionModel::NoUpdate);
-        QVERIFY(window.ListView1->selectedItems().isEmpty());
+        QVERIFY(controls(window).ListView1->selectedItems().isEmpty());
     }
-    window.PushButton8->setFocus();
-    QPushButton *button = up ? window.PushButton3 : window.PushButton5;
+    controls(window).PushButton8->setFocus();
+    QPushButton *button = up ? controls(window).PushButton3 : controls(window).PushButton5;
 
     QTest::mouseClick(button, Qt::LeftButton);
 
     QCOMPARE(window.rows(), letters(after));
     QCOMPARE(window.currentRow() + 1, currentAfter);
-    QCOMPARE(window.ListView1->selectedItems().size(), currentAfter ? 1 : 0);
+    QCOMPARE(controls(window).ListView1->selectedItems().size(), currentAfter ? 1 : 0);
     QCOMPARE(fixture.reports(), reports);
     QCOMPARE(fixture.dialogs.shown.size(), reports.size());
     // The click focuses the button; but for an empty list, the operation gives the list the focus.
     QCOMPARE(window.focusWidget(), rows.isEmpty() ? static_cast<QWidget *>(button)
-                                                  : static_cast<QWidget *>(window.ListView1));
+                                                  : static_cast<QWidget *>(controls(window).ListView1));
 }
 
 void TestListEditing::movedRowScrolledIntoView_data()
@@ -239,10 +239,10 @@ void TestListEditing::movedRowScrolledIntoView()
         rows << QStringLiteral("/pictures/%1.webp").arg(i, 2, 10, QLatin1Char('0'));
     setRows(window, rows);
     selectRow(window, current);
-    window.ListView1->scrollToItem(window.ListView1->topLevelItem(scrolledTo - 1));
+    controls(window).ListView1->scrollToItem(controls(window).ListView1->topLevelItem(scrolledTo - 1));
     QVERIFY(!rowVisible(window, current - 1));
 
-    QTest::mouseClick(up ? window.PushButton3 : window.PushButton5, Qt::LeftButton);
+    QTest::mouseClick(up ? controls(window).PushButton3 : controls(window).PushButton5, Qt::LeftButton);
 
     const int moved = up ? current - 1 : current + 1;
     QCOMPARE(window.row(moved - 1), rows.at(current - 1));
@@ -285,7 +285,7 @@ void TestListEditing::removeRow()
     MainWindow &window = shownWindow(fixture);
     setRows(window, letters(rows));
     selectRow(window, current);
-    QWidget *viewport = window.ListView1->viewport();
+    QWidget *viewport = controls(window).ListView1->viewport();
     if (action.contains(QLatin1String("double-click"))) {
         const Qt::MouseButton button = action.startsWith(QLatin1String("right")) ? Qt::RightButton : Qt::LeftButton;
         const QString where = action.section(QLatin1Char(' '), -1);
@@ -304,8 +304,8 @@ void TestListEditing::removeRow()
         const Qt::Key code = key == QLatin1String("Delete")  ? Qt::Key_Delete
                            : key == QLatin1String("Backspace") ? Qt::Key_Backspace
                                                                : Qt::Key_X;
-        window.ListView1->setFocus();
-        QTest::keyClick(window.ListView1, code, modifiers);
+        controls(window).ListView1->setFocus();
+        QTest::keyClick(controls(window).ListView1, code, modifiers);
     }
     QCOMPARE(window.rows(), letters(after));
     QVERIFY(fixture.dialogs.shown.isEmpty());
@@ -336,17 +336,17 @@ void TestListEditing::whileBusy()
     window.setPointer(Pointer::Hourglass);
 
     if (operation == QLatin1String("Move Up"))
-        QTest::mouseClick(window.PushButton3, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton3, Qt::LeftButton);
     else if (operation == QLatin1String("Move Down"))
-        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton5, Qt::LeftButton);
     else if (operation == QLatin1String("Delete"))
-        QTest::keyClick(window.ListView1, Qt::Key_Delete);
+        QTest::keyClick(controls(window).ListView1, Qt::Key_Delete);
     else if (operation == QLatin1String("double-click"))
-        doubleClick(window.ListView1->viewport(), Qt::LeftButton, rowCentre(window, 2));
+        doubleClick(controls(window).ListView1->viewport(), Qt::LeftButton, rowCentre(window, 2));
     else if (operation == QLatin1String("Add"))
-        QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton1, Qt::LeftButton);
     else
-        QTest::mouseClick(window.PushButton6, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton6, Qt::LeftButton);
 
     QCOMPARE(window.rows(), letters(after));
     QVERIFY(fixture.reports().isEmpty());
@@ -370,28 +370,28 @@ void TestListEditing::addAndClearDuringAJob()
     }
     setRows(window, rows);
     selectRow(window, 2);
-    window.Text1->setText(out);
+    controls(window).Text1->setText(out);
     const QString added = in + QStringLiteral("/added.webp");
     writeWebp(makePicture(40, 40, 9), added);
     fixture.dialogs.openFilesAnswers.enqueue({added, rows.first()});
 
     bool edited = false;
     QStringList seenWhileBusy;
-    connect(static_cast<ProgressBar *>(window.ProgressBar1), &ProgressBar::textChanged, &window, [&] {
+    connect(static_cast<ProgressBar *>(controls(window).ProgressBar1), &ProgressBar::textChanged, &window, [&] {
         if (edited || window.pointer() != Pointer::Hourglass)
             return;
         edited = true;
         // As a user would, between two of the job's steps.
         QTimer::singleShot(0, &window, [&] {
-            QTest::keyClick(window.ListView1, Qt::Key_Delete);
-            QTest::mouseClick(window.PushButton3, Qt::LeftButton);
-            QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+            QTest::keyClick(controls(window).ListView1, Qt::Key_Delete);
+            QTest::mouseClick(controls(window).PushButton3, Qt::LeftButton);
+            QTest::mouseClick(controls(window).PushButton5, Qt::LeftButton);
             seenWhileBusy = window.rows();
-            QTest::mouseClick(window.PushButton6, Qt::LeftButton);
-            QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+            QTest::mouseClick(controls(window).PushButton6, Qt::LeftButton);
+            QTest::mouseClick(controls(window).PushButton1, Qt::LeftButton);
         });
     });
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
 
     QVERIFY(edited);
     QCOMPARE(seenWhileBusy, rows);

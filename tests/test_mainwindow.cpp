@@ -81,18 +81,12 @@ struct OrphanCatcher
 // The child's part of closingDuringJob: starts the join of the rows given, closes the window
 // the moment a tool of the kind asked for runs (or at once when none is asked for), and prints
 // what the job said.
-int closingChild()
+int closingChild(WindowFixture &fixture, MainWindow &window)
 {
-    int argc = 1;
-    char name[] = "test_mainwindow";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    WindowFixture fixture;
-    MainWindow &window = fixture.open();
     const QStringList rows = qEnvironmentVariable("CHILD_ROWS").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &row : rows)
         window.appendRow(row);
-    window.Text1->setText(qEnvironmentVariable("CHILD_OUTPUT"));
+    controls(window).Text1->setText(qEnvironmentVariable("CHILD_OUTPUT"));
     const QString tool = qEnvironmentVariable("CHILD_CLOSE_WHEN");
     window.show();
 
@@ -117,7 +111,7 @@ int closingChild()
         QTimer::singleShot(0, &window, &QWidget::close);
     } else {
         watch.start(1);
-        QTimer::singleShot(0, window.PushButton2, &QPushButton::click);
+        QTimer::singleShot(0, controls(window).PushButton2, &QPushButton::click);
     }
     const int status = QApplication::exec();
     for (const QString &message : fixture.messages())
@@ -275,9 +269,9 @@ void TestMainWindow::everyControlHasAnAccessibleName()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const QList<QWidget *> controls = window.findChildren<QWidget *>();
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
     int checked = 0;
-    for (QWidget *w : controls) {
+    for (QWidget *w : widgets) {
         if (!w->inherits("QAbstractButton") && !w->inherits("QAbstractSlider") && !w->inherits("QLineEdit")
             && !w->inherits("QProgressBar") && !w->inherits("QTreeWidget") && !w->inherits("QGroupBox"))
             continue;
@@ -288,17 +282,17 @@ void TestMainWindow::everyControlHasAnAccessibleName()
         QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
     }
     QCOMPARE(checked, 20);
-    QCOMPARE(accessibleName(window.ListView1), QStringLiteral("WebP files to join"));
-    QCOMPARE(accessibleName(window.Slider2), QStringLiteral("Reduced size percentage"));
-    QCOMPARE(accessibleName(window.Text1), QStringLiteral("Output folder"));
-    QCOMPARE(accessibleName(window.ProgressBar1), QStringLiteral("Progress"));
+    QCOMPARE(accessibleName(controls(window).ListView1), QStringLiteral("WebP files to join"));
+    QCOMPARE(accessibleName(controls(window).Slider2), QStringLiteral("Reduced size percentage"));
+    QCOMPARE(accessibleName(controls(window).Text1), QStringLiteral("Output folder"));
+    QCOMPARE(accessibleName(controls(window).ProgressBar1), QStringLiteral("Progress"));
 }
 
 void TestMainWindow::listColumnAndToolTip()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    QTreeWidget *list = window.ListView1;
+    QTreeWidget *list = controls(window).ListView1;
     QCOMPARE(list->columnCount(), 1);
     QCOMPARE(list->headerItem()->text(0), QStringLiteral(" WebP File(s)"));
     QCOMPARE(list->columnWidth(0), 433);  // 6500 twips
@@ -311,7 +305,7 @@ void TestMainWindow::sliderAndProgressBar()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    QSlider *slider = window.Slider2;
+    QSlider *slider = controls(window).Slider2;
     QCOMPARE(slider->orientation(), Qt::Horizontal);
     QCOMPARE(slider->minimum(), 1);
     QCOMPARE(slider->maximum(), 100);
@@ -326,9 +320,9 @@ void TestMainWindow::sliderAndProgressBar()
     QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(slider->value(), 46);
 
-    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    QCOMPARE(window.ProgressBar1->value(), 0);
-    QVERIFY(window.ProgressBar1->isTextVisible());
+    QCOMPARE(controls(window).ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(controls(window).ProgressBar1->value(), 0);
+    QVERIFY(controls(window).ProgressBar1->isTextVisible());
 }
 
 void TestMainWindow::fonts()
@@ -336,13 +330,13 @@ void TestMainWindow::fonts()
     WindowFixture fixture;
     MainWindow &window = fixture.open();
     const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Option1, window.Text1,
-                                                        window.ListView1}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, controls(window).Frame1, controls(window).Option1, controls(window).Text1,
+                                                        controls(window).ListView1}) {
         QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
         QCOMPARE(w->font().pointSizeF(), 9.0);
         QVERIFY(w->font().bold());
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{window.PushButton1, window.PushButton3, window.PushButton9}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{controls(window).PushButton1, controls(window).PushButton3, controls(window).PushButton9}) {
         QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
         QCOMPARE(w->font().pointSizeF(), 11.25);
         QVERIFY(w->font().bold());
@@ -430,13 +424,13 @@ void TestMainWindow::skin()
     QVERIFY(fixture.reports().isEmpty());
     QVERIFY(QApplication::palette().color(QPalette::Button) != QColor(Qt::white));
     const QColor ground = skinned ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Frame2, window.Frame3,
-                                                        window.Option1, window.Option2, window.Option6,
-                                                        window.Option7})
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, controls(window).Frame1, controls(window).Frame2, controls(window).Frame3,
+                                                        controls(window).Option1, controls(window).Option2, controls(window).Option6,
+                                                        controls(window).Option7})
         QCOMPARE(w->palette().color(QPalette::Window), ground);
     QCOMPARE(window.styleSheet(), skinned ? sheet : QString());
     // The sheet takes effect on the controls it names.
-    const QImage button = window.PushButton2->grab().toImage();
+    const QImage button = controls(window).PushButton2->grab().toImage();
     bool sheetInk = false;
     for (int y = 0; y < button.height() && !sheetInk; ++y)
         for (int x = 0; x < button.width() && !sheetInk; ++x)
@@ -488,8 +482,8 @@ void TestMainWindow::handCursor()
         }
     }
     // The arrow over the window's surface, the frames and the list.
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, window.Frame1, window.Frame2, window.Frame3,
-                                                        window.ListView1})
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, controls(window).Frame1, controls(window).Frame2, controls(window).Frame3,
+                                                        controls(window).ListView1})
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -580,7 +574,7 @@ void TestMainWindow::help()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    QTest::mouseClick(window.PushButton8, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton8, Qt::LeftButton);
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &box = fixture.dialogs.shown.first();
     QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
@@ -611,13 +605,13 @@ void TestMainWindow::chooser()
     QFETCH(QString, shown);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    window.Text1->setText(QStringLiteral("/before/"));
+    controls(window).Text1->setText(QStringLiteral("/before/"));
     fixture.dialogs.folderAnswers.enqueue(answer);
-    QTest::mouseClick(window.PushButton9, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton9, Qt::LeftButton);
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().kind, ScriptedDialogs::Kind::ChooseFolder);
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Please select folder:"));
-    QCOMPARE(window.Text1->text(), shown);
+    QCOMPARE(controls(window).Text1->text(), shown);
     // Saved at once.
     QSettings stored(fixture.settingsPath(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Tessaline/Text1")).toString(), shown);
@@ -640,9 +634,9 @@ void TestMainWindow::pointerRules()
                           cursorFileBytes(makePicture(32, 32, 2, true), QPoint(4, 1))));
     MainWindow &window = fixture.open();
     const Qt::CursorShape hand = handFile ? Qt::BitmapCursor : Qt::ArrowCursor;
-    const QList<QWidget *> arrowed{&window, window.Frame1, window.Frame2, window.Frame3, window.ListView1,
-                                   window.ListView1->viewport(), window.Option1, window.Option7, window.Slider2,
-                                   window.Text1, window.ProgressBar1};
+    const QList<QWidget *> arrowed{&window, controls(window).Frame1, controls(window).Frame2, controls(window).Frame3, controls(window).ListView1,
+                                   controls(window).ListView1->viewport(), controls(window).Option1, controls(window).Option7, controls(window).Slider2,
+                                   controls(window).Text1, controls(window).ProgressBar1};
     const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 9);
     auto check = [&](Qt::CursorShape overButtons, Qt::CursorShape elsewhere) {
@@ -660,7 +654,7 @@ void TestMainWindow::pointerRules()
     check(Qt::WaitCursor, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
     // Moving over the controls leaves it in place.
-    for (QWidget *w : std::initializer_list<QWidget *>{window.PushButton1, window.Frame2, window.ListView1->viewport()})
+    for (QWidget *w : std::initializer_list<QWidget *>{controls(window).PushButton1, controls(window).Frame2, controls(window).ListView1->viewport()})
         QTest::mouseMove(w);
     check(Qt::WaitCursor, Qt::WaitCursor);
 
@@ -674,12 +668,12 @@ void TestMainWindow::progressTextShownAsGiven()
     MainWindow &window = fixture.open();
     // A file name that looks like QProgressBar's own placeholders stays a name.
     window.setProgress(100.0 / 3.0, QStringLiteral("Processing: 50%v of %p%m.webp"));
-    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
-    QCOMPARE(window.ProgressBar1->value(), 33);
+    QCOMPARE(controls(window).ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
+    QCOMPARE(controls(window).ProgressBar1->value(), 33);
     QCOMPARE(window.progressValue(), 100.0 / 3.0);
     window.resetProgress();
-    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    QCOMPARE(window.ProgressBar1->value(), 0);
+    QCOMPARE(controls(window).ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(controls(window).ProgressBar1->value(), 0);
 }
 
 void TestMainWindow::startJoining_data()
@@ -710,19 +704,19 @@ void TestMainWindow::startJoining()
         writeWebp(makePicture(24, 16, i * 3 + 1), in + QLatin1Char('/') + names.at(i));
         window.appendRow(in + QLatin1Char('/') + names.at(i));
     }
-    (vertical ? window.Option2 : window.Option1)->click();
+    (vertical ? controls(window).Option2 : controls(window).Option1)->click();
     if (percent) {
-        window.Option7->click();
-        window.Slider2->setValue(percent);
+        controls(window).Option7->click();
+        controls(window).Slider2->setValue(percent);
     }
-    window.Text1->setText(out);  // no trailing '/'
+    controls(window).Text1->setText(out);  // no trailing '/'
 
     struct Seen { double value; QString text; Pointer pointer; Qt::CursorShape cursor; };
     QList<Seen> seen;
-    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
-        seen.append({window.progressValue(), text, window.pointer(), window.PushButton2->cursor().shape()});
+    connect(controls(window).ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
+        seen.append({window.progressValue(), text, window.pointer(), controls(window).PushButton2->cursor().shape()});
     });
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
 
     QCOMPARE(seen.size(), 5);
     for (int i = 0; i < 4; ++i) {
@@ -734,9 +728,9 @@ void TestMainWindow::startJoining()
     // Reset after the job, before its message.
     QCOMPARE(seen.last().value, 0.0);
     QCOMPARE(seen.last().text, QStringLiteral("Progress Bar"));
-    QCOMPARE(window.ProgressBar1->value(), 0);
+    QCOMPARE(controls(window).ProgressBar1->value(), 0);
     QCOMPARE(window.pointer(), Pointer::Default);
-    QCOMPARE(window.PushButton2->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(controls(window).PushButton2->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!window.joining());
 
     QCOMPARE(fixture.reports(), QStringList());
@@ -770,12 +764,12 @@ void TestMainWindow::startJoiningChecksFirst()
     MainWindow &window = fixture.open();
     if (withRow)
         window.appendRow(input);
-    window.Text1->setText(sandbox.path(folder));
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    controls(window).Text1->setText(sandbox.path(folder));
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages(), QStringList{message});
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
     QCOMPARE(window.pointer(), Pointer::Default);
-    QCOMPARE(window.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(controls(window).ProgressBar1->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(entriesOf(sandbox.path(QStringLiteral("out"))), QStringList());
 }
 
@@ -800,11 +794,11 @@ void TestMainWindow::secondStartRefusedWhileJoining()
         writeWebp(makePicture(16, 16, i), path);
         window.appendRow(path);
     }
-    window.Text1->setText(out);
+    controls(window).Text1->setText(out);
     // On the first input, a second press waits in the queue for the job's next yield.
     bool pressed = false;
     bool joiningWhenPressed = false;
-    connect(window.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
+    connect(controls(window).ProgressBar1, &ProgressBar::textChanged, &window, [&] {
         if (pressed)
             return;
         pressed = true;
@@ -812,10 +806,10 @@ void TestMainWindow::secondStartRefusedWhileJoining()
             window.setPointer(Pointer::Default);
         QTimer::singleShot(0, &window, [&] {
             joiningWhenPressed = window.joining();
-            window.PushButton2->click();
+            controls(window).PushButton2->click();
         });
     });
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
     QVERIFY(pressed);
     QVERIFY(joiningWhenPressed);
     QCOMPARE(fixture.messages(),
@@ -825,7 +819,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QVERIFY(!window.joining());
     QCOMPARE(joinedSize(out), QSize(48, 16));
     // And a later press starts a new job.
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages().size(), 3);
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
 }
@@ -843,9 +837,9 @@ void TestMainWindow::startDuringFolderScanJoins()
         writeWebp(makePicture(8, 8, i), path);
         window.appendRow(path);
     }
-    window.Text1->setText(out);
+    controls(window).Text1->setText(out);
     window.setPointer(Pointer::Hourglass);
-    QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(joinedSize(out), QSize(16, 8));
 }
@@ -893,11 +887,9 @@ void TestMainWindow::closingEndsProgram()
         writeWebp(makePicture(1500, 1500, i), rows.last());
     }
     OrphanCatcher catcher;
-    const RunResult child = runWithVariables(QCoreApplication::applicationFilePath(), {},
-                                             {{"CHILD_MODE", "close"},
-                                              {"CHILD_ROWS", QFile::encodeName(rows.join(QLatin1Char('\n')))},
-                                              {"CHILD_OUTPUT", QFile::encodeName(out)},
-                                              {"CHILD_CLOSE_WHEN", closeWhen.toUtf8()}});
+    const RunResult child = runWindowChild("close", {{"CHILD_ROWS", QFile::encodeName(rows.join(QLatin1Char('\n')))},
+                                                     {"CHILD_OUTPUT", QFile::encodeName(out)},
+                                                     {"CHILD_CLOSE_WHEN", closeWhen.toUtf8()}});
     const QStringList left = OrphanCatcher::endLeftOvers();
     const QString output = QString::fromLocal8Bit(child.out);
     QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child) + output));
@@ -939,7 +931,7 @@ void TestMainWindow::rowsKeepTheirOrder()
     QCOMPARE(window.rowCount(), 4);
     QCOMPARE(window.row(3), QStringLiteral("/c/ünï cödé.webp"));
     // A click on the header never sorts.
-    QTest::mouseClick(window.ListView1->header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseClick(controls(window).ListView1->header()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
     QCOMPARE(window.row(0), QStringLiteral("/m.webp"));
     window.clearRows();
     QCOMPARE(window.rowCount(), 0);
@@ -947,8 +939,8 @@ void TestMainWindow::rowsKeepTheirOrder()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("close"))
-        return closingChild();
+    if (windowChildMode() == QLatin1String("close"))
+        return windowChildMain(closingChild);
     QApplication app(argc, argv);
     TestMainWindow test;
     QTEST_SET_MAIN_SOURCE_PATH

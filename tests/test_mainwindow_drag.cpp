@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "WindowFixture.h"
+#include "app/window/ListDrag.h"
 
 #include <QScopeGuard>
 
@@ -124,11 +125,12 @@ QString DragIconOfTheBuild()
     return QFileInfo(tessalinePath()).absolutePath() + QStringLiteral("/drag.ico");
 }
 
-// Runs a function once, as the first queued call to target is about to be handled.
-class CallWatch final : public QObject
+// Runs a function once, as the drop's deferred handling (a queued call to the list's drag part)
+// is about to begin.
+class DropHandlingWatch final : public QObject
 {
 public:
-    CallWatch(QObject *target, std::function<void()> then) : m_target(target), m_then(std::move(then))
+    explicit DropHandlingWatch(std::function<void()> then) : m_then(std::move(then))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -136,13 +138,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_then && watched == m_target && event->type() == QEvent::MetaCall)
+        if (m_then && event->type() == QEvent::MetaCall && qobject_cast<ListDrag *>(watched))
             std::exchange(m_then, nullptr)();
         return false;
     }
 
 private:
-    QObject *m_target;
     std::function<void()> m_then;
 };
 
@@ -158,19 +159,13 @@ bool DropOn(QWidget *surface, QMimeData *data)
 
 // The child's part of closingEndsTheGathering: drops a folder and a file on the window, closes
 // it (or quits) while the folder is gathered, and prints what the window holds afterwards.
-int closingChild()
+int closingChild(WindowFixture &fixture, MainWindow &window)
 {
-    int argc = 1;
-    char name[] = "test_mainwindow_drag";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    const QString how = qEnvironmentVariable("CHILD_MODE");
-    WindowFixture fixture;
-    MainWindow &window = fixture.open();
+    const QString how = windowChildMode();
     window.show();
     const std::unique_ptr<QMimeData> data(
         DragData({QStringLiteral("path:R"), QStringLiteral("path:x.webp")}, qEnvironmentVariable("CHILD_FOLDER")));
-    CallWatch watch(&window, [&] {
+    DropHandlingWatch watch([&] {
         QTimer::singleShot(0, &window, [&] {
             if (how == QLatin1String("close"))
                 window.close();
@@ -178,8 +173,8 @@ int closingChild()
                 QCoreApplication::quit();
         });
     });
-    QTimer::singleShot(0, &window, [&] { DropOn(window.ListView1->viewport(), data.get()); });
-    const int code = app.exec();
+    QTimer::singleShot(0, &window, [&] { DropOn(controls(window).ListView1->viewport(), data.get()); });
+    const int code = QApplication::exec();
     std::printf("rows %d, messages %d, pending %d\n", window.rowCount(), int(fixture.messages().size()),
                 int(window.dropPending()));
     return code;
@@ -278,7 +273,7 @@ private slots:
         MainWindow &window = fixture.open();
         if (busy)
             window.setPointer(Pointer::Hourglass);
-        QWidget *surface = window.ListView1->viewport();
+        QWidget *surface = controls(window).ListView1->viewport();
         const QPoint at = surface->rect().center();
         const std::unique_ptr<QMimeData> data(DragData(WithRoot(dragged, root), root));
 
@@ -334,7 +329,7 @@ private slots:
         MakeTree(root, {QStringLiteral("a.webp")});
         WindowFixture fixture;
         MainWindow &window = fixture.open();
-        QWidget *surface = window.ListView1->viewport();
+        QWidget *surface = controls(window).ListView1->viewport();
         const std::unique_ptr<QMimeData> data(DragData({QStringLiteral("path:a.webp")}, root));
         const auto actions = Qt::DropActions(offered);
 
@@ -360,7 +355,7 @@ private slots:
         MainWindow &window = fixture.open();
         window.appendRow(QStringLiteral("/first.webp"));
         const std::unique_ptr<QMimeData> data(DragData({QStringLiteral("path:a.webp")}, root));
-        QWidget *header = window.ListView1->header()->viewport();
+        QWidget *header = controls(window).ListView1->header()->viewport();
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(header, &enter);
         QVERIFY(enter.isAccepted());
@@ -382,14 +377,14 @@ private slots:
                         QStringLiteral("R/C/d.webp"), QStringLiteral("x.webp")});
         WindowFixture fixture;
         MainWindow &window = fixture.open();
-        QWidget *surface = window.ListView1->viewport();
+        QWidget *surface = controls(window).ListView1->viewport();
         const std::unique_ptr<QMimeData> folder(DragData({QStringLiteral("path:R")}, root));
         const std::unique_ptr<QMimeData> file(DragData({QStringLiteral("path:x.webp")}, root));
         // The second drop comes from a timer started as the first drop's handling begins, so it
         // arrives while the folder is being gathered.
         int rowsBeforeSecond = -1;
         bool secondAccepted = false;
-        CallWatch watch(&window, [&] {
+        DropHandlingWatch watch([&] {
             QTimer::singleShot(0, &window, [&] {
                 rowsBeforeSecond = window.rowCount();
                 secondAccepted = DropOn(surface, file.get());
@@ -422,9 +417,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             tree << QStringLiteral("R/F%1/G/p.webp").arg(i);
         MakeTree(root, tree);
-        const RunResult child = runWithVariables(QCoreApplication::applicationFilePath(), {},
-                                                 {{"CHILD_MODE", how.toUtf8()}, {"CHILD_FOLDER", root.toUtf8()}},
-                                                 60000);
+        const RunResult child = runWindowChild(how.toUtf8(), {{"CHILD_FOLDER", root.toUtf8()}}, 60000);
         QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child)));
         QCOMPARE(QString::fromLocal8Bit(child.out), QStringLiteral("rows 0, messages 0, pending 0\n"));
     }
@@ -478,7 +471,7 @@ private slots:
             window.appendRow(QString::fromLatin1(text));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeWidget *list = window.ListView1;
+        QTreeWidget *list = controls(window).ListView1;
         QWidget *surface = list->viewport();
         const auto mouse = Qt::MouseButton(button);
         Qt::MouseButtons held;
@@ -558,20 +551,20 @@ private slots:
             window.appendRow(QString::fromLatin1(text));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = window.ListView1->viewport();
+        QWidget *surface = controls(window).ListView1->viewport();
         if (busy)
             window.setPointer(Pointer::Hourglass);
         const Qt::CursorShape before = busy ? Qt::WaitCursor : Qt::ArrowCursor;
         QCOMPARE(surface->cursor().shape(), before);
 
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(window.ListView1, 2));
+        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 2));
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (shape == Qt::BitmapCursor) {
             const QImage shown = surface->cursor().pixmap().toImage();
             const QImage file = QImage(iconPath, "ico");
             QCOMPARE(firstDifference(shown, file), QString());
         }
-        MoveOver(surface, RowCentre(window.ListView1, 3), Qt::LeftButton);
+        MoveOver(surface, RowCentre(controls(window).ListView1, 3), Qt::LeftButton);
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (busy) {
             // Once the job ends, the drag cursor shows while the button is still down.
@@ -580,7 +573,7 @@ private slots:
             window.setPointer(Pointer::Hourglass);
             QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         }
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(window.ListView1, 3));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 3));
         QCOMPARE(surface->cursor().shape(), before);
         QCOMPARE(fixture.reports(), QStringList());
     }
@@ -594,14 +587,14 @@ private slots:
         window.appendRow(QStringLiteral("A"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = window.ListView1->viewport();
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(window.ListView1, 1));
+        QWidget *surface = controls(window).ListView1->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
         window.setPointer(Pointer::Hourglass);
         QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         window.setPointer(Pointer::Default);
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(window.ListView1, 1));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -637,7 +630,7 @@ private slots:
             window.appendRow(name(row));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeWidget *list = window.ListView1;
+        QTreeWidget *list = controls(window).ListView1;
         QWidget *surface = list->viewport();
         list->scrollToItem(list->topLevelItem(19), QAbstractItemView::PositionAtTop);
         const auto rectOf = [&](int row) { return list->visualItemRect(list->topLevelItem(row - 1)); };
@@ -686,7 +679,7 @@ private slots:
             window.appendRow(QStringLiteral("/pictures/%1.webp").arg(i));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeWidget *list = window.ListView1;
+        QTreeWidget *list = controls(window).ListView1;
         QWidget *surface = list->viewport();
         QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(list, 1));
         QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(list, 1));
@@ -702,17 +695,17 @@ private slots:
     {
         WindowFixture fixture;
         MainWindow &window = fixture.open();
-        QCOMPARE(window.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(!window.ListView1->dragEnabled());
-        QVERIFY(window.ListView1->viewport()->acceptDrops());
-        QVERIFY(window.ListView1->hasAutoScroll());
+        QCOMPARE(controls(window).ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!controls(window).ListView1->dragEnabled());
+        QVERIFY(controls(window).ListView1->viewport()->acceptDrops());
+        QVERIFY(controls(window).ListView1->hasAutoScroll());
     }
 };
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsSet("CHILD_MODE"))
-        return closingChild();
+    if (!windowChildMode().isEmpty())
+        return windowChildMain(closingChild);
     QApplication app(argc, argv);
     TestMainWindowDrag test;
     QTEST_SET_MAIN_SOURCE_PATH

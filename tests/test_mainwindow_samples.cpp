@@ -108,7 +108,6 @@ void TestMainWindowSamples::loadSamples()
     if (folderExists)
         makeEntries(samples, entries);
     MainWindow &window = fixture.open();
-    QCOMPARE(window.samplesFolder(), samples);
     for (const QString &row : rowsBefore)
         window.appendRow(row);
     fixture.dialogs.shown.clear();
@@ -117,7 +116,7 @@ void TestMainWindowSamples::loadSamples()
     QList<QUrl> expectedOpened;
     for (int click = 0; click < clicks; ++click) {
         fixture.dialogs.questionAnswers.enqueue(answerYes);
-        QTest::mouseClick(window.PushButton7, Qt::LeftButton);
+        QTest::mouseClick(controls(window).PushButton7, Qt::LeftButton);
         for (const QString &name : added)
             expected << samples + QLatin1Char('/') + name;
         if (answerYes)
@@ -149,7 +148,7 @@ void TestMainWindowSamples::questionAskedAsGiven()
     fixture.dialogs.shown.clear();
     fixture.dialogs.questionAnswers.enqueue(true);
 
-    window.PushButton7_Click();
+    controls(window).PushButton7->click();
 
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &question = fixture.dialogs.shown.constFirst();

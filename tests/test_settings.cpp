@@ -183,13 +183,13 @@ void TestSettings::firstStart()
     WindowFixture fixture;
     QVERIFY(!QFile::exists(fixture.settingsPath()));
     MainWindow &window = fixture.open();
-    QVERIFY(window.Option1->isChecked());
-    QVERIFY(!window.Option2->isChecked());
-    QVERIFY(window.Option6->isChecked());
-    QVERIFY(!window.Option7->isChecked());
-    QCOMPARE(window.Slider2->value(), 40);
-    QCOMPARE(window.Text1->text(), desktopText());
-    QVERIFY(!window.Text1->text().endsWith(QStringLiteral("//")));
+    QVERIFY(controls(window).Option1->isChecked());
+    QVERIFY(!controls(window).Option2->isChecked());
+    QVERIFY(controls(window).Option6->isChecked());
+    QVERIFY(!controls(window).Option7->isChecked());
+    QCOMPARE(controls(window).Slider2->value(), 40);
+    QCOMPARE(controls(window).Text1->text(), desktopText());
+    QVERIFY(!controls(window).Text1->text().endsWith(QStringLiteral("//")));
     QCOMPARE(fixture.dialogs.shown.size(), 0);
     // The start wrote back what it showed.
     QCOMPARE(storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1")), desktopText());
@@ -217,9 +217,9 @@ void TestSettings::choicesSurviveRestart()
         if (auto *option = window.findChild<QRadioButton *>(step))
             QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, option->height() / 2));
         else if (step == QLatin1String("End"))
-            QTest::keyClick(window.Slider2, Qt::Key_End);
+            QTest::keyClick(controls(window).Slider2, Qt::Key_End);
         else
-            window.Slider2->setValue(step.toInt());
+            controls(window).Slider2->setValue(step.toInt());
     }
     const QMap<QString, QString> onDisk = storedOnDisk(fixture.settingsPath());
     const QStringList keys{"Option1", "Option2", "Option6", "Option7", "Slider2"};
@@ -227,14 +227,14 @@ void TestSettings::choicesSurviveRestart()
         if (!stored.at(i).isEmpty())
             QCOMPARE(onDisk.value(keys.at(i)), stored.at(i));
 
-    const bool option1 = window.Option1->isChecked(), option7 = window.Option7->isChecked();
-    const int slider = window.Slider2->value();
+    const bool option1 = controls(window).Option1->isChecked(), option7 = controls(window).Option7->isChecked();
+    const int slider = controls(window).Slider2->value();
     MainWindow &again = fixture.open();
-    QCOMPARE(again.Option1->isChecked(), option1);
-    QCOMPARE(again.Option2->isChecked(), !option1);
-    QCOMPARE(again.Option7->isChecked(), option7);
-    QCOMPARE(again.Option6->isChecked(), !option7);
-    QCOMPARE(again.Slider2->value(), slider);
+    QCOMPARE(controls(again).Option1->isChecked(), option1);
+    QCOMPARE(controls(again).Option2->isChecked(), !option1);
+    QCOMPARE(controls(again).Option7->isChecked(), option7);
+    QCOMPARE(controls(again).Option6->isChecked(), !option7);
+    QCOMPARE(controls(again).Slider2->value(), slider);
     QCOMPARE(fixture.reports(), QStringList());
 }
 
@@ -256,23 +256,23 @@ void TestSettings::outputFolderRoundTrip()
     QFETCH(QString, text);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    window.Text1->setText(text);
-    QCOMPARE(fixture.open().Text1->text(), text);
+    controls(window).Text1->setText(text);
+    QCOMPARE(controls(fixture.open()).Text1->text(), text);
 }
 
 void TestSettings::everyKeystrokeIsInTheFile()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    window.Text1->clear();
+    controls(window).Text1->clear();
     QStringList seen;
     // Connected after the window's own handler: runs when it has returned.
-    connect(window.Text1, &QLineEdit::textChanged, &window, [&](const QString &text) {
+    connect(controls(window).Text1, &QLineEdit::textChanged, &window, [&](const QString &text) {
         seen << text + QLatin1Char('|') + storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1"));
     });
-    window.Text1->setFocus();
-    QTest::keyClicks(window.Text1, QStringLiteral("/tmp"));
-    QTest::keyClick(window.Text1, Qt::Key_Backspace);
+    controls(window).Text1->setFocus();
+    QTest::keyClicks(controls(window).Text1, QStringLiteral("/tmp"));
+    QTest::keyClick(controls(window).Text1, Qt::Key_Backspace);
     QCOMPARE(seen, (QStringList{"/|/", "/t|/t", "/tm|/tm", "/tmp|/tmp", "/tm|/tm"}));
     QCOMPARE(fixture.messages(), QStringList());
 }
@@ -325,10 +325,10 @@ void TestSettings::storedValues()
     MainWindow &window = fixture.open();
 
     QStringList shown;
-    for (QRadioButton *o : {window.Option1, window.Option2, window.Option6, window.Option7})
+    for (QRadioButton *o : {controls(window).Option1, controls(window).Option2, controls(window).Option6, controls(window).Option7})
         if (o->isChecked())
             shown << o->objectName();
-    shown << QString::number(window.Slider2->value());
+    shown << QString::number(controls(window).Slider2->value());
     QCOMPARE(shown.join(QLatin1Char(' ')), state);
     if (label == 0) {
         QCOMPARE(fixture.reports(), QStringList());
@@ -343,7 +343,7 @@ void TestSettings::storedValues()
                  && report.contains(QLatin1Char('"') + text + QLatin1Char('"')),
              qPrintable(report));
     // The rest loaded all the same.
-    QCOMPARE(window.Text1->text(), desktopText());
+    QCOMPARE(controls(window).Text1->text(), desktopText());
 }
 
 void TestSettings::severalBadKeysReportInOrder()
@@ -363,7 +363,7 @@ void TestSettings::severalBadKeysReportInOrder()
                  reportAt(140, QStringLiteral("Type mismatch. The setting Slider2 in \"%1\" reads \"abc\", which is "
                                               "not a whole number from 1 to 100").arg(file)),
              }));
-    QCOMPARE(window.Text1->text(), QStringLiteral("/kept/"));
+    QCOMPARE(controls(window).Text1->text(), QStringLiteral("/kept/"));
     // The bad texts stay as they were: nothing changed them.
     QCOMPARE(storedOnDisk(file).value(QStringLiteral("Option1")), QStringLiteral("yes"));
 }
@@ -414,8 +414,8 @@ void TestSettings::fileNotOursIsKeptAside()
     if (!keptAside) {
         QCOMPARE(besides, QStringList());
         QCOMPARE(fixture.dialogs.shown.size(), 0);
-        QCOMPARE(window.Slider2->value(), bytes.isEmpty() ? 40 : 75);
-        window.Option7->click();
+        QCOMPARE(controls(window).Slider2->value(), bytes.isEmpty() ? 40 : 75);
+        controls(window).Option7->click();
         // Every line of another program survives our saves.
         const QByteArray now = readFile(path);
         for (const QByteArray &line : {QByteArray("[Other]"), QByteArray("key=value"), QByteArray("long=")})
@@ -438,7 +438,7 @@ void TestSettings::fileNotOursIsKeptAside()
         QVERIFY(QFileInfo(kept + QStringLiteral("/inside")).isDir());
     else if (kind == QLatin1String("dangling"))
         QVERIFY(QFileInfo(kept).isSymLink());
-    QCOMPARE(window.Slider2->value(), 40);
+    QCOMPARE(controls(window).Slider2->value(), 40);
     QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
     QCOMPARE(storedOnDisk(path).value(QStringLiteral("Text1")), desktopText());
 }
@@ -451,11 +451,11 @@ void TestSettings::failingSaveToldOnce()
     MainWindow &window = fixture.open();
     // Writing back what was read loses nothing: the start says nothing.
     QCOMPARE(fixture.dialogs.shown.size(), 0);
-    QCOMPARE(window.Text1->text(), desktopText());
+    QCOMPARE(controls(window).Text1->text(), desktopText());
 
-    window.Option2->click();
-    window.Slider2->setValue(60);
-    QTest::keyClicks(window.Text1, QStringLiteral("abc"));
+    controls(window).Option2->click();
+    controls(window).Slider2->setValue(60);
+    QTest::keyClicks(controls(window).Text1, QStringLiteral("abc"));
     QCOMPARE(fixture.messages().size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Tessaline"));
     const QString told = fixture.messages().first();
@@ -463,8 +463,8 @@ void TestSettings::failingSaveToldOnce()
                  && told.contains(QStringLiteral("Not a directory")),
              qPrintable(told));
     // The controls keep working.
-    QVERIFY(window.Option2->isChecked());
-    QCOMPARE(window.Slider2->value(), 60);
+    QVERIFY(controls(window).Option2->isChecked());
+    QCOMPARE(controls(window).Slider2->value(), 60);
 }
 
 void TestSettings::readOnlyFileKeepsItsValues()
@@ -482,12 +482,12 @@ void TestSettings::readOnlyFileKeepsItsValues()
     QVERIFY2(remount.finished && remount.exitCode == 0, qPrintable(describe(remount)));
 
     MainWindow &window = fixture.open();
-    QVERIFY(window.Option2->isChecked());
-    QCOMPARE(window.Slider2->value(), 75);
-    QCOMPARE(window.Text1->text(), QStringLiteral("/kept/"));
+    QVERIFY(controls(window).Option2->isChecked());
+    QCOMPARE(controls(window).Slider2->value(), 75);
+    QCOMPARE(controls(window).Text1->text(), QStringLiteral("/kept/"));
     QCOMPARE(fixture.dialogs.shown.size(), 0);
-    window.Slider2->setValue(80);
-    window.Slider2->setValue(81);
+    controls(window).Slider2->setValue(80);
+    controls(window).Slider2->setValue(81);
     QCOMPARE(fixture.messages().size(), 1);
     QVERIFY2(fixture.messages().first().contains(QStringLiteral("Read-only file system")),
              qPrintable(fixture.messages().first()));

@@ -1,6 +1,8 @@
 // "Add All WebP File(s) In Folder": every file of a folder tree whose extension the user types.
-#include "app/window/MainWindow.h"
+#include "app/window/FolderScan.h"
 
+#include "app/window/FileRows.h"
+#include "app/window/ListHost.h"
 #include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/GatherSubFolders.h"
@@ -11,8 +13,7 @@
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QAbstractButton>
 
 namespace {
 
@@ -21,41 +22,36 @@ const QString ExtensionPrompt = QStringLiteral(
 
 }  // namespace
 
-bool MainWindow::yieldUnlessQuitting()
+FolderScan::FolderScan(FileRows &rows, ListHost &host, QAbstractButton &button) : m_rows(rows), m_host(host)
 {
-    if (m_closing || QCoreApplication::closingDown())
-        return false;
-    // One pass of a local loop lets the pending events run. Once the application has begun to
-    // quit, a local loop returns at once without running: the walk then stops instead of going
-    // on into a program that is ending.
-    QEventLoop pass;
-    QMetaObject::invokeMethod(&pass, [&pass] { pass.exit(1); }, Qt::QueuedConnection);
-    return pass.exec() == 1 && !m_closing;
+    connect(&button, &QAbstractButton::clicked, this, &FolderScan::PushButton4_Click);
 }
 
-void MainWindow::PushButton4_Click()
+void FolderScan::PushButton4_Click()
 {
     namespace L = Label::PushButton4_Click;
-    Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton4_Click));
+    Trap trap(m_host.dialogs(), QString::fromLatin1(Locations::PushButton4_Click));
     QString extension;
     trap.run(L::AskExtension, [&] {
-        extension = m_dialogs->input(ExtensionPrompt, m_applicationTitle, QStringLiteral("mobi")).value_or(QString());
+        extension = m_host.dialogs()
+                        .input(ExtensionPrompt, m_host.applicationTitle(), QStringLiteral("mobi"))
+                        .value_or(QString());
     });
     if (trap.test(L::CheckNoExtension, [&] { return extension.isEmpty(); }))
         return;
     QString chosen;
-    trap.run(L::AskFolder, [&] { chosen = ChooseFolder(QStringLiteral("Please select folder:")); });
+    trap.run(L::AskFolder, [&] { chosen = m_host.ChooseFolder(QStringLiteral("Please select folder:")); });
     if (trap.test(L::CheckNoFolder, [&] { return chosen.isEmpty(); }))
         return;
 
-    trap.run(L::ShowBusy, [&] { setPointer(Pointer::Hourglass); });
+    trap.run(L::ShowBusy, [&] { m_host.showBusy(true); });
     QStringList folders;
     trap.run(L::StartFolderList, [&] { folders = QStringList{chosen}; });
     UnlistableNames unlistable;
     bool stopped = false;
     // A failure here keeps the folders gathered so far: they are scanned all the same.
     trap.run(L::GatherFolders, [&] {
-        stopped = !GatherSubFolders(folders, true, [this] { return yieldUnlessQuitting(); }, &unlistable);
+        stopped = !GatherSubFolders(folders, true, [this] { return m_host.yieldUnlessQuitting(); }, &unlistable);
     });
     if (!stopped) {
         const QString pattern = PatternFor(extension);
@@ -71,13 +67,13 @@ void MainWindow::PushButton4_Click()
                 // A file that cannot be tested is reported and left out.
                 trap.run(L::AddExistingFile, [&] {
                     if (IsFileToAdd(path))
-                        appendRow(path);
+                        m_rows.appendRow(path);
                 });
             }
         }
     }
-    trap.run(L::ShowIdle, [&] { setPointer(Pointer::Default); });
+    trap.run(L::ShowIdle, [&] { m_host.showBusy(false); });
     // Names that cannot be rows are told of once, rather than dropped in silence.
     if (!stopped && !unlistable.isEmpty())
-        trap.run([&] { m_dialogs->message(unlistable.message(), m_applicationTitle); });
+        trap.run([&] { m_host.dialogs().message(unlistable.message(), m_host.applicationTitle()); });
 }

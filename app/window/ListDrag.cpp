@@ -1,9 +1,10 @@
 // Two kinds of dragging over ListView1: files and folders dropped from other programs are added
-// as rows, and a row dragged with the mouse exchanges places with the rows it passes. Neither
-// makes the window busy, and neither has an error trap.
-#include "app/window/MainWindow.h"
+// as rows, and a row dragged with the mouse exchanges places with the rows it passes.
+#include "app/window/ListDrag.h"
 
 #include "app/window/Cursors.h"
+#include "app/window/FileRows.h"
+#include "app/window/ListHost.h"
 #include "filelist/DragExchange.h"
 #include "filelist/TreeFiles.h"
 #include "filelist/UnlistableNames.h"
@@ -17,72 +18,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <optional>
-
-
-// Hands the list's events to the window's handlers before the list itself sees them.
-class ListDragEvents final : public QObject
-{
-public:
-    explicit ListDragEvents(MainWindow &window) : QObject(&window), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        QTreeWidget *list = m_window.ListView1;
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            // The list's own drop handling never runs: it would insert rows of its own.
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            const Qt::DropAction action = m_window.ListView1_OLEDragOver(*drag);
-            if (action == Qt::IgnoreAction) {
-                drag->ignore();
-            } else {
-                drag->setDropAction(action);
-                drag->accept();
-            }
-            return true;
-        }
-        case QEvent::DragLeave:
-            return true;
-        case QEvent::Drop:
-            m_window.ListView1_OLEDragDrop(*static_cast<QDropEvent *>(event));
-            return true;
-        case QEvent::CursorChange:
-            // The window has just set the list's pointer (busy or not): the drag cursor shows
-            // only when it is not busy.
-            if (watched == list)
-                m_window.applyListPointer();
-            return false;
-        default:
-            break;
-        }
-        if (watched != list->viewport())
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_window.ListView1_MouseDown();
-            return false;  // the list makes the pressed row current, then says which it was
-        case QEvent::MouseButtonRelease:
-            m_window.ListView1_MouseUp();
-            return false;
-        case QEvent::MouseMove:
-            if (!m_window.m_dragArmed)
-                return false;
-            {
-                const auto *mouse = static_cast<QMouseEvent *>(event);
-                m_window.ListView1_MouseMove(mouse->position().toPoint());
-            }
-            // While armed the move is ours alone: the list would select rows as it passes them.
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    MainWindow &m_window;
-};
 
 namespace {
 
@@ -129,30 +64,81 @@ Qt::DropAction SafeAction(Qt::DropActions possible)
     return Qt::IgnoreAction;
 }
 
-
 }  // namespace
 
-void MainWindow::connectListDrag()
+ListDrag::ListDrag(FileRows &rows, ListHost &host, const QString &programFolder)
+    : m_rows(rows), m_host(host), m_dragIconPath(programFolder + QStringLiteral("/drag.ico"))
 {
-    auto *events = new ListDragEvents(*this);
-    ListView1->installEventFilter(events);
-    ListView1->viewport()->installEventFilter(events);
-    ListView1->setAcceptDrops(true);
-    ListView1->viewport()->setAcceptDrops(true);
+    QTreeWidget &list = m_rows.view();
+    list.installEventFilter(this);
+    list.viewport()->installEventFilter(this);
+    list.setAcceptDrops(true);
+    list.viewport()->setAcceptDrops(true);
     // Rows move only by the exchange below; the list neither drags rows out nor edits them.
-    ListView1->setDragEnabled(false);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(ListView1, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
+    list.setDragEnabled(false);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(&list, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
 }
 
-Qt::DropAction MainWindow::ListView1_OLEDragOver(const QDropEvent &event) const
+bool ListDrag::eventFilter(QObject *watched, QEvent *event)
+{
+    QTreeWidget &list = m_rows.view();
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // The list's own drop handling never runs: it would insert rows of its own.
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const Qt::DropAction action = ListView1_OLEDragOver(*drag);
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(action);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop:
+        ListView1_OLEDragDrop(*static_cast<QDropEvent *>(event));
+        return true;
+    case QEvent::CursorChange:
+        // The window has just set the list's pointer (busy or not): the drag cursor shows
+        // only when it is not busy.
+        if (watched == &list)
+            applyListPointer();
+        return false;
+    default:
+        break;
+    }
+    if (watched != list.viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        ListView1_MouseDown();
+        return false;  // the list makes the pressed row current, then says which it was
+    case QEvent::MouseButtonRelease:
+        ListView1_MouseUp();
+        return false;
+    case QEvent::MouseMove:
+        if (!m_dragArmed)
+            return false;
+        ListView1_MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+        // While armed the move is ours alone: the list would select rows as it passes them.
+        return true;
+    default:
+        return false;
+    }
+}
+
+Qt::DropAction ListDrag::ListView1_OLEDragOver(const QDropEvent &event) const
 {
     if (!DroppedPaths(event.mimeData()))
         return Qt::IgnoreAction;
     return SafeAction(event.possibleActions());
 }
 
-void MainWindow::ListView1_OLEDragDrop(QDropEvent &event)
+void ListDrag::ListView1_OLEDragDrop(QDropEvent &event)
 {
     const std::optional<QList<QByteArray>> paths = DroppedPaths(event.mimeData());
     const Qt::DropAction action = paths ? SafeAction(event.possibleActions()) : Qt::IgnoreAction;
@@ -173,13 +159,13 @@ void MainWindow::ListView1_OLEDragDrop(QDropEvent &event)
         Qt::QueuedConnection);
 }
 
-void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
+void ListDrag::addDroppedPaths(const QList<QByteArray> &paths)
 {
     UnlistableNames unlistable;
     bool stopping = false;
     // The window stays live while a folder is gathered; closing it ends the drop.
     const YieldOrStop yield = [&] {
-        stopping = stopping || !yieldUnlessQuitting();
+        stopping = stopping || !m_host.yieldUnlessQuitting();
         return !stopping;
     };
     for (const QByteArray &bytes : paths) {
@@ -190,7 +176,7 @@ void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
         const QString path = QString::fromUtf8(bytes);
         if (!IsDirectory(path)) {
             // A dropped file is added whatever it is.
-            appendRow(path);
+            m_rows.appendRow(path);
             continue;
         }
         // A failure ends this folder's gathering with what was found so far; the drop goes on.
@@ -198,56 +184,56 @@ void MainWindow::addDroppedPaths(const QList<QByteArray> &paths)
         if (stopping)
             return;
         for (const QString &file : files)
-            appendRow(file);
+            m_rows.appendRow(file);
     }
     if (!unlistable.isEmpty())
-        tell(unlistable.message());
+        m_host.tell(unlistable.message());
 }
 
-void MainWindow::ListView1_ItemClick()
+void ListDrag::ListView1_ItemClick()
 {
     // Read at every press, so a drag.ico put beside the program is used at once.
-    const QString iconPath = m_setup.programFolder + QStringLiteral("/drag.ico");
     m_dragCursor = QCursor(Qt::ArrowCursor);
-    if (RegularFileExists(iconPath)) {
+    if (RegularFileExists(m_dragIconPath)) {
         try {
-            m_dragCursor = LoadCursorFile(iconPath);
+            m_dragCursor = LoadCursorFile(m_dragIconPath);
         } catch (const Failure &) {
             // An unreadable icon leaves the arrow: nothing here reports.
         }
     }
     m_dragCursorShown = true;
     applyListPointer();
-    m_dragRow = QPersistentModelIndex(ListView1->currentIndex().siblingAtColumn(0));
+    m_dragRow = QPersistentModelIndex(m_rows.view().currentIndex().siblingAtColumn(0));
     m_dragRowSet = true;
 }
 
-void MainWindow::ListView1_MouseDown()
+void ListDrag::ListView1_MouseDown()
 {
     m_dragArmed = true;
     // The list scrolls only as the drag says: not to the pressed row, not to the current one.
-    ListView1->setAutoScroll(false);
+    m_rows.view().setAutoScroll(false);
 }
 
-void MainWindow::ListView1_MouseUp()
+void ListDrag::ListView1_MouseUp()
 {
     m_dragArmed = false;
-    ListView1->setAutoScroll(true);
+    m_rows.view().setAutoScroll(true);
     m_dragCursorShown = false;
     applyListPointer();
 }
 
-void MainWindow::ListView1_MouseMove(const QPoint &position)
+void ListDrag::ListView1_MouseMove(const QPoint &position)
 {
     if (!m_dragArmed)
         return;
+    QTreeWidget &list = m_rows.view();
     using namespace DragExchange;
     int dragged = NoRow;
     if (m_dragRowSet)
         dragged = m_dragRow.isValid() ? m_dragRow.row() + 1 : GoneRow;
-    QTreeWidgetItem *hover = ListView1->itemAt(position);
-    const int hovered = hover ? ListView1->indexOfTopLevelItem(hover) + 1 : NoRow;
-    const Step step = Move(rows(), dragged, hovered, QCursor::pos().y());
+    QTreeWidgetItem *hover = list.itemAt(position);
+    const int hovered = hover ? list.indexOfTopLevelItem(hover) + 1 : NoRow;
+    const Step step = Move(m_rows.rows(), dragged, hovered, QCursor::pos().y());
     if (step.outcome == Outcome::DraggedGone) {
         // The dragged row was removed or the list cleared: this drag is over.
         m_dragRowSet = false;
@@ -256,26 +242,26 @@ void MainWindow::ListView1_MouseMove(const QPoint &position)
         return;
     }
     // Busy: rows are not moved, as Move Up and Move Down refuse.
-    if (step.outcome != Outcome::Exchanged || m_pointer == Pointer::Hourglass)
+    if (step.outcome != Outcome::Exchanged || m_host.busy())
         return;
     for (int i = 0; i < step.rows.size(); ++i) {
-        QTreeWidgetItem *item = ListView1->topLevelItem(i);
+        QTreeWidgetItem *item = list.topLevelItem(i);
         if (item->text(0) != step.rows[i])
             item->setText(0, step.rows[i]);
     }
-    const QModelIndex current = ListView1->model()->index(step.current - 1, 0);
-    ListView1->selectionModel()->setCurrentIndex(
+    const QModelIndex current = list.model()->index(step.current - 1, 0);
+    list.selectionModel()->setCurrentIndex(
         current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_dragRow = QPersistentModelIndex(ListView1->model()->index(step.dragged - 1, 0));
+    m_dragRow = QPersistentModelIndex(list.model()->index(step.dragged - 1, 0));
     if (step.scrollTo != NoRow)
-        ListView1->scrollToItem(ListView1->topLevelItem(step.scrollTo - 1), QAbstractItemView::EnsureVisible);
+        list.scrollToItem(list.topLevelItem(step.scrollTo - 1), QAbstractItemView::EnsureVisible);
 }
 
-void MainWindow::applyListPointer()
+void ListDrag::applyListPointer()
 {
     // The hourglass of a busy window covers the list; the drag cursor never replaces it.
-    QWidget *surface = ListView1->viewport();
-    if (m_dragCursorShown && m_pointer != Pointer::Hourglass)
+    QWidget *surface = m_rows.view().viewport();
+    if (m_dragCursorShown && !m_host.busy())
         surface->setCursor(m_dragCursor);
     else
         surface->unsetCursor();

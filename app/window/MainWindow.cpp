@@ -2,8 +2,13 @@
 
 #include "app/window/ArrowButton.h"
 #include "app/window/Cursors.h"
+#include "app/window/FileRows.h"
+#include "app/window/FolderScan.h"
+#include "app/window/ListDrag.h"
+#include "app/window/ListEditing.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/QtDialogs.h"
+#include "app/window/SampleFiles.h"
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowLabels.h"
 #include "app/window/WindowRules.h"
@@ -19,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
@@ -44,7 +50,7 @@ const QString ListToolTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window "
     "to reveal full names.");
 
-QFont arialBold(double points)
+QFont ArialBold(double points)
 {
     QFont font;
     // Liberation Sans has Arial's metrics, so the captions fit where Arial's would.
@@ -54,13 +60,38 @@ QFont arialBold(double points)
     return font;
 }
 
-void place(QWidget *widget, int left, int top, int width, int height)
+// Where each control sits, in twips: its left, top, width and height inside the window, or
+// inside its frame for the options, Slider2, Text1 and PushButton9.
+struct ControlPlace
 {
-    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-}
+    const char *name;
+    int left, top, width, height;
+};
+constexpr ControlPlace ControlPlaces[] = {
+    {"PushButton8", 120, 120, 7800, 405},
+    {"ListView1", 120, 630, 6840, 2535},
+    {"PushButton3", 7080, 630, 840, 1200},
+    {"PushButton5", 7080, 1950, 840, 1200},
+    {"PushButton1", 120, 3250, 3840, 405},
+    {"PushButton4", 4080, 3250, 3840, 405},
+    {"PushButton6", 120, 3760, 3840, 405},
+    {"PushButton7", 4080, 3760, 3840, 405},
+    {"Frame2", 120, 4260, 7800, 1065},
+    {"Option1", 240, 300, 3495, 255},
+    {"Option2", 240, 650, 2295, 255},
+    {"Frame1", 120, 5400, 7800, 1635},
+    {"Option6", 240, 300, 1335, 255},
+    {"Option7", 240, 650, 1935, 255},
+    {"Slider2", 240, 960, 7335, 495},
+    {"Frame3", 120, 7110, 7800, 810},
+    {"Text1", 240, 300, 6495, 345},
+    {"PushButton9", 6840, 300, 720, 345},
+    {"PushButton2", 120, 8040, 7800, 405},
+    {"ProgressBar1", 120, 8560, 7800, 405},
+};
 
 // The current user's desktop folder and one '/'; a failure when the system names none.
-QString desktopFolderPath()
+QString DesktopFolderPath()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())
@@ -68,7 +99,7 @@ QString desktopFolderPath()
     return WindowRules::OutputFolderText(desktop);
 }
 
-QString optionText(const QRadioButton *option)
+QString OptionText(const QRadioButton *option)
 {
     return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -115,36 +146,32 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     connectSettings();
-    connectListEditing();
-    connectSampleFiles();
-    connectListDrag();
+    m_rows = std::make_unique<FileRows>(*ListView1);
+    ListHost &host = *this;
+    m_listEditing = std::make_unique<ListEditing>(
+        *m_rows, host, ListEditing::Buttons{PushButton1, PushButton3, PushButton5, PushButton6});
+    m_sampleFiles = std::make_unique<SampleFiles>(*m_rows, host, *PushButton7, m_setup.programFolder, m_setup.openUrl);
+    // Installed after the editing's: the drag sees the list's events first.
+    m_listDrag = std::make_unique<ListDrag>(*m_rows, host, m_setup.programFolder);
+    m_folderScan = std::make_unique<FolderScan>(*m_rows, host, *PushButton4);
     Form_Load();
 }
 
-MainWindow::~MainWindow()
-{
-    // The list's event filters reach into this window, and the list sends events while it is
-    // destroyed, after this window has stopped being one: they stop watching it first.
-    const QObjectList filters = children() + ListView1->children();
-    for (QObject *filter : filters) {
-        if (!filter->isWidgetType()) {
-            ListView1->removeEventFilter(filter);
-            ListView1->viewport()->removeEventFilter(filter);
-        }
-    }
-}
+// The parts go first (the members' order), so none of them watches the list while it is
+// destroyed.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {
     // The client area; the window manager adds its frame around it.
     setFixedSize(Twips(8040), Twips(9105));
-    setFont(arialBold(9));
+    setFont(ArialBold(9));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    const QFont buttonFont = arialBold(11.25);
+    const QFont buttonFont = ArialBold(11.25);
     auto button = [&](const char *name, const QString &caption, QWidget *container) {
         auto *b = new QPushButton(caption, container);
         b->setObjectName(QLatin1String(name));
@@ -167,7 +194,6 @@ void MainWindow::buildControls()
     };
 
     PushButton8 = button("PushButton8", QStringLiteral("Help"), this);
-    place(PushButton8, 120, 120, 7800, 405);
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -183,7 +209,6 @@ void MainWindow::buildControls()
     ListView1->header()->setSortIndicatorShown(false);
     // The column keeps its width, so that the user can drag its edge to read long names.
     ListView1->header()->setStretchLastSection(false);
-    place(ListView1, 120, 630, 6840, 2535);
 
     PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), this);
     PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), this);
@@ -193,32 +218,20 @@ void MainWindow::buildControls()
         b->setAccessibleName(b->text());
         b->setAutoDefault(false);
     }
-    place(PushButton3, 7080, 630, 840, 1200);
-    place(PushButton5, 7080, 1950, 840, 1200);
 
     PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), this);
-    place(PushButton1, 120, 3250, 3840, 405);
     PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) In Folder"), this);
-    place(PushButton4, 4080, 3250, 3840, 405);
     PushButton6 = button("PushButton6", QStringLiteral("Clear List"), this);
-    place(PushButton6, 120, 3760, 3840, 405);
     PushButton7 = button("PushButton7", QStringLiteral("Load Sample/Example Files"), this);
-    place(PushButton7, 4080, 3760, 3840, 405);
 
     Frame2 = frame("Frame2", QStringLiteral("Picture Formation"));
-    place(Frame2, 120, 4260, 7800, 1065);
     Option1 = option("Option1", QStringLiteral("Left and right (horizontal)"), Frame2);
-    place(Option1, 240, 300, 3495, 255);
     Option2 = option("Option2", QStringLiteral("Up and down (vertical)"), Frame2);
-    place(Option2, 240, 650, 2295, 255);
     Option1->setChecked(true);
 
     Frame1 = frame("Frame1", QStringLiteral("Join Images As.."));
-    place(Frame1, 120, 5400, 7800, 1635);
     Option6 = option("Option6", QStringLiteral("Full-sized"), Frame1);
-    place(Option6, 240, 300, 1335, 255);
     Option7 = option("Option7", QStringLiteral("Reduced-size:"), Frame1);
-    place(Option7, 240, 650, 1935, 255);
     Option6->setChecked(true);
 
     Slider2 = new QSlider(Qt::Horizontal, Frame1);
@@ -230,25 +243,15 @@ void MainWindow::buildControls()
     Slider2->setPageStep(5);
     Slider2->setTickPosition(QSlider::TicksBelow);
     Slider2->setTickInterval(1);
-    place(Slider2, 240, 960, 7335, 495);
 
     Frame3 = frame("Frame3", QStringLiteral("Save Results To This Folder"));
-    place(Frame3, 120, 7110, 7800, 810);
     Text1 = new QLineEdit(Frame3);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("Output folder"));
-    place(Text1, 240, 300, 6495, 345);
     PushButton9 = button("PushButton9", QStringLiteral("..."), Frame3);
     PushButton9->setAccessibleDescription(QStringLiteral("Choose the output folder"));
-    place(PushButton9, 6840, 300, 720, 345);
-
-    // Qt's radio indicator is wider than the one these sizes were made for: a caption is
-    // never cut, the option grows by the pixel or two it needs.
-    for (QRadioButton *o : {Option1, Option2, Option6, Option7})
-        o->resize(std::max(o->width(), o->sizeHint().width()), o->height());
 
     PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), this);
-    place(PushButton2, 120, 8040, 7800, 405);
 
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -257,7 +260,7 @@ void MainWindow::buildControls()
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setText(QStringLiteral("Progress Bar"));
-    place(ProgressBar1, 120, 8560, 7800, 405);
+    placeControls();
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
     connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
@@ -268,6 +271,19 @@ void MainWindow::buildControls()
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void MainWindow::placeControls()
+{
+    for (const ControlPlace &place : ControlPlaces) {
+        auto *control = findChild<QWidget *>(QLatin1String(place.name));
+        Q_ASSERT(control);
+        control->setGeometry(Twips(place.left), Twips(place.top), Twips(place.width), Twips(place.height));
+    }
+    // Qt's radio indicator is wider than the one these sizes were made for: a caption is
+    // never cut, the option grows by the pixel or two it needs.
+    for (QRadioButton *option : {Option1, Option2, Option6, Option7})
+        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+}
+
 void MainWindow::connectSettings()
 {
     // Each option pair is saved together, once per change: only the option that became set
@@ -276,7 +292,7 @@ void MainWindow::connectSettings()
                              const QString &secondKey) {
         const auto save = [=, this](bool on) {
             if (on && m_settings)
-                m_settings->save({{firstKey, optionText(first)}, {secondKey, optionText(second)}});
+                m_settings->save({{firstKey, OptionText(first)}, {secondKey, OptionText(second)}});
         };
         connect(first, &QRadioButton::toggled, this, save);
         connect(second, &QRadioButton::toggled, this, save);
@@ -322,7 +338,6 @@ void MainWindow::Form_Load()
     m_settings->setQuiet(true);
     loadSettings(trap);
     m_settings->setQuiet(false);
-    // Label 144 switched the unit to pixels: Qt's positions are pixels throughout.
     applyPointer();
 }
 
@@ -359,7 +374,7 @@ void MainWindow::loadSettings(Trap &trap)
         Slider2->setValue(int(*value));
     });
     trap.run(L::LoadText1, [&] {
-        const QString desktop = desktopFolderPath();
+        const QString desktop = DesktopFolderPath();
         const QString text = m_settings->get(QStringLiteral("Text1"), desktop);
         // An emptied box comes back as the desktop: an empty output folder joins nowhere.
         Text1->setText(text.isEmpty() ? desktop : text);
@@ -456,44 +471,74 @@ void MainWindow::tell(const QString &text)
 
 QStringList MainWindow::rows() const
 {
-    QStringList out;
-    out.reserve(ListView1->topLevelItemCount());
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        out << ListView1->topLevelItem(i)->text(0);
-    return out;
+    return m_rows->rows();
 }
 
 int MainWindow::rowCount() const
 {
-    return ListView1->topLevelItemCount();
+    return m_rows->rowCount();
 }
 
 QString MainWindow::row(int index) const
 {
-    const QTreeWidgetItem *item = ListView1->topLevelItem(index);
-    return item ? item->text(0) : QString();
+    return m_rows->row(index);
 }
 
 void MainWindow::appendRow(const QString &path)
 {
-    insertRow(rowCount(), path);
+    m_rows->appendRow(path);
 }
 
 void MainWindow::insertRow(int index, const QString &path)
 {
-    auto *item = new QTreeWidgetItem(QStringList{path});
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
-    ListView1->insertTopLevelItem(index, item);
+    m_rows->insertRow(index, path);
 }
 
 void MainWindow::removeRow(int index)
 {
-    delete ListView1->takeTopLevelItem(index);
+    m_rows->removeRow(index);
 }
 
 void MainWindow::clearRows()
 {
-    ListView1->clear();
+    m_rows->clearRows();
+}
+
+int MainWindow::currentRow() const
+{
+    return m_rows->currentRow();
+}
+
+bool MainWindow::dropPending() const
+{
+    return m_listDrag->dropPending();
+}
+
+bool MainWindow::dragArmed() const
+{
+    return m_listDrag->dragArmed();
+}
+
+bool MainWindow::busy() const
+{
+    return m_pointer == Pointer::Hourglass;
+}
+
+void MainWindow::showBusy(bool busy)
+{
+    setPointer(busy ? Pointer::Hourglass : Pointer::Default);
+}
+
+bool MainWindow::yieldUnlessQuitting()
+{
+    if (m_closing || QCoreApplication::closingDown())
+        return false;
+    // One pass of a local loop lets the pending events run. Once the application has begun to
+    // quit, a local loop returns at once without running: the walk then stops instead of going
+    // on into a program that is ending.
+    QEventLoop pass;
+    QMetaObject::invokeMethod(&pass, [&pass] { pass.exit(1); }, Qt::QueuedConnection);
+    return pass.exec() == 1 && !m_closing;
 }
 
 QString MainWindow::ChooseFolder(const QString &title)

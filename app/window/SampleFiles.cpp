@@ -1,6 +1,8 @@
 // "Load Sample/Example Files": the example pictures installed beside the program.
-#include "app/window/MainWindow.h"
+#include "app/window/SampleFiles.h"
 
+#include "app/window/FileRows.h"
+#include "app/window/ListHost.h"
 #include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/PathJoin.h"
@@ -8,8 +10,7 @@
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
 
-#include <QPushButton>
-#include <QUrl>
+#include <QAbstractButton>
 
 namespace {
 
@@ -19,37 +20,35 @@ const QString OpenSamplesQuestion = QStringLiteral(
 
 }  // namespace
 
-QString MainWindow::samplesFolder() const
+SampleFiles::SampleFiles(FileRows &rows, ListHost &host, QAbstractButton &button, const QString &programFolder,
+                         std::function<bool(const QUrl &)> openUrl)
+    : m_rows(rows), m_host(host), m_folder(JoinPath(programFolder, QStringLiteral("Samples"))),
+      m_openUrl(std::move(openUrl))
 {
-    return JoinPath(m_setup.programFolder, QStringLiteral("Samples"));
+    connect(&button, &QAbstractButton::clicked, this, &SampleFiles::PushButton7_Click);
 }
 
-void MainWindow::connectSampleFiles()
-{
-    connect(PushButton7, &QPushButton::clicked, this, &MainWindow::PushButton7_Click);
-}
-
-void MainWindow::PushButton7_Click()
+void SampleFiles::PushButton7_Click()
 {
     namespace L = Label::PushButton7_Click;
-    Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton7_Click));
-    const QString folder = samplesFolder();
+    Trap trap(m_host.dialogs(), QString::fromLatin1(Locations::PushButton7_Click));
     // Every file, whatever its name: rows already in the list are not looked at, so each click
     // adds the samples again. A missing folder lists no names.
     QStringList names;
-    trap.run(L::ListSamples, [&] { names = ListFilesInFolder(folder, QStringLiteral("*.*")); });
-    // Label 102 was the loop's step, which cannot fail here.
+    trap.run(L::ListSamples, [&] { names = ListFilesInFolder(m_folder, QStringLiteral("*.*")); });
+    // Adding a row is the only step of the loop that can fail.
     for (const QString &name : std::as_const(names))
-        trap.run(L::AddSample, [&] { appendRow(JoinPath(folder, name)); });
+        trap.run(L::AddSample, [&] { m_rows.appendRow(JoinPath(m_folder, name)); });
     bool open = false;
     trap.run(L::AskToOpenFolder, [&] {
-        open = m_dialogs->question(OpenSamplesQuestion, m_applicationTitle, Dialogs::QuestionIcon::None);
+        open = m_host.dialogs().question(OpenSamplesQuestion, m_host.applicationTitle(),
+                                         Dialogs::QuestionIcon::None);
     });
     if (!open)
         return;
     // The desktop's file manager shows the folder; whether one could is not looked at.
     trap.run(L::OpenFolder, [&] {
-        if (m_setup.openUrl)
-            m_setup.openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
+        if (m_openUrl)
+            m_openUrl(QUrl::fromLocalFile(m_folder + QLatin1Char('/')));
     });
 }

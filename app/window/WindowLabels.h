@@ -34,19 +34,19 @@ inline constexpr int AddOneFile = 120;
 inline constexpr int AddEachFile = 140;
 }  // namespace PushButton1_Click
 
-// "Move Up".
-namespace PushButton3_Click {
+// "Move Up" and "Move Down": one routine, with the same labels in both procedures.
+namespace MoveRow {
 inline constexpr int CheckBusy = 100;
 inline constexpr int CheckEmpty = 102;
 inline constexpr int ReadPosition = 104;
-inline constexpr int CheckFirstRow = 106;
-inline constexpr int InsertCopyAbove = 108;
+inline constexpr int CheckRowCanMove = 106;  // Move Up: the first row; Move Down: not the last
+inline constexpr int InsertCopy = 108;
 inline constexpr int RemoveOriginal = 110;
 inline constexpr int SelectCopy = 112;
 inline constexpr int ScrollToCopy = 114;
 inline constexpr int FocusList = 116;
-inline constexpr int FocusListAtTop = 118;
-}  // namespace PushButton3_Click
+inline constexpr int FocusListAtEnd = 118;
+}  // namespace MoveRow
 
 // "Add All WebP File(s) In Folder".
 namespace PushButton4_Click {
@@ -62,20 +62,6 @@ inline constexpr int MakePath = 128;
 inline constexpr int AddExistingFile = 132;
 inline constexpr int ShowIdle = 136;
 }  // namespace PushButton4_Click
-
-// "Move Down".
-namespace PushButton5_Click {
-inline constexpr int CheckBusy = 100;
-inline constexpr int CheckEmpty = 102;
-inline constexpr int ReadPosition = 104;
-inline constexpr int CheckNotLastRow = 106;
-inline constexpr int InsertCopyBelow = 108;
-inline constexpr int RemoveOriginal = 110;
-inline constexpr int SelectCopy = 112;
-inline constexpr int ScrollToCopy = 114;
-inline constexpr int FocusList = 116;
-inline constexpr int FocusListAtBottom = 118;
-}  // namespace PushButton5_Click
 
 // "Clear List".
 namespace PushButton6_Click {

@@ -2,14 +2,25 @@
 // A main window built as the program builds it, with a program folder, a settings file under a
 // temporary XDG_CONFIG_HOME, a random source and a URL opener of the test's own.
 #include "ScriptedDialogs.h"
+#include "TestSupport.h"
+#include "app/window/ArrowButton.h"
 #include "app/window/MainWindow.h"
+#include "app/window/ProgressBar.h"
 #include "app/window/SettingsStore.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,6 +81,54 @@ private:
     std::optional<QByteArray> m_oldConfig;
 };
 
+// The window's controls, found by their object names (the window keeps them to itself).
+struct WindowControls
+{
+    QPushButton *PushButton1, *PushButton2, *PushButton4, *PushButton6, *PushButton7, *PushButton8,
+        *PushButton9;
+    ArrowButton *PushButton3, *PushButton5;
+    QTreeWidget *ListView1;
+    QGroupBox *Frame1, *Frame2, *Frame3;
+    QRadioButton *Option1, *Option2, *Option6, *Option7;
+    QSlider *Slider2;
+    QLineEdit *Text1;
+    ProgressBar *ProgressBar1;
+};
+
+// The control called name, of type T; a missing one ends the test program, naming it.
+template <class T>
+T *controlNamed(const QWidget &window, const char *name)
+{
+    T *control = window.findChild<T *>(QLatin1String(name));
+    if (!control)
+        qFatal("The window has no %s called %s", T::staticMetaObject.className(), name);
+    return control;
+}
+
+inline WindowControls controls(const QWidget &window)
+{
+    WindowControls c;
+    for (auto [control, name] : {std::pair{&c.PushButton1, "PushButton1"}, std::pair{&c.PushButton2, "PushButton2"},
+                                 std::pair{&c.PushButton4, "PushButton4"}, std::pair{&c.PushButton6, "PushButton6"},
+                                 std::pair{&c.PushButton7, "PushButton7"}, std::pair{&c.PushButton8, "PushButton8"},
+                                 std::pair{&c.PushButton9, "PushButton9"}})
+        *control = controlNamed<QPushButton>(window, name);
+    c.PushButton3 = controlNamed<ArrowButton>(window, "PushButton3");
+    c.PushButton5 = controlNamed<ArrowButton>(window, "PushButton5");
+    c.ListView1 = controlNamed<QTreeWidget>(window, "ListView1");
+    c.Frame1 = controlNamed<QGroupBox>(window, "Frame1");
+    c.Frame2 = controlNamed<QGroupBox>(window, "Frame2");
+    c.Frame3 = controlNamed<QGroupBox>(window, "Frame3");
+    c.Option1 = controlNamed<QRadioButton>(window, "Option1");
+    c.Option2 = controlNamed<QRadioButton>(window, "Option2");
+    c.Option6 = controlNamed<QRadioButton>(window, "Option6");
+    c.Option7 = controlNamed<QRadioButton>(window, "Option7");
+    c.Slider2 = controlNamed<QSlider>(window, "Slider2");
+    c.Text1 = controlNamed<QLineEdit>(window, "Text1");
+    c.ProgressBar1 = controlNamed<ProgressBar>(window, "ProgressBar1");
+    return c;
+}
+
 // picture as a Windows cursor file with its hotspot, or as an icon file when there is none.
 inline QByteArray cursorFileBytes(const QImage &picture, std::optional<QPoint> hotspot)
 {
@@ -86,4 +145,36 @@ inline QByteArray cursorFileBytes(const QImage &picture, std::optional<QPoint> h
         qToLittleEndian<quint16>(quint16(hotspot->y()), bytes.data() + 6 + 6);
     }
     return bytes;
+}
+
+// A window test that ends its application runs in a copy of its own test program: once an
+// application has quit, every later local event loop of the process returns at once. The test
+// calls runWindowChild(); the copy's main() sees windowChildMode() set and calls
+// windowChildMain(), which builds the window as open() does and hands it to the child's part.
+inline const char WindowChildModeVariable[] = "TESSALINE_TEST_CHILD_MODE";
+
+inline TestSupport::RunResult runWindowChild(const QByteArray &mode, QList<QPair<QByteArray, QByteArray>> variables,
+                                             int timeoutMs = 120000)
+{
+    variables.prepend({WindowChildModeVariable, mode});
+    return TestSupport::runWithVariables(QCoreApplication::applicationFilePath(), {}, variables, timeoutMs);
+}
+
+// The mode runWindowChild() was given; empty in the test program itself.
+inline QString windowChildMode()
+{
+    return qEnvironmentVariable(WindowChildModeVariable);
+}
+
+// The child's main(): an application without the test's arguments, a window in a fixture, and
+// part(fixture, window), whose result is the child's exit status.
+inline int windowChildMain(const std::function<int(WindowFixture &, MainWindow &)> &part)
+{
+    int argc = 1;
+    char name[] = "window-test-child";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    return part(fixture, window);
 }
