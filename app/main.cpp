@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
 
-    const CommandLineRequest request = parseCommandLine(args, QDir::currentPath());
+    const CommandLineRequest request = parseCommandLine(args, CurrentFolderForNames());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
         return runWindow(qtArgc, qtArgv, request.files, request.unusableFiles);
@@ -82,10 +82,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessaline: %s\n", ConsoleHost::printable(request.error).toLocal8Bit().constData());
         return 2;
     case CommandLineRequest::Kind::Join: {
+        // Said here with the path, as typed: the window's message speaks of choosing a folder.
+        if (const QString error = OutputFolderError(request); !error.isEmpty()) {
+            std::fprintf(stderr, "tessaline: %s\n", ConsoleHost::printable(error).toLocal8Bit().constData());
+            return 2;
+        }
         // The command line needs no display: a core application is enough for the job.
-        QCoreApplication app(qtArgc, qtArgv);
-        StopOnSignals(app, [] { QCoreApplication::exit(1); });
-        return runJoin(request);
+        int status = 1;
+        {
+            QCoreApplication app(qtArgc, qtArgv);
+            StopOnSignals(app, [] { QCoreApplication::exit(1); });
+            status = runJoin(request);
+        }
+        // Stopped: the job has cleaned up; now end as a program stopped by that signal ends.
+        if (const int signal = FirstStopSignal())
+            EndBySignal(signal);
+        return status;
     }
     }
     return 2;

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,11 +14,13 @@ namespace {
 
 int stopPipe[2] = {-1, -1};
 volatile std::sig_atomic_t stopsSeen = 0;
+volatile std::sig_atomic_t firstStop = 0;
 
 void onStopSignal(int signal)
 {
     if (stopsSeen == 0) {
         stopsSeen = 1;
+        firstStop = signal;
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
         return;
@@ -51,4 +54,25 @@ void StopOnSignals(QCoreApplication &app, std::function<void()> stop)
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
+}
+
+int FirstStopSignal()
+{
+    return firstStop;
+}
+
+void EndBySignal(int signal)
+{
+    std::fflush(nullptr);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal);
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::raise(signal);
+    // Only if the signal could not end us: the status a shell gives a program it ended.
+    ::_exit(128 + signal);
 }

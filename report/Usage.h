@@ -11,7 +11,8 @@ inline constexpr char CommandLineUsage[] =
     "'.' or '/' as ./NAME, so it is not taken for a command).\n"
     "\n"
     "  --vertical         join up and down (default: left and right)\n"
-    "  --reduce PERCENT   scale every picture to PERCENT (1 to 100) of its size\n"
+    "  --reduce PERCENT   scale every picture to PERCENT (1 to 100) of its size; the\n"
+    "                     result is opaque: transparent parts come out white\n"
     "  --output FOLDER    where joined.webp is written (default: the current folder)\n"
     "  --jobs N           decode N pictures at once (default: one per processor, at most 8);\n"
     "                     1 decodes them one after another\n"
@@ -20,4 +21,5 @@ inline constexpr char CommandLineUsage[] =
     "  --                 end of options: every later argument is a file\n"
     "\n"
     "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage, no files\n"
-    "or a missing output folder.\n";
+    "or an output folder that is missing or not a folder; stopped by a signal (Ctrl+C), the job\n"
+    "cleans up and ends by that signal (the shell reports 128 + its number: 130 for Ctrl+C).\n";

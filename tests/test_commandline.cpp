@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -39,6 +40,9 @@ private slots:
     void controlCharactersShown();
     void exitStatus_data();
     void exitStatus();
+    void outputFolderKinds_data();
+    void outputFolderKinds();
+    void currentFolderLongerThanPathMax();
     void relativePathsFromTheCurrentFolder();
     void progressOneLinePerInput();
     void helpGoesToStdout_data();
@@ -205,7 +209,7 @@ void TestCommandLine::exitStatus_data()
                                        << false;
     QTest::newRow("no files") << QStringList{} << "out" << 2 << "No files added." << false;
     QTest::newRow("no such output folder") << QStringList{"good"} << "nowhere" << 2
-                                           << "Folder does not exist. Please select another folder." << false;
+                                           << QStringLiteral("tessaline: the output folder \"%1\" does not exist") << false;
 }
 
 void TestCommandLine::exitStatus()
@@ -231,8 +235,120 @@ void TestCommandLine::exitStatus()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, status);
     const QStringList lines = QString::fromUtf8(result.err).split('\n');
-    QVERIFY2(lines.contains(message), result.err.constData());
+    QVERIFY2(lines.contains(message.contains("%1") ? message.arg(box.path(output)) : message), result.err.constData());
     QCOMPARE(QFile::exists(box.path("out/joined.webp")), made);
+}
+
+// What the command line says of each kind of --output: the path as typed and what is wrong with
+// it, exit status 2, nothing made; never the window's advice to select another folder.
+void TestCommandLine::outputFolderKinds_data()
+{
+    QTest::addColumn<QStringList>("output");  // the --output arguments, run in the sandbox
+    QTest::addColumn<QString>("error");       // the first line of stderr; empty: the join is made
+    QTest::addColumn<QString>("madeIn");      // where joined.webp is made, relative to the sandbox
+
+    QTest::newRow("a folder") << QStringList{"--output", "out"} << "" << "out";
+    QTest::newRow("a folder, ending in /") << QStringList{"--output=out/"} << "" << "out";
+    QTest::newRow("a link to a folder") << QStringList{"--output", "to-out"} << "" << "out";
+    QTest::newRow("the default") << QStringList{} << "" << ".";
+    QTest::newRow("a file") << QStringList{"--output", "a.webp"}
+                            << "tessaline: the output folder \"a.webp\" is not a folder" << "";
+    QTest::newRow("a link to a file") << QStringList{"--output", "to-a"}
+                                      << "tessaline: the output folder \"to-a\" is not a folder" << "";
+    QTest::newRow("missing") << QStringList{"--output", "nowhere"}
+                             << "tessaline: the output folder \"nowhere\" does not exist" << "";
+    QTest::newRow("missing, two levels") << QStringList{"--output", "no/where"}
+                                         << "tessaline: the output folder \"no/where\" does not exist" << "";
+    QTest::newRow("below a file") << QStringList{"--output", "a.webp/x"}
+                                  << "tessaline: the output folder \"a.webp/x\" does not exist" << "";
+    QTest::newRow("a dangling link") << QStringList{"--output", "to-nothing"}
+                                     << "tessaline: the output folder \"to-nothing\" does not exist" << "";
+    QTest::newRow("a literal ~ after =")
+        << QStringList{"--output=~/x"}
+        << "tessaline: the output folder \"~/x\" does not exist (the shell did not expand \"~\" here: write "
+           "\"$HOME/x\", or --output ~/x without \"=\" or quotes)"
+        << "";
+    QTest::newRow("a literal ~ alone") << QStringList{"--output", "~"}
+                                       << "tessaline: the output folder \"~\" does not exist (the shell did not "
+                                          "expand \"~\" here: write \"$HOME\", or --output ~ without \"=\" or quotes)"
+                                       << "";
+}
+
+void TestCommandLine::outputFolderKinds()
+{
+    QFETCH(QStringList, output);
+    QFETCH(QString, error);
+    QFETCH(QString, madeIn);
+    Sandbox box;
+    box.mkdir("out");
+    writeWebp(makePicture(6, 4, 1), box.path("a.webp"));
+    QVERIFY(QFile::link("out", box.path("to-out")));
+    QVERIFY(QFile::link("a.webp", box.path("to-a")));
+    QVERIFY(QFile::link("nothing", box.path("to-nothing")));
+    const QStringList before = entriesOf(box.root());
+
+    const RunResult result = run(tessalinePath(), QStringList{"join"} + output + QStringList{"a.webp"}, box.root());
+    QVERIFY(result.finished);
+    if (error.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+        QCOMPARE(decodeWebp(box.path(madeIn + "/joined.webp")).size(), QSize(6, 4));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(result.err), error + "\n");
+    QCOMPARE(entriesOf(box.root()), before);
+    QCOMPARE(entriesOf(box.path("out")), QStringList());
+}
+
+// A current folder whose full name is longer than a path may be: the default output folder and
+// the relative input are used without that full name.
+void TestCommandLine::currentFolderLongerThanPathMax()
+{
+    Sandbox box;
+    const QString top = box.mkdir("deep");
+    const auto removeTree = qScopeGuard([&] { run("rm", {"-rf", top}); });
+    const QByteArray level(200, 'd');
+    const QByteArray input = [] {
+        Sandbox scratch;
+        writeWebp(makePicture(7, 5, 3), scratch.path("a.webp"));
+        return readFile(scratch.path("a.webp"));
+    }();
+    // Made level by level, each relative to the last: no full name of it is ever used.
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    int depth = 0;
+    for (qsizetype length = top.size(); length <= PATH_MAX; length += level.size() + 1, ++depth) {
+        QCOMPARE(::mkdirat(fd, level.constData(), 0700), 0);
+        const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+    }
+    const auto closeFolder = qScopeGuard([&] { ::close(fd); });
+    {
+        const int file = ::openat(fd, "a.webp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(file >= 0);
+        QCOMPARE(::write(file, input.constData(), size_t(input.size())), ssize_t(input.size()));
+        ::close(file);
+    }
+    const QByteArray topName = QFile::encodeName(top);
+    const RunResult result = run(tessalinePath(), {"join", "a.webp"}, {}, 120000, [topName, level, depth] {
+        if (::chdir(topName.constData()) != 0)
+            ::_exit(120);
+        for (int i = 0; i < depth; ++i)
+            if (::chdir(level.constData()) != 0)
+                ::_exit(121);
+    });
+    QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    const int made = ::openat(fd, "joined.webp", O_RDONLY | O_CLOEXEC);
+    QVERIFY2(made >= 0, "no joined.webp in the current folder");
+    QByteArray joined(1 << 20, '\0');
+    const ssize_t got = ::read(made, joined.data(), size_t(joined.size()));
+    ::close(made);
+    QVERIFY(got > 0);
+    joined.truncate(got);
+    QVERIFY(writeFile(box.path("joined.webp"), joined));
+    QCOMPARE(decodeWebp(box.path("joined.webp")).size(), QSize(7, 5));
 }
 
 void TestCommandLine::relativePathsFromTheCurrentFolder()
@@ -287,53 +403,93 @@ void TestCommandLine::helpGoesToStdout()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
+    // A reduced join's lost transparency is no surprise.
+    QVERIFY2(result.out.contains("result is opaque: transparent parts come out white"), result.out.constData());
     QVERIFY(result.err.isEmpty());
 }
 
-// A job stopped by Ctrl+C or a kill ends as a stopped job: said, exit status 1, nothing left behind.
+// A job stopped by Ctrl+C, a kill or a hang-up ends as a stopped job: said, nothing left behind,
+// and the shell sees a program stopped by that signal (128 + its number), whether the job was
+// waiting for another one or decoding.
 void TestCommandLine::stoppedBySignal_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<bool>("decoding");  // stopped at "Processing:", else waiting for the work folder
+    QTest::addColumn<int>("shellStatus");
+    QTest::newRow("SIGINT, waiting") << int(SIGINT) << false << 130;
+    QTest::newRow("SIGINT, decoding") << int(SIGINT) << true << 130;
+    QTest::newRow("SIGTERM, waiting") << int(SIGTERM) << false << 143;
+    QTest::newRow("SIGTERM, decoding") << int(SIGTERM) << true << 143;
+    QTest::newRow("SIGHUP, waiting") << int(SIGHUP) << false << 129;
+    QTest::newRow("SIGHUP, decoding") << int(SIGHUP) << true << 129;
 }
 
 void TestCommandLine::stoppedBySignal()
 {
     QFETCH(int, signal);
+    QFETCH(bool, decoding);
+    QFETCH(int, shellStatus);
     Sandbox box;
     const QString out = box.mkdir("out");
-    const QString input = box.path("a.webp");
-    writeWebp(makePicture(5, 4, 1), input);
-    // Another job holds the work folder, so this one waits where the signal finds it.
+    QStringList inputs;
+    // Large enough that the decodes are still running when the signal comes.
+    for (int i = 0; i < (decoding ? 4 : 1); ++i) {
+        inputs << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(decoding ? makePicture(3000, 3000, i) : makePicture(5, 4, i), inputs.last());
+    }
     const WorkFolder::Prepared work = WorkFolder::PrepareIn(box.tempBase());
     QVERIFY2(work.ok(), qPrintable(work.error));
+    // Another job holds the work folder, so this one waits where the signal finds it.
     QProcess holder;  // flock(1) holds the lock for as long as cat reads its input
-    holder.start("flock", {work.path + "/" + WorkFolderLock::FileName, "cat"});
-    QVERIFY(holder.waitForStarted(10000));
+    if (!decoding) {
+        holder.start("flock", {work.path + "/" + WorkFolderLock::FileName, "cat"});
+        QVERIFY(holder.waitForStarted(10000));
+    }
     const auto release = qScopeGuard([&] {
         holder.closeWriteChannel();
         holder.waitForFinished(10000);
     });
 
-    QProcess job;
-    job.start(tessalinePath(), {"join", "--output", out, input});
-    QVERIFY(job.waitForStarted(10000));
+    // The shell reports the status as a script would see it.
+    QProcess shell;
+    PidCleanup cleanup;
+    shell.start("sh", QStringList{"-c", "\"$@\"; echo \"status $?\" >&2", "sh", tessalinePath(), "join", "--jobs",
+                                  "1", "--output", out}
+                          + inputs);
+    QVERIFY(shell.waitForStarted(10000));
+    cleanup.add(shell.processId());
+    qint64 pid = 0;
+    QVERIFY(waitUntil([&] {
+        const QStringList children = childrenOf(shell.processId());
+        if (!children.isEmpty())
+            pid = children.first().section(' ', 0, 0).toLongLong();
+        return pid > 0;
+    }));
+    cleanup.add(pid);
+    const QByteArray awaited = decoding ? QByteArray("Processing: p0.webp") : WorkFolderLock::WaitingText.toUtf8();
     QByteArray err;
     QElapsedTimer limit;
     limit.start();
-    while (!err.contains(WorkFolderLock::WaitingText.toUtf8()) && limit.elapsed() < 30000) {
-        job.waitForReadyRead(1000);
-        err += job.readAllStandardError();
+    while (!err.contains(awaited) && limit.elapsed() < 30000) {
+        shell.waitForReadyRead(1000);
+        err += shell.readAllStandardError();
     }
-    QVERIFY2(err.contains(WorkFolderLock::WaitingText.toUtf8()), err.constData());
-    QCOMPARE(::kill(pid_t(job.processId()), signal), 0);
-    QVERIFY(job.waitForFinished(30000));
-    err += job.readAllStandardError();
-    QCOMPARE(job.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(job.exitCode(), 1);
+    QVERIFY2(err.contains(awaited), err.constData());
+    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    QVERIFY(shell.waitForFinished(30000));
+    err += shell.readAllStandardError();
     QVERIFY2(err.contains("No joined.webp was made: the job was stopped."), err.constData());
+    QVERIFY2(err.endsWith(QStringLiteral("status %1\n").arg(shellStatus).toUtf8()), err.constData());
     QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(entriesOf(work.path), QStringList{WorkFolderLock::FileName});
+    // No tool of the job goes on running.
+    QVERIFY2(waitUntil([&] {
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (entry.toLongLong() != holder.processId()
+                && readFile(QStringLiteral("/proc/%1/cmdline").arg(entry)).contains(QFile::encodeName(work.path)))
+                return false;
+        return true;
+    }), "a tool of the stopped job still runs");
 }
 
 namespace {

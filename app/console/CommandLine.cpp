@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 CommandLineRequest failure(CommandLineRequest::Kind kind, const QString &error)
@@ -187,10 +193,49 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
             if (!IsValidUtf8(*value))
                 return unusableName(*value);
             output = QString::fromUtf8(*value);
+            request.outputGiven = output;
         } else {
             return usageError(QStringLiteral("unknown option '%1'").arg(arg));
         }
     }
     request.outputFolder = output.isEmpty() ? here.absolutePath() : here.absoluteFilePath(output);
     return request;
+}
+
+QString OutputFolderError(const CommandLineRequest &request)
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(request.outputFolder);
+    const bool found = ::stat(path.constData(), &st) == 0;
+    const int error = errno;
+    if (found && S_ISDIR(st.st_mode))
+        return {};
+    const QString named = QStringLiteral("the output folder \"%1\"")
+                              .arg(request.outputGiven.isEmpty() ? request.outputFolder : request.outputGiven);
+    if (found)
+        return named + QStringLiteral(" is not a folder");
+    if (error != ENOENT && error != ENOTDIR)
+        return named + QStringLiteral(" cannot be used (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    QString text = named + QStringLiteral(" does not exist");
+    // `--output=~/x` and `--output "~/x"` reach us as typed: no shell expands that "~".
+    const QString &given = request.outputGiven;
+    if (given == QLatin1String("~") || given.startsWith(QLatin1String("~/")))
+        text += QStringLiteral(" (the shell did not expand \"~\" here: write \"$HOME%1\", or --output ~%1 "
+                               "without \"=\" or quotes)")
+                    .arg(given.mid(1));
+    return text;
+}
+
+QString CurrentFolderForNames()
+{
+    const QString full = QDir::currentPath();
+    // Room for a '/' and a file name of the longest kind.
+    if (!full.isEmpty() && QFile::encodeName(full).size() + 1 + NAME_MAX < PATH_MAX)
+        return full;
+    const QString own = QStringLiteral("/proc/%1/cwd").arg(::getpid());
+    struct stat viaProc, here;
+    if (::stat(QFile::encodeName(own).constData(), &viaProc) == 0 && ::stat(".", &here) == 0
+        && viaProc.st_dev == here.st_dev && viaProc.st_ino == here.st_ino)
+        return own;
+    return full;
 }

@@ -23,6 +23,7 @@ struct CommandLineRequest
     bool vertical = false;
     std::optional<int> reducePercent;
     QString outputFolder;
+    QString outputGiven;  // --output as typed; empty for the default, the current folder
     bool timings = false;
     std::optional<int> jobs;  // decodes at once; the engine's default when not given
 
@@ -34,3 +35,12 @@ struct CommandLineRequest
 CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString &currentFolder);
 // The same for arguments given as text (UTF-8).
 CommandLineRequest parseCommandLine(const QStringList &args, const QString &currentFolder);
+
+// What is wrong with the join's output folder, as the command line says it ("the output folder
+// "…" does not exist"), naming the folder as typed; empty when it is a folder.
+QString OutputFolderError(const CommandLineRequest &request);
+
+// The current folder as the program names files in it: its full name, or, when that leaves no
+// room for a file's name within the system's limit (PATH_MAX), "/proc/<pid>/cwd", which names
+// the same folder for the tools the job starts.
+QString CurrentFolderForNames();
