@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const CommandLineRequest request = parseCommandLine(args, CurrentFolderForNames());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
-        return runWindow(qtArgc, qtArgv, request.files, request.unusableFiles);
+        return RunWindow(qtArgc, qtArgv, request.files, request.unusableFiles);
     case CommandLineRequest::Kind::Help:
         std::fputs(CommandLineUsage, stdout);
         return 0;

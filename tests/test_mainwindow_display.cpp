@@ -236,7 +236,7 @@ void TestDisplay::stopSignalClosesTheWindow()
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("window"))
-        return runWindow(argc, argv, {});
+        return RunWindow(argc, argv, {});
     QCoreApplication app(argc, argv);
     TestDisplay test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -31,7 +31,7 @@ using namespace TestSupport;
 namespace {
 
 // Makes the entries under root: "A/" a folder, "A/b.webp" a file, "<entry> :0444" with that mode.
-void MakeTree(const QString &root, const QStringList &entries)
+void makeTree(const QString &root, const QStringList &entries)
 {
     for (QString entry : entries) {
         mode_t mode = 0;
@@ -54,14 +54,14 @@ void MakeTree(const QString &root, const QStringList &entries)
 }
 
 // Empties a tree with the POSIX calls: Qt's removal leaves names that are not UTF-8 behind.
-void ClearTree(const QString &root)
+void clearTree(const QString &root)
 {
     ::nftw(QFile::encodeName(root).constData(),
            [](const char *path, const struct stat *, int, FTW *) { return ::remove(path) == 0 ? 0 : 0; }, 16,
            FTW_DEPTH | FTW_PHYS);
 }
 
-QStringList WithRoot(const QStringList &texts, const QString &root)
+QStringList withRoot(const QStringList &texts, const QString &root)
 {
     QStringList out;
     for (const QString &text : texts)
@@ -71,7 +71,7 @@ QStringList WithRoot(const QStringList &texts, const QString &root)
 
 // The drag data as another program hands it over: "path:REL" is a local file URL of root/REL
 // (its bytes percent-encoded), "text:T" plain text, anything else a URL as written.
-QMimeData *DragData(const QStringList &items, const QString &root)
+QMimeData *dragData(const QStringList &items, const QString &root)
 {
     auto *data = new QMimeData;
     QByteArray uriList;
@@ -89,30 +89,30 @@ QMimeData *DragData(const QStringList &items, const QString &root)
     return data;
 }
 
-QPoint RowCentre(QTreeWidget *list, int row)
+QPoint rowCentre(QTreeWidget *list, int row)
 {
     return list->visualItemRect(list->topLevelItem(row - 1)).center();
 }
 
 // Below the last row, where no row is.
-QPoint BelowRows(QTreeWidget *list)
+QPoint belowRows(QTreeWidget *list)
 {
     const QRect last = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
     return QPoint(last.center().x(), last.bottom() + 8);
 }
 
-void MoveOver(QWidget *surface, QPoint at, Qt::MouseButtons buttons)
+void moveOver(QWidget *surface, QPoint at, Qt::MouseButtons buttons)
 {
     QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
 }
 
-int CurrentRow(QTreeWidget *list)
+int currentRow(QTreeWidget *list)
 {
     return list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) + 1 : 0;
 }
 
-QList<int> SelectedRows(QTreeWidget *list)
+QList<int> selectedRows(QTreeWidget *list)
 {
     QList<int> rows;
     for (QTreeWidgetItem *item : list->selectedItems())
@@ -120,7 +120,7 @@ QList<int> SelectedRows(QTreeWidget *list)
     return rows;
 }
 
-QString DragIconOfTheBuild()
+QString dragIconOfTheBuild()
 {
     return QFileInfo(tessalinePath()).absolutePath() + QStringLiteral("/drag.ico");
 }
@@ -148,7 +148,7 @@ private:
 };
 
 // A drag entering the list and dropped at once; true when the drop was taken.
-bool DropOn(QWidget *surface, QMimeData *data)
+bool dropOn(QWidget *surface, QMimeData *data)
 {
     QDragEnterEvent enter(surface->rect().center(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &enter);
@@ -164,7 +164,7 @@ int closingChild(WindowFixture &fixture, MainWindow &window)
     const QString how = windowChildMode();
     window.show();
     const std::unique_ptr<QMimeData> data(
-        DragData({QStringLiteral("path:R"), QStringLiteral("path:x.webp")}, qEnvironmentVariable("CHILD_FOLDER")));
+        dragData({QStringLiteral("path:R"), QStringLiteral("path:x.webp")}, qEnvironmentVariable("CHILD_FOLDER")));
     DropHandlingWatch watch([&] {
         QTimer::singleShot(0, &window, [&] {
             if (how == QLatin1String("close"))
@@ -173,7 +173,7 @@ int closingChild(WindowFixture &fixture, MainWindow &window)
                 QCoreApplication::quit();
         });
     });
-    QTimer::singleShot(0, &window, [&] { DropOn(controls(window).ListView1->viewport(), data.get()); });
+    QTimer::singleShot(0, &window, [&] { dropOn(controls(window).ListView1->viewport(), data.get()); });
     const int code = QApplication::exec();
     std::printf("rows %d, messages %d, pending %d\n", window.rowCount(), int(fixture.messages().size()),
                 int(window.dropPending()));
@@ -267,15 +267,15 @@ private slots:
         QFETCH(QString, message);
         Sandbox sandbox;
         const QString root = sandbox.mkdir(QStringLiteral("drop"));
-        const auto clear = qScopeGuard([&] { ClearTree(root); });
-        MakeTree(root, tree);
+        const auto clear = qScopeGuard([&] { clearTree(root); });
+        makeTree(root, tree);
         WindowFixture fixture;
         MainWindow &window = fixture.open();
         if (busy)
             window.setPointer(Pointer::Hourglass);
         QWidget *surface = controls(window).ListView1->viewport();
         const QPoint at = surface->rect().center();
-        const std::unique_ptr<QMimeData> data(DragData(WithRoot(dragged, root), root));
+        const std::unique_ptr<QMimeData> data(dragData(withRoot(dragged, root), root));
 
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(surface, &enter);
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(window.rowCount(), 0);
         QCOMPARE(window.dropPending(), accepted);
         QVERIFY(waitUntil([&] { return !window.dropPending(); }));
-        QCOMPARE(window.rows(), WithRoot(expected, root));
+        QCOMPARE(window.rows(), withRoot(expected, root));
         QCOMPARE(window.pointer(), busy ? Pointer::Hourglass : Pointer::Default);
 
         const QStringList messages = fixture.messages();
@@ -303,7 +303,7 @@ private slots:
             QCOMPARE(messages, QStringList());
         } else {
             QCOMPARE(messages.size(), 1);
-            QVERIFY2(messages.first().startsWith(WithRoot({message}, root).first()), qPrintable(messages.first()));
+            QVERIFY2(messages.first().startsWith(withRoot({message}, root).first()), qPrintable(messages.first()));
         }
         QCOMPARE(fixture.reports(), QStringList());
     }
@@ -326,11 +326,11 @@ private slots:
         QFETCH(int, expected);
         Sandbox sandbox;
         const QString root = sandbox.mkdir(QStringLiteral("drop"));
-        MakeTree(root, {QStringLiteral("a.webp")});
+        makeTree(root, {QStringLiteral("a.webp")});
         WindowFixture fixture;
         MainWindow &window = fixture.open();
         QWidget *surface = controls(window).ListView1->viewport();
-        const std::unique_ptr<QMimeData> data(DragData({QStringLiteral("path:a.webp")}, root));
+        const std::unique_ptr<QMimeData> data(dragData({QStringLiteral("path:a.webp")}, root));
         const auto actions = Qt::DropActions(offered);
 
         QDragEnterEvent enter(surface->rect().center(), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -350,11 +350,11 @@ private slots:
     {
         Sandbox sandbox;
         const QString root = sandbox.mkdir(QStringLiteral("drop"));
-        MakeTree(root, {QStringLiteral("a.webp")});
+        makeTree(root, {QStringLiteral("a.webp")});
         WindowFixture fixture;
         MainWindow &window = fixture.open();
         window.appendRow(QStringLiteral("/first.webp"));
-        const std::unique_ptr<QMimeData> data(DragData({QStringLiteral("path:a.webp")}, root));
+        const std::unique_ptr<QMimeData> data(dragData({QStringLiteral("path:a.webp")}, root));
         QWidget *header = controls(window).ListView1->header()->viewport();
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(header, &enter);
@@ -373,13 +373,13 @@ private slots:
     {
         Sandbox sandbox;
         const QString root = sandbox.mkdir(QStringLiteral("drop"));
-        MakeTree(root, {QStringLiteral("R/a.webp"), QStringLiteral("R/A/b.webp"), QStringLiteral("R/B/c.webp"),
+        makeTree(root, {QStringLiteral("R/a.webp"), QStringLiteral("R/A/b.webp"), QStringLiteral("R/B/c.webp"),
                         QStringLiteral("R/C/d.webp"), QStringLiteral("x.webp")});
         WindowFixture fixture;
         MainWindow &window = fixture.open();
         QWidget *surface = controls(window).ListView1->viewport();
-        const std::unique_ptr<QMimeData> folder(DragData({QStringLiteral("path:R")}, root));
-        const std::unique_ptr<QMimeData> file(DragData({QStringLiteral("path:x.webp")}, root));
+        const std::unique_ptr<QMimeData> folder(dragData({QStringLiteral("path:R")}, root));
+        const std::unique_ptr<QMimeData> file(dragData({QStringLiteral("path:x.webp")}, root));
         // The second drop comes from a timer started as the first drop's handling begins, so it
         // arrives while the folder is being gathered.
         int rowsBeforeSecond = -1;
@@ -387,10 +387,10 @@ private slots:
         DropHandlingWatch watch([&] {
             QTimer::singleShot(0, &window, [&] {
                 rowsBeforeSecond = window.rowCount();
-                secondAccepted = DropOn(surface, file.get());
+                secondAccepted = dropOn(surface, file.get());
             });
         });
-        QVERIFY(DropOn(surface, folder.get()));
+        QVERIFY(dropOn(surface, folder.get()));
         QVERIFY(waitUntil([&] { return !window.dropPending(); }));
         QVERIFY(secondAccepted);
         QCOMPARE(rowsBeforeSecond, 0);
@@ -416,7 +416,7 @@ private slots:
         QStringList tree{QStringLiteral("x.webp")};
         for (int i = 0; i < 20; ++i)
             tree << QStringLiteral("R/F%1/G/p.webp").arg(i);
-        MakeTree(root, tree);
+        makeTree(root, tree);
         const RunResult child = runWindowChild(how.toUtf8(), {{"CHILD_FOLDER", root.toUtf8()}}, 60000);
         QVERIFY2(child.finished && child.exitCode == 0, qPrintable(describe(child)));
         QCOMPARE(QString::fromLocal8Bit(child.out), QStringLiteral("rows 0, messages 0, pending 0\n"));
@@ -476,7 +476,7 @@ private slots:
         const auto mouse = Qt::MouseButton(button);
         Qt::MouseButtons held;
         const auto place = [&](const QString &where) {
-            return where == QLatin1String("below") ? BelowRows(list) : RowCentre(list, where.toInt());
+            return where == QLatin1String("below") ? belowRows(list) : rowCentre(list, where.toInt());
         };
         for (const QString &step : std::as_const(script)) {
             const QString verb = step.section(QLatin1Char(' '), 0, 0);
@@ -485,10 +485,10 @@ private slots:
                 QTest::mousePress(surface, mouse, {}, place(rest));
                 held = mouse;
             } else if (verb == QLatin1String("release")) {
-                QTest::mouseRelease(surface, mouse, {}, RowCentre(list, 1));
+                QTest::mouseRelease(surface, mouse, {}, rowCentre(list, 1));
                 held = {};
             } else if (verb == QLatin1String("over")) {
-                MoveOver(surface, place(rest), held);
+                moveOver(surface, place(rest), held);
             } else if (verb == QLatin1String("remove")) {
                 window.removeRow(rest.toInt() - 1);
             } else if (verb == QLatin1String("clear")) {
@@ -503,8 +503,8 @@ private slots:
                 QVERIFY2(window.rows() == rest.split(QLatin1Char(' ')),
                          qPrintable(step + QStringLiteral(": ") + window.rows().join(QLatin1Char(' '))));
             } else if (verb == QLatin1String("current")) {
-                QCOMPARE(CurrentRow(list), rest.toInt());
-                QCOMPARE(SelectedRows(list), QList<int>{rest.toInt()});
+                QCOMPARE(currentRow(list), rest.toInt());
+                QCOMPARE(selectedRows(list), QList<int>{rest.toInt()});
             } else if (verb == QLatin1String("armed") || verb == QLatin1String("disarmed")) {
                 QVERIFY2(window.dragArmed() == (verb == QLatin1String("armed")), qPrintable(step));
             } else {
@@ -512,7 +512,7 @@ private slots:
             }
         }
         if (held != Qt::NoButton)
-            QTest::mouseRelease(surface, mouse, {}, RowCentre(list, 1));
+            QTest::mouseRelease(surface, mouse, {}, rowCentre(list, 1));
         QCOMPARE(fixture.reports(), QStringList());
         QCOMPARE(fixture.messages(), QStringList());
     }
@@ -539,7 +539,7 @@ private slots:
         WindowFixture fixture;
         const QString iconPath = fixture.programFolder + QStringLiteral("/drag.ico");
         if (icon == QLatin1String("build"))
-            QVERIFY(QFile::copy(DragIconOfTheBuild(), iconPath));
+            QVERIFY(QFile::copy(dragIconOfTheBuild(), iconPath));
         else if (icon == QLatin1String("drawn"))
             QVERIFY(writeFile(iconPath, cursorFileBytes(makePicture(32, 32, 5, true), std::nullopt)));
         else if (icon == QLatin1String("garbage"))
@@ -547,24 +547,25 @@ private slots:
         else if (icon == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(iconPath));
         MainWindow &window = fixture.open();
+        const WindowControls c = controls(window);
         for (const char *text : {"A", "B", "C"})
             window.appendRow(QString::fromLatin1(text));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = controls(window).ListView1->viewport();
+        QWidget *surface = c.ListView1->viewport();
         if (busy)
             window.setPointer(Pointer::Hourglass);
         const Qt::CursorShape before = busy ? Qt::WaitCursor : Qt::ArrowCursor;
         QCOMPARE(surface->cursor().shape(), before);
 
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 2));
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 2));
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (shape == Qt::BitmapCursor) {
             const QImage shown = surface->cursor().pixmap().toImage();
             const QImage file = QImage(iconPath, "ico");
             QCOMPARE(firstDifference(shown, file), QString());
         }
-        MoveOver(surface, RowCentre(controls(window).ListView1, 3), Qt::LeftButton);
+        moveOver(surface, rowCentre(c.ListView1, 3), Qt::LeftButton);
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (busy) {
             // Once the job ends, the drag cursor shows while the button is still down.
@@ -573,7 +574,7 @@ private slots:
             window.setPointer(Pointer::Hourglass);
             QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         }
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 3));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 3));
         QCOMPARE(surface->cursor().shape(), before);
         QCOMPARE(fixture.reports(), QStringList());
     }
@@ -582,19 +583,20 @@ private slots:
     void hourglassCoversTheDragCursor()
     {
         WindowFixture fixture;
-        QVERIFY(QFile::copy(DragIconOfTheBuild(), fixture.programFolder + QStringLiteral("/drag.ico")));
+        QVERIFY(QFile::copy(dragIconOfTheBuild(), fixture.programFolder + QStringLiteral("/drag.ico")));
         MainWindow &window = fixture.open();
+        const WindowControls c = controls(window);
         window.appendRow(QStringLiteral("A"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = controls(window).ListView1->viewport();
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 1));
+        QWidget *surface = c.ListView1->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
         window.setPointer(Pointer::Hourglass);
         QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         window.setPointer(Pointer::Default);
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(controls(window).ListView1, 1));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -655,18 +657,18 @@ private slots:
         QCursor::setPos(pointer);
         if (QCursor::pos() != pointer)
             QSKIP("this platform does not move the pointer");
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(list, from));
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(list, from));
         const int before = list->verticalScrollBar()->value();
-        MoveOver(surface, rectOf(target).intersected(surface->rect()).center(), Qt::LeftButton);
+        moveOver(surface, rectOf(target).intersected(surface->rect()).center(), Qt::LeftButton);
         QCOMPARE(window.row(target - 1), name(from));
-        QCOMPARE(CurrentRow(list), target);
+        QCOMPARE(currentRow(list), target);
         const int after = list->verticalScrollBar()->value();
         QCOMPARE(after > before ? 1 : after < before ? -1 : 0, scrolled);
         if (scrolled != 0) {
             const int wanted = scrolled < 0 ? target - 1 : target + 1;
             QVERIFY(surface->rect().contains(rectOf(wanted)));
         }
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(list, 1));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(list, 1));
     }
 
     // The list scrolls by itself only outside a drag: after it, moving with the keyboard brings
@@ -681,12 +683,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTreeWidget *list = controls(window).ListView1;
         QWidget *surface = list->viewport();
-        QTest::mousePress(surface, Qt::LeftButton, {}, RowCentre(list, 1));
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, RowCentre(list, 1));
-        QCOMPARE(CurrentRow(list), 1);
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(list, 1));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(list, 1));
+        QCOMPARE(currentRow(list), 1);
         for (int i = 0; i < 30; ++i)
             QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(CurrentRow(list), 31);
+        QCOMPARE(currentRow(list), 31);
         QVERIFY(surface->rect().contains(list->visualItemRect(list->topLevelItem(30))));
     }
 
@@ -695,10 +697,11 @@ private slots:
     {
         WindowFixture fixture;
         MainWindow &window = fixture.open();
-        QCOMPARE(controls(window).ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(!controls(window).ListView1->dragEnabled());
-        QVERIFY(controls(window).ListView1->viewport()->acceptDrops());
-        QVERIFY(controls(window).ListView1->hasAutoScroll());
+        const WindowControls c = controls(window);
+        QCOMPARE(c.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!c.ListView1->dragEnabled());
+        QVERIFY(c.ListView1->viewport()->acceptDrops());
+        QVERIFY(c.ListView1->hasAutoScroll());
     }
 };
 

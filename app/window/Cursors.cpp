@@ -14,7 +14,7 @@ namespace {
 
 // The first picture's hotspot from the header: type 2 (cursor) keeps it where an icon keeps
 // its planes and bit count.
-QPoint hotspotOf(const QByteArray &bytes)
+QPoint HotspotOf(const QByteArray &bytes)
 {
     if (bytes.size() < 6 + 16)
         return {-1, -1};
@@ -40,7 +40,7 @@ QCursor LoadCursorFile(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         fail(QStringLiteral("Cannot read the cursor file \"%1\": %2").arg(path, reader.errorString()));
-    QPoint hotspot = hotspotOf(bytes);
+    QPoint hotspot = HotspotOf(bytes);
     if (hotspot.x() >= image.width() || hotspot.y() >= image.height())
         hotspot = {-1, -1};
     return QCursor(QPixmap::fromImage(image), hotspot.x(), hotspot.y());

@@ -173,24 +173,24 @@ void MainWindow::buildControls()
 
     const QFont buttonFont = ArialBold(11.25);
     auto button = [&](const char *name, const QString &caption, QWidget *container) {
-        auto *b = new QPushButton(caption, container);
-        b->setObjectName(QLatin1String(name));
-        b->setFont(buttonFont);
-        b->setAccessibleName(caption);
-        b->setAutoDefault(false);
-        return b;
+        auto *made = new QPushButton(caption, container);
+        made->setObjectName(QLatin1String(name));
+        made->setFont(buttonFont);
+        made->setAccessibleName(caption);
+        made->setAutoDefault(false);
+        return made;
     };
     auto frame = [&](const char *name, const QString &caption) {
-        auto *f = new QGroupBox(caption, this);
-        f->setObjectName(QLatin1String(name));
-        f->setAccessibleName(caption);
-        return f;
+        auto *made = new QGroupBox(caption, this);
+        made->setObjectName(QLatin1String(name));
+        made->setAccessibleName(caption);
+        return made;
     };
     auto option = [&](const char *name, const QString &caption, QWidget *container) {
-        auto *o = new QRadioButton(caption, container);
-        o->setObjectName(QLatin1String(name));
-        o->setAccessibleName(caption);
-        return o;
+        auto *made = new QRadioButton(caption, container);
+        made->setObjectName(QLatin1String(name));
+        made->setAccessibleName(caption);
+        return made;
     };
 
     PushButton8 = button("PushButton8", QStringLiteral("Help"), this);
@@ -212,11 +212,11 @@ void MainWindow::buildControls()
 
     PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), this);
     PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), this);
-    for (auto [b, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
-        b->setObjectName(QLatin1String(name));
-        b->setFont(buttonFont);
-        b->setAccessibleName(b->text());
-        b->setAutoDefault(false);
+    for (auto [arrow, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
+        arrow->setObjectName(QLatin1String(name));
+        arrow->setFont(buttonFont);
+        arrow->setAccessibleName(arrow->text());
+        arrow->setAutoDefault(false);
     }
 
     PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), this);
@@ -391,11 +391,11 @@ void MainWindow::applySkin()
     QPalette face = palette();
     face.setColor(QPalette::Window, buttonFace);
     setPalette(face);
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (qobject_cast<QRadioButton *>(w) || qobject_cast<QGroupBox *>(w)) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Window, buttonFace);
-            w->setPalette(p);
+    for (QWidget *control : findChildren<QWidget *>()) {
+        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QGroupBox *>(control)) {
+            QPalette controlFace = control->palette();
+            controlFace.setColor(QPalette::Window, buttonFace);
+            control->setPalette(controlFace);
         }
     }
     QFile file(skin);
@@ -421,10 +421,10 @@ void MainWindow::applyPointer()
     const QCursor wait(Qt::WaitCursor);
     const QCursor arrow(Qt::ArrowCursor);
     setCursor(busy ? wait : arrow);
-    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1})
-        w->setCursor(busy ? wait : arrow);
-    for (QPushButton *b : pushButtons())
-        b->setCursor(busy ? wait : m_hand);
+    for (QWidget *control : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1})
+        control->setCursor(busy ? wait : arrow);
+    for (QPushButton *button : pushButtons())
+        button->setCursor(busy ? wait : m_hand);
 }
 
 void MainWindow::setPointer(Pointer pointer)

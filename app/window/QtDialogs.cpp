@@ -7,7 +7,7 @@
 namespace {
 
 // A file name such as "<b>x.webp" in a text must show as it is, never as markup.
-int execPlain(QMessageBox &box)
+int ExecPlain(QMessageBox &box)
 {
     box.setTextFormat(Qt::PlainText);
     return box.exec();
@@ -18,14 +18,14 @@ int execPlain(QMessageBox &box)
 void QtDialogs::message(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, m_parent);
-    execPlain(box);
+    ExecPlain(box);
 }
 
 bool QtDialogs::question(const QString &text, const QString &title, QuestionIcon icon)
 {
     const QMessageBox::Icon shownIcon = icon == QuestionIcon::None ? QMessageBox::NoIcon : QMessageBox::Question;
     QMessageBox box(shownIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
-    return execPlain(box) == QMessageBox::Yes;
+    return ExecPlain(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::input(const QString &prompt, const QString &title,
@@ -62,5 +62,5 @@ void QtDialogs::errorReport(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), displayText(text),
                     QMessageBox::Ok, m_parent);
-    execPlain(box);
+    ExecPlain(box);
 }

@@ -25,7 +25,7 @@ const QString Group = QStringLiteral("Tessaline");
 // Qt's reader takes almost anything; a line it would drop on rewriting is not ours to drop.
 // Counted as settings: blank lines, ';' comments, [section] headers, key=value lines and the
 // lines a trailing backslash continues. Qt itself refuses '#' comments.
-QString nonIniLine(const QByteArray &bytes)
+QString NonIniLine(const QByteArray &bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     bool continued = false;
@@ -45,7 +45,7 @@ QString nonIniLine(const QByteArray &bytes)
 }
 
 // A name beside path that nothing holds yet.
-bool renameAside(const QString &path, QString &keptAs, QString &error)
+bool RenameAside(const QString &path, QString &keptAs, QString &error)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QByteArray from = QFile::encodeName(path);
@@ -120,7 +120,7 @@ QString SettingsFileProblem(const QString &path)
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return QStringLiteral("it is not UTF-8 text");
-    const QString line = nonIniLine(bytes);
+    const QString line = NonIniLine(bytes);
     if (!line.isEmpty())
         return line;
     // Qt's own verdict, last.
@@ -152,7 +152,7 @@ void SettingsStore::open()
     const QString problem = SettingsFileProblem(m_path);
     if (!problem.isEmpty()) {
         QString error;
-        if (!renameAside(m_path, m_keptAs, error)) {
+        if (!RenameAside(m_path, m_keptAs, error)) {
             m_failureTold = true;
             m_tell(QStringLiteral("The settings file \"%1\" is not one Tessaline can use: %2. It could not "
                                   "be moved aside (%3), so your choices will not be remembered this time.")

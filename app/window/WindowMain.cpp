@@ -45,7 +45,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
 };
 
-bool waylandReachable()
+bool WaylandReachable()
 {
     const QByteArray name = qgetenv("WAYLAND_DISPLAY");
     if (name.isEmpty())
@@ -70,17 +70,15 @@ bool waylandReachable()
     return reachable;
 }
 
-bool waylandSupportInstalled()
+bool WaylandSupportInstalled()
 {
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
     return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
 }
 
-}  // namespace
-
-namespace {
-
-QString displayProblem(std::optional<XConnection> &x)
+// Why no window can be shown now; an X connection made to find out stays open in x, held until
+// Qt has made its own.
+QString DisplayProblemHoldingX(std::optional<XConnection> &x)
 {
     // The platforms Qt will try, in its order: the one asked for, else Wayland and then X.
     QList<QByteArray> platforms;
@@ -99,8 +97,8 @@ QString displayProblem(std::optional<XConnection> &x)
             if (x->connected())
                 return {};
         } else if (platform.startsWith("wayland")) {
-            if (waylandReachable()) {
-                if (waylandSupportInstalled())
+            if (WaylandReachable()) {
+                if (WaylandSupportInstalled())
                     return {};
                 waylandWithoutSupport = true;
             }
@@ -132,13 +130,13 @@ QString displayProblem(std::optional<XConnection> &x)
 QString DisplayProblem()
 {
     std::optional<XConnection> x;
-    return displayProblem(x);
+    return DisplayProblemHoldingX(x);
 }
 
-int runWindow(int &argc, char **argv, const QStringList &files, const QList<QByteArray> &unusableFiles)
+int RunWindow(int &argc, char **argv, const QStringList &files, const QList<QByteArray> &unusableFiles)
 {
     std::optional<XConnection> x;
-    const QString problem = displayProblem(x);
+    const QString problem = DisplayProblemHoldingX(x);
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "tessaline: %s\n", problem.toLocal8Bit().constData());
         return 2;
