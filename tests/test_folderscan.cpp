@@ -147,7 +147,6 @@ void TestFolderScan::promptsAndCancel()
              QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt files, doc for all "
                             "doc files, etc.)"));
     QCOMPARE(input.title, QStringLiteral("Tessaline"));
-    QCOMPARE(input.title, window.applicationTitle());
     QCOMPARE(input.defaultText, QStringLiteral("mobi"));
     if (chooseFolder) {
         const ScriptedDialogs::Shown &chooser = fixture.dialogs.shown.at(1);

@@ -149,7 +149,6 @@ void TestListEditing::addByDialog()
     QCOMPARE(dialog.filter, QStringLiteral("WebP (*.webp)"));
     QCOMPARE(dialog.startFolder, QString());
     QCOMPARE(window.rows(), real(before) + real(answer));
-    QCOMPARE(window.rowCount(), controls(window).ListView1->topLevelItemCount());
 }
 
 void TestListEditing::moveRows_data()

@@ -177,12 +177,15 @@ void TestMainWindow::geometryFollowsTwips_data()
     QTest::newRow("PushButton3") << "PushButton3" << QRect(7080, 630, 840, 1200) << false;
     QTest::newRow("PushButton5") << "PushButton5" << QRect(7080, 1950, 840, 1200) << false;
     QTest::newRow("PushButton1") << "PushButton1" << QRect(120, 3250, 3840, 405) << false;
+    QTest::newRow("PushButton4") << "PushButton4" << QRect(4080, 3250, 3840, 405) << false;
+    QTest::newRow("PushButton6") << "PushButton6" << QRect(120, 3760, 3840, 405) << false;
     QTest::newRow("PushButton7") << "PushButton7" << QRect(4080, 3760, 3840, 405) << false;
     QTest::newRow("Frame2") << "Frame2" << QRect(120, 4260, 7800, 1065) << false;
     QTest::newRow("Option1") << "Option1" << QRect(240, 300, 3495, 255) << true;
     QTest::newRow("Option2") << "Option2" << QRect(240, 650, 2295, 255) << true;
     QTest::newRow("Frame1") << "Frame1" << QRect(120, 5400, 7800, 1635) << false;
     QTest::newRow("Option6") << "Option6" << QRect(240, 300, 1335, 255) << true;
+    QTest::newRow("Option7") << "Option7" << QRect(240, 650, 1935, 255) << true;
     QTest::newRow("Slider2") << "Slider2" << QRect(240, 960, 7335, 495) << false;
     QTest::newRow("Frame3") << "Frame3" << QRect(120, 7110, 7800, 810) << false;
     QTest::newRow("Text1") << "Text1" << QRect(240, 300, 6495, 345) << false;

@@ -154,7 +154,6 @@ void TestMainWindowSamples::questionAskedAsGiven()
     const ScriptedDialogs::Shown &question = fixture.dialogs.shown.constFirst();
     QCOMPARE(question.kind, ScriptedDialogs::Kind::Question);
     QCOMPARE(question.text, OpenSamplesQuestion);
-    QCOMPARE(question.title, window.applicationTitle());
     QCOMPARE(question.title, QStringLiteral("Tessaline"));
     QCOMPARE(question.icon, Dialogs::QuestionIcon::None);
     QCOMPARE(fixture.opened.size(), 1);

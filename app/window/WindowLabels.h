@@ -1,8 +1,7 @@
 #pragma once
 // The line labels of the window's trapped procedures, as an error report shows them. Each label a
-// user can read is defined here once; the numbers follow the statements' order in each procedure,
-// and a number whose statement this window does not need is left out. The job's labels are in
-// join/Labels.h.
+// user can read is defined here once; in each procedure the numbers rise with the statements'
+// order, and a statement that cannot fail has none. The job's labels are in join/Labels.h.
 
 namespace Label {
 
