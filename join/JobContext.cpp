@@ -46,6 +46,7 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
 void JobContext::leaveOut(const QString &input, const QString &reason)
 {
     leftOut << Messages::ShownName(FileNameOf(input)) + QStringLiteral(": ") + reason;
+    leftOutInputs << input;
 }
 
 void JobContext::removeWorkFiles()

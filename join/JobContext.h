@@ -26,6 +26,7 @@ struct JobContext
     Yield yield;
 
     QStringList leftOut;        // "file name: reason", in list order
+    QStringList leftOutInputs;  // their paths, once per time left out
     QSet<QString> pngNamesUsed; // keeps apart inputs whose names agree without extension
     JobTimings timings;
     QStringList strips;         // a very wide reduced-size join: the PNG strips written

@@ -12,6 +12,7 @@
 #include "join/FullSizeJoin.h"
 #include "join/InputGuard.h"
 #include "join/JobContext.h"
+#include "join/KeptMetadata.h"
 #include "join/Messages.h"
 #include "join/ReducedSizeJoin.h"
 #include "join/ToolSet.h"
@@ -202,6 +203,12 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (problem.isEmpty())
             problem = EncodeJoined(job, Label::EncodeFull);
     }
+    // The pictures' colour profile goes into the results while the folder is still the job's.
+    QString metadataNote;
+    if (!job.abandoned && (strips || problem.isEmpty())) {
+        const QStringList results = strips ? job.strips : QStringList{job.outputPath(QStringLiteral("joined.webp"))};
+        metadataNote = KeepMetadata(job, results);
+    }
     // Nothing the slots started may outlive the job's tools.
     job.decodeSlots.reset();
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
@@ -229,6 +236,8 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (job.inputsLostToWorkFolder)
             problem = Messages::MadeWithoutSome(job.workFolder);
     }
+    if (outcome.status == JobOutcome::Status::Made && !metadataNote.isEmpty())
+        problem = (problem.isEmpty() ? Messages::Done : problem) + QStringLiteral("\r\n\r\n") + metadataNote;
     outcome.message = Messages::Outcome(problem, job.leftOut);
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;

@@ -144,4 +144,41 @@ QString CannotLoadBitmap(const QString &path)
     return QStringLiteral("Cannot load the bitmap \"%1\".").arg(path);
 }
 
+QString ProfileDropped(ProfileLoss why, const QStringList &pictures)
+{
+    QString reason;
+    switch (why) {
+    case ProfileLoss::Differ:
+        reason = QStringLiteral("The pictures carry different colour profiles");
+        break;
+    case ProfileLoss::OnlySome:
+        reason = QStringLiteral("Only some of the pictures carry a colour profile");
+        break;
+    case ProfileLoss::TooLarge:
+        reason = QStringLiteral("A colour profile is too large to carry over (more than 16 MiB)");
+        break;
+    }
+    return reason
+        + QStringLiteral(", so the joined picture carries none. The colours of %1 may look different in it: %2.")
+              .arg(pictures.size() == 1 ? QStringLiteral("this picture") : QStringLiteral("these pictures"),
+                   pictures.join(QStringLiteral(", ")));
+}
+
+QString ProfileNotAdded(const QString &resultName, const QString &reason)
+{
+    return QStringLiteral("The pictures' colour profile could not be added to %1 (%2), so its colours may "
+                          "look different from theirs.")
+        .arg(resultName, reason);
+}
+
+QString MetadataDropped(bool exif, bool xmp)
+{
+    const QString what = exif && xmp ? QStringLiteral("EXIF and XMP data")
+        : exif                       ? QStringLiteral("EXIF data")
+                                     : QStringLiteral("XMP data");
+    return QStringLiteral("The pictures' %1 was left out of the joined picture: it describes each picture "
+                          "on its own, not the joined one.")
+        .arg(what);
+}
+
 }  // namespace Messages

@@ -67,4 +67,13 @@ QString NoMemoryForCanvas(qint64 width, qint64 height);
 QString NoMemoryToScale(const QString &fileName);
 QString CannotLoadBitmap(const QString &path);
 
+// What the joined picture keeps of its pictures' metadata.
+enum class ProfileLoss { Differ, OnlySome, TooLarge };
+// The joined picture carries no colour profile; pictures names those that carried one.
+QString ProfileDropped(ProfileLoss why, const QStringList &pictures);
+// The pictures' shared profile could not be written into the result of that name.
+QString ProfileNotAdded(const QString &resultName, const QString &reason);
+// The pictures' EXIF and/or XMP data was left out.
+QString MetadataDropped(bool exif, bool xmp);
+
 }  // namespace Messages

@@ -1,0 +1,119 @@
+#include "join/KeptMetadata.h"
+
+#include "report/Failure.h"
+#include "platform/FileHelpers.h"
+#include "join/JobContext.h"
+#include "join/Messages.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const QString Paragraph = QStringLiteral("\r\n\r\n");
+
+// Writes icc into the result at path through a fresh file beside it, renamed over it once whole.
+// Returns why it could not; the result is then as it was.
+QString addProfile(JobContext &job, const QString &path, const QByteArray &icc)
+{
+    const bool png = path.endsWith(QStringLiteral(".png"));
+    QString temp;
+    try {
+        temp = NewEmptyFile(job.outputFolder, QStringLiteral(".joined-"),
+                            png ? QStringLiteral(".png") : QStringLiteral(".webp"));
+    } catch (const Failure &) {
+        return job.outputDiskNote().isEmpty() ? QStringLiteral("no file could be made beside it")
+                                              : QStringLiteral("the disk is full");
+    }
+    QString problem;
+    {
+        QFile in(path);
+        QFile out(temp);
+        if (!in.open(QIODevice::ReadOnly))
+            problem = in.errorString();
+        else if (!out.open(QIODevice::WriteOnly))
+            problem = out.errorString();
+        else
+            problem = png ? WebpChunks::WritePngWithProfile(in, out, icc)
+                          : WebpChunks::WriteWithProfile(in, out, icc);
+        // A short write shows as the system's reason (a full disk above all), not as our own.
+        if (out.isOpen() && (!out.flush() || out.error() != QFileDevice::NoError))
+            problem = out.errorString();
+    }
+    if (problem.isEmpty()
+        && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        problem = SystemError(errno);
+    if (!problem.isEmpty())
+        DeleteQuietly(temp, job.yield);
+    return problem;
+}
+
+}  // namespace
+
+MetadataDecision DecideMetadata(const QList<PictureMetadata> &pictures)
+{
+    MetadataDecision decision;
+    QStringList carriers;
+    bool differ = false, tooLarge = false, exif = false, xmp = false;
+    const QByteArray *first = nullptr;
+    for (const PictureMetadata &p : pictures) {
+        exif |= p.metadata.exif;
+        xmp |= p.metadata.xmp;
+        if (!p.metadata.hasProfile())
+            continue;
+        carriers << p.name;
+        tooLarge |= p.metadata.iccTooLarge;
+        if (!first)
+            first = &p.metadata.icc;
+        else if (p.metadata.icc != *first)
+            differ = true;
+    }
+    QStringList notes;
+    if (!carriers.isEmpty()) {
+        if (!tooLarge && !differ && carriers.size() == pictures.size()) {
+            decision.icc = *first;
+        } else {
+            carriers.removeDuplicates();
+            const Messages::ProfileLoss why = tooLarge ? Messages::ProfileLoss::TooLarge
+                : differ                               ? Messages::ProfileLoss::Differ
+                                                       : Messages::ProfileLoss::OnlySome;
+            notes << Messages::ProfileDropped(why, carriers);
+        }
+    }
+    if (exif || xmp)
+        notes << Messages::MetadataDropped(exif, xmp);
+    decision.note = notes.join(Paragraph);
+    return decision;
+}
+
+QString KeepMetadata(JobContext &job, const QStringList &results)
+{
+    StageTimer timer(job.timings.encode);
+    // The rows in the result: every row but one left out per time it was left out.
+    QHash<QString, int> leftOut;
+    for (const QString &input : std::as_const(job.leftOutInputs))
+        ++leftOut[input];
+    QList<PictureMetadata> pictures;
+    for (const QString &row : job.settings.rows) {
+        if (auto it = leftOut.find(row); it != leftOut.end() && it.value() > 0) {
+            --it.value();
+            continue;
+        }
+        pictures << PictureMetadata{Messages::ShownName(FileNameOf(row)), WebpChunks::ReadMetadata(row)};
+    }
+    const MetadataDecision decision = DecideMetadata(pictures);
+    QStringList notes;
+    if (!decision.icc.isEmpty()) {
+        for (const QString &result : results) {
+            const QString problem = addProfile(job, result, decision.icc);
+            if (!problem.isEmpty())
+                notes << Messages::ProfileNotAdded(Messages::ShownName(FileNameOf(result)), problem);
+        }
+    }
+    if (!decision.note.isEmpty())
+        notes << decision.note;
+    return notes.join(Paragraph);
+}
