@@ -14,6 +14,7 @@
 namespace {
 
 const QString Paragraph = QStringLiteral("\r\n\r\n");
+const QString DiskFull = QStringLiteral("the disk of the output folder is full");
 
 // Writes icc into the result at path through a fresh file beside it, renamed over it once whole.
 // Returns why it could not; the result is then as it was.
@@ -25,8 +26,7 @@ QString addProfile(JobContext &job, const QString &path, const QByteArray &icc)
         temp = NewEmptyFile(job.outputFolder, QStringLiteral(".joined-"),
                             png ? QStringLiteral(".png") : QStringLiteral(".webp"));
     } catch (const Failure &) {
-        return job.outputDiskNote().isEmpty() ? QStringLiteral("no file could be made beside it")
-                                              : QStringLiteral("the disk is full");
+        return job.outputDiskNote().isEmpty() ? QStringLiteral("no file could be made beside it") : DiskFull;
     }
     QString problem;
     {
@@ -46,8 +46,12 @@ QString addProfile(JobContext &job, const QString &path, const QByteArray &icc)
     if (problem.isEmpty()
         && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
         problem = SystemError(errno);
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        // Before the copy goes: it may be what filled the disk.
+        if (!job.outputDiskNote().isEmpty())
+            problem = DiskFull;
         DeleteQuietly(temp, job.yield);
+    }
     return problem;
 }
 

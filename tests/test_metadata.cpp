@@ -3,6 +3,7 @@
 // cwebp and webpmux; results are read back by webpmux, dwebp and Qt.
 #include <QBuffer>
 #include <QColorSpace>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
@@ -454,6 +455,33 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.\r\n\r\nThis file was left out:\r\nb.webp: ")),
                  qPrintable(job.outcome.message));
         QCOMPARE(webpmuxProfile(job.outPath(QStringLiteral("joined.webp"))), profile(1));
+    }
+
+    // No room for the copy that carries the profile: the result stays as the encoder made it, the
+    // message says the profile is missing, and no copy is left behind.
+    void profileWithoutRoom()
+    {
+        Job job;
+        const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
+        if (!mountTmpfs(disk, QStringLiteral("size=256k")))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
+        job.settings.outputFolder = job.out = disk;
+        // A profile larger than the disk: the joined picture fits, a copy carrying it does not.
+        QByteArray large(512 * 1024, '\0');
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char(i * 7 + i / 251);
+        for (int i = 0; i < 2; ++i)
+            setChunk(job.add(QStringLiteral("%1.webp").arg(i), makePicture(6, 4, i)), QStringLiteral("icc"), large);
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QCOMPARE(job.outcome.message,
+                 QStringLiteral("Done.\r\n\r\nThe pictures' colour profile could not be added to joined.webp (the disk "
+                                "of the output folder is full), so its colours may look different from theirs."));
+        QCOMPARE(entriesOf(disk), QStringList{QStringLiteral("joined.webp")});
+        const QString result = disk + QStringLiteral("/joined.webp");
+        QCOMPARE(fourccs(readFile(result)), QByteArrayList{"VP8 "});
+        QCOMPARE(decodeWebp(result).size(), QSize(12, 4));
     }
 
     // The strips of a very wide reduced-size join carry the shared profile too, or none.
