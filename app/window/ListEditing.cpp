@@ -133,18 +133,18 @@ void ListEditing::moveCurrentRow(Direction direction)
         return;
     int position = 0;
     trap.run(L::ReadPosition, [&] { position = CurrentPosition(m_rows); });
-    // Move Up asks whether the row is the first, Move Down whether it is not the last: a test
-    // that fails counts as true, so without a position Move Up only focuses the list and Move
-    // Down goes on.
+    // Move Up stops at the first row, Move Down at the last. Each test keeps its own sense (a
+    // test that fails counts as true): without a current row (position 0) Move Up only focuses
+    // the list, and Move Down goes on.
     const bool moves = up ? !trap.test(L::CheckRowCanMove, [&] { return position < 2; })
                           : trap.test(L::CheckRowCanMove, [&] { return position < m_rows.rowCount(); });
     if (!moves) {
         trap.run(L::FocusListAtEnd, [&] { list.setFocus(); });
         return;
     }
-    // The copy goes in beside the neighbour, then the original goes; positions count from 1.
-    // The current row is read again for its text: without one, Move Down has no text to copy
-    // and no row 0 to remove, and row 1 is then selected.
+    // A copy goes in on the far side of the neighbour, then the original goes. copyIndex counts
+    // from 0, the positions from 1. The current row is read again for its text: without one,
+    // Move Down has no text to copy and no row 0 to remove, and row 1 is then selected.
     const int copyIndex = up ? position - 2 : position + 1;
     const int originalAfterInsert = up ? position + 1 : position;
     const int copyAfterRemove = up ? position - 1 : position + 1;

@@ -1,6 +1,7 @@
 #pragma once
 // A main window built as the program builds it, with a program folder, a settings file under a
-// temporary XDG_CONFIG_HOME, a random source and a URL opener of the test's own.
+// temporary XDG_CONFIG_HOME, a random source and a URL opener of the test's own; its controls by
+// name; and a window test run in a child process of its own.
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 #include "app/window/ArrowButton.h"
@@ -12,13 +13,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTreeWidget>
-#include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtEndian>
 #include <functional>
 #include <memory>
