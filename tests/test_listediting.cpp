@@ -193,28 +193,28 @@ void TestListEditing::moveRows()
     QFETCH(QStringList, reports);
     WindowFixture fixture;
     MainWindow &window = shownWindow(fixture);
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     setRows(window, letters(rows));
     selectRow(window, current);
     if (current == 0 && window.rowCount() > 0) {
         // Focus gives the list a current index without selecting it: that is no current row.
-        c.ListView1->selectionModel()->setCurrentIndex(c.ListView1->model()->index(1, 0),
+        ui.ListView1->selectionModel()->setCurrentIndex(ui.ListView1->model()->index(1, 0),
                                                             QItemSelectionModel::NoUpdate);
-        QVERIFY(c.ListView1->selectedItems().isEmpty());
+        QVERIFY(ui.ListView1->selectedItems().isEmpty());
     }
-    c.PushButton8->setFocus();
-    QPushButton *button = up ? c.PushButton3 : c.PushButton5;
+    ui.PushButton8->setFocus();
+    QPushButton *button = up ? ui.PushButton3 : ui.PushButton5;
 
     QTest::mouseClick(button, Qt::LeftButton);
 
     QCOMPARE(window.rows(), letters(after));
     QCOMPARE(window.currentRow() + 1, currentAfter);
-    QCOMPARE(c.ListView1->selectedItems().size(), currentAfter ? 1 : 0);
+    QCOMPARE(ui.ListView1->selectedItems().size(), currentAfter ? 1 : 0);
     QCOMPARE(fixture.reports(), reports);
     QCOMPARE(fixture.dialogs.shown.size(), reports.size());
     // The click focuses the button; but for an empty list, the operation gives the list the focus.
     QCOMPARE(window.focusWidget(), rows.isEmpty() ? static_cast<QWidget *>(button)
-                                                  : static_cast<QWidget *>(c.ListView1));
+                                                  : static_cast<QWidget *>(ui.ListView1));
 }
 
 void TestListEditing::movedRowScrolledIntoView_data()
@@ -234,16 +234,16 @@ void TestListEditing::movedRowScrolledIntoView()
     QFETCH(int, scrolledTo);
     WindowFixture fixture;
     MainWindow &window = shownWindow(fixture);
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     QStringList rows;
     for (int i = 1; i <= 60; ++i)
         rows << QStringLiteral("/pictures/%1.webp").arg(i, 2, 10, QLatin1Char('0'));
     setRows(window, rows);
     selectRow(window, current);
-    c.ListView1->scrollToItem(c.ListView1->topLevelItem(scrolledTo - 1));
+    ui.ListView1->scrollToItem(ui.ListView1->topLevelItem(scrolledTo - 1));
     QVERIFY(!rowVisible(window, current - 1));
 
-    QTest::mouseClick(up ? c.PushButton3 : c.PushButton5, Qt::LeftButton);
+    QTest::mouseClick(up ? ui.PushButton3 : ui.PushButton5, Qt::LeftButton);
 
     const int moved = up ? current - 1 : current + 1;
     QCOMPARE(window.row(moved - 1), rows.at(current - 1));
@@ -284,10 +284,10 @@ void TestListEditing::removeRow()
     QFETCH(QString, after);
     WindowFixture fixture;
     MainWindow &window = shownWindow(fixture);
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     setRows(window, letters(rows));
     selectRow(window, current);
-    QWidget *viewport = c.ListView1->viewport();
+    QWidget *viewport = ui.ListView1->viewport();
     if (action.contains(QLatin1String("double-click"))) {
         const Qt::MouseButton button = action.startsWith(QLatin1String("right")) ? Qt::RightButton : Qt::LeftButton;
         const QString where = action.section(QLatin1Char(' '), -1);
@@ -306,8 +306,8 @@ void TestListEditing::removeRow()
         const Qt::Key code = key == QLatin1String("Delete")  ? Qt::Key_Delete
                            : key == QLatin1String("Backspace") ? Qt::Key_Backspace
                                                                : Qt::Key_X;
-        c.ListView1->setFocus();
-        QTest::keyClick(c.ListView1, code, modifiers);
+        ui.ListView1->setFocus();
+        QTest::keyClick(ui.ListView1, code, modifiers);
     }
     QCOMPARE(window.rows(), letters(after));
     QVERIFY(fixture.dialogs.shown.isEmpty());
@@ -332,24 +332,24 @@ void TestListEditing::whileBusy()
     QFETCH(QString, after);
     WindowFixture fixture;
     MainWindow &window = shownWindow(fixture);
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     setRows(window, letters(QStringLiteral("A B C D")));
     selectRow(window, 3);
     fixture.dialogs.openFilesAnswers.enqueue({QStringLiteral("E")});
     window.setPointer(Pointer::Hourglass);
 
     if (operation == QLatin1String("Move Up"))
-        QTest::mouseClick(c.PushButton3, Qt::LeftButton);
+        QTest::mouseClick(ui.PushButton3, Qt::LeftButton);
     else if (operation == QLatin1String("Move Down"))
-        QTest::mouseClick(c.PushButton5, Qt::LeftButton);
+        QTest::mouseClick(ui.PushButton5, Qt::LeftButton);
     else if (operation == QLatin1String("Delete"))
-        QTest::keyClick(c.ListView1, Qt::Key_Delete);
+        QTest::keyClick(ui.ListView1, Qt::Key_Delete);
     else if (operation == QLatin1String("double-click"))
-        doubleClick(c.ListView1->viewport(), Qt::LeftButton, rowCentre(window, 2));
+        doubleClick(ui.ListView1->viewport(), Qt::LeftButton, rowCentre(window, 2));
     else if (operation == QLatin1String("Add"))
-        QTest::mouseClick(c.PushButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.PushButton1, Qt::LeftButton);
     else
-        QTest::mouseClick(c.PushButton6, Qt::LeftButton);
+        QTest::mouseClick(ui.PushButton6, Qt::LeftButton);
 
     QCOMPARE(window.rows(), letters(after));
     QVERIFY(fixture.reports().isEmpty());
@@ -366,7 +366,7 @@ void TestListEditing::addAndClearDuringAJob()
     const QString out = sandbox.mkdir(QStringLiteral("out"));
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     QStringList rows;
     for (int i = 0; i < 3; ++i) {
         rows << in + QStringLiteral("/p%1.webp").arg(i);
@@ -374,28 +374,28 @@ void TestListEditing::addAndClearDuringAJob()
     }
     setRows(window, rows);
     selectRow(window, 2);
-    c.Text1->setText(out);
+    ui.Text1->setText(out);
     const QString added = in + QStringLiteral("/added.webp");
     writeWebp(makePicture(40, 40, 9), added);
     fixture.dialogs.openFilesAnswers.enqueue({added, rows.first()});
 
     bool edited = false;
     QStringList seenWhileBusy;
-    connect(static_cast<ProgressBar *>(c.ProgressBar1), &ProgressBar::textChanged, &window, [&] {
+    connect(static_cast<ProgressBar *>(ui.ProgressBar1), &ProgressBar::textChanged, &window, [&] {
         if (edited || window.pointer() != Pointer::Hourglass)
             return;
         edited = true;
         // As a user would, between two of the job's steps.
         QTimer::singleShot(0, &window, [&] {
-            QTest::keyClick(c.ListView1, Qt::Key_Delete);
-            QTest::mouseClick(c.PushButton3, Qt::LeftButton);
-            QTest::mouseClick(c.PushButton5, Qt::LeftButton);
+            QTest::keyClick(ui.ListView1, Qt::Key_Delete);
+            QTest::mouseClick(ui.PushButton3, Qt::LeftButton);
+            QTest::mouseClick(ui.PushButton5, Qt::LeftButton);
             seenWhileBusy = window.rows();
-            QTest::mouseClick(c.PushButton6, Qt::LeftButton);
-            QTest::mouseClick(c.PushButton1, Qt::LeftButton);
+            QTest::mouseClick(ui.PushButton6, Qt::LeftButton);
+            QTest::mouseClick(ui.PushButton1, Qt::LeftButton);
         });
     });
-    QTest::mouseClick(c.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
 
     QVERIFY(edited);
     QCOMPARE(seenWhileBusy, rows);

@@ -272,7 +272,7 @@ void TestMainWindow::everyControlHasAnAccessibleName()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     const QList<QWidget *> widgets = window.findChildren<QWidget *>();
     int checked = 0;
     for (QWidget *w : widgets) {
@@ -286,10 +286,10 @@ void TestMainWindow::everyControlHasAnAccessibleName()
         QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
     }
     QCOMPARE(checked, 20);
-    QCOMPARE(accessibleName(c.ListView1), QStringLiteral("WebP files to join"));
-    QCOMPARE(accessibleName(c.Slider2), QStringLiteral("Reduced size percentage"));
-    QCOMPARE(accessibleName(c.Text1), QStringLiteral("Output folder"));
-    QCOMPARE(accessibleName(c.ProgressBar1), QStringLiteral("Progress"));
+    QCOMPARE(accessibleName(ui.ListView1), QStringLiteral("WebP files to join"));
+    QCOMPARE(accessibleName(ui.Slider2), QStringLiteral("Reduced size percentage"));
+    QCOMPARE(accessibleName(ui.Text1), QStringLiteral("Output folder"));
+    QCOMPARE(accessibleName(ui.ProgressBar1), QStringLiteral("Progress"));
 }
 
 void TestMainWindow::listColumnAndToolTip()
@@ -309,8 +309,8 @@ void TestMainWindow::sliderAndProgressBar()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
-    QSlider *slider = c.Slider2;
+    const WindowControls ui = controls(window);
+    QSlider *slider = ui.Slider2;
     QCOMPARE(slider->orientation(), Qt::Horizontal);
     QCOMPARE(slider->minimum(), 1);
     QCOMPARE(slider->maximum(), 100);
@@ -325,24 +325,24 @@ void TestMainWindow::sliderAndProgressBar()
     QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(slider->value(), 46);
 
-    QCOMPARE(c.ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    QCOMPARE(c.ProgressBar1->value(), 0);
-    QVERIFY(c.ProgressBar1->isTextVisible());
+    QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui.ProgressBar1->value(), 0);
+    QVERIFY(ui.ProgressBar1->isTextVisible());
 }
 
 void TestMainWindow::fonts()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, c.Frame1, c.Option1, c.Text1,
-                                                        c.ListView1}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, ui.Frame1, ui.Option1, ui.Text1,
+                                                        ui.ListView1}) {
         QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
         QCOMPARE(w->font().pointSizeF(), 9.0);
         QVERIFY(w->font().bold());
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{c.PushButton1, c.PushButton3, c.PushButton9}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.PushButton1, ui.PushButton3, ui.PushButton9}) {
         QVERIFY2(arial.contains(QFontInfo(w->font()).family()), qPrintable(QFontInfo(w->font()).family()));
         QCOMPARE(w->font().pointSizeF(), 11.25);
         QVERIFY(w->font().bold());
@@ -427,17 +427,17 @@ void TestMainWindow::skin()
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(skinPath));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     QVERIFY(fixture.reports().isEmpty());
     QVERIFY(QApplication::palette().color(QPalette::Button) != QColor(Qt::white));
     const QColor ground = skinned ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, c.Frame1, c.Frame2, c.Frame3,
-                                                        c.Option1, c.Option2, c.Option6,
-                                                        c.Option7})
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, ui.Frame1, ui.Frame2, ui.Frame3,
+                                                        ui.Option1, ui.Option2, ui.Option6,
+                                                        ui.Option7})
         QCOMPARE(w->palette().color(QPalette::Window), ground);
     QCOMPARE(window.styleSheet(), skinned ? sheet : QString());
     // The sheet takes effect on the controls it names.
-    const QImage button = c.PushButton2->grab().toImage();
+    const QImage button = ui.PushButton2->grab().toImage();
     bool sheetInk = false;
     for (int y = 0; y < button.height() && !sheetInk; ++y)
         for (int x = 0; x < button.width() && !sheetInk; ++x)
@@ -476,7 +476,7 @@ void TestMainWindow::handCursor()
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
 
     QCOMPARE(fixture.reports().size(), reported ? 1 : 0);
     if (reported)
@@ -490,8 +490,8 @@ void TestMainWindow::handCursor()
         }
     }
     // The arrow over the window's surface, the frames and the list.
-    for (QWidget *w : std::initializer_list<QWidget *>{&window, c.Frame1, c.Frame2, c.Frame3,
-                                                        c.ListView1})
+    for (QWidget *w : std::initializer_list<QWidget *>{&window, ui.Frame1, ui.Frame2, ui.Frame3,
+                                                        ui.ListView1})
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -613,14 +613,14 @@ void TestMainWindow::chooser()
     QFETCH(QString, shown);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
-    c.Text1->setText(QStringLiteral("/before/"));
+    const WindowControls ui = controls(window);
+    ui.Text1->setText(QStringLiteral("/before/"));
     fixture.dialogs.folderAnswers.enqueue(answer);
-    QTest::mouseClick(c.PushButton9, Qt::LeftButton);
+    QTest::mouseClick(ui.PushButton9, Qt::LeftButton);
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().kind, ScriptedDialogs::Kind::ChooseFolder);
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Please select folder:"));
-    QCOMPARE(c.Text1->text(), shown);
+    QCOMPARE(ui.Text1->text(), shown);
     // Saved at once.
     QSettings stored(fixture.settingsPath(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Tessaline/Text1")).toString(), shown);
@@ -642,11 +642,11 @@ void TestMainWindow::pointerRules()
         QVERIFY(writeFile(fixture.programFolder + QStringLiteral("/HAND-M.CUR"),
                           cursorFileBytes(makePicture(32, 32, 2, true), QPoint(4, 1))));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     const Qt::CursorShape hand = handFile ? Qt::BitmapCursor : Qt::ArrowCursor;
-    const QList<QWidget *> arrowed{&window, c.Frame1, c.Frame2, c.Frame3, c.ListView1,
-                                   c.ListView1->viewport(), c.Option1, c.Option7, c.Slider2,
-                                   c.Text1, c.ProgressBar1};
+    const QList<QWidget *> arrowed{&window, ui.Frame1, ui.Frame2, ui.Frame3, ui.ListView1,
+                                   ui.ListView1->viewport(), ui.Option1, ui.Option7, ui.Slider2,
+                                   ui.Text1, ui.ProgressBar1};
     const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 9);
     auto check = [&](Qt::CursorShape overButtons, Qt::CursorShape elsewhere) {
@@ -664,7 +664,7 @@ void TestMainWindow::pointerRules()
     check(Qt::WaitCursor, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
     // Moving over the controls leaves it in place.
-    for (QWidget *w : std::initializer_list<QWidget *>{c.PushButton1, c.Frame2, c.ListView1->viewport()})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.PushButton1, ui.Frame2, ui.ListView1->viewport()})
         QTest::mouseMove(w);
     check(Qt::WaitCursor, Qt::WaitCursor);
 
@@ -676,15 +676,15 @@ void TestMainWindow::progressTextShownAsGiven()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     // A file name that looks like QProgressBar's own placeholders stays a name.
     window.setProgress(100.0 / 3.0, QStringLiteral("Processing: 50%v of %p%m.webp"));
-    QCOMPARE(c.ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
-    QCOMPARE(c.ProgressBar1->value(), 33);
+    QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
+    QCOMPARE(ui.ProgressBar1->value(), 33);
     QCOMPARE(window.progressValue(), 100.0 / 3.0);
     window.resetProgress();
-    QCOMPARE(c.ProgressBar1->text(), QStringLiteral("Progress Bar"));
-    QCOMPARE(c.ProgressBar1->value(), 0);
+    QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui.ProgressBar1->value(), 0);
 }
 
 void TestMainWindow::startJoining_data()
@@ -709,26 +709,26 @@ void TestMainWindow::startJoining()
     const QString out = sandbox.mkdir(QStringLiteral("out"));
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     const QStringList names{QStringLiteral("one.webp"), QStringLiteral("two.webp"), QStringLiteral("three.webp"),
                             QStringLiteral("four.webp")};
     for (int i = 0; i < names.size(); ++i) {
         writeWebp(makePicture(24, 16, i * 3 + 1), in + QLatin1Char('/') + names.at(i));
         window.appendRow(in + QLatin1Char('/') + names.at(i));
     }
-    (vertical ? c.Option2 : c.Option1)->click();
+    (vertical ? ui.Option2 : ui.Option1)->click();
     if (percent) {
-        c.Option7->click();
-        c.Slider2->setValue(percent);
+        ui.Option7->click();
+        ui.Slider2->setValue(percent);
     }
-    c.Text1->setText(out);  // no trailing '/'
+    ui.Text1->setText(out);  // no trailing '/'
 
     struct Seen { double value; QString text; Pointer pointer; Qt::CursorShape cursor; };
     QList<Seen> seen;
-    connect(c.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
-        seen.append({window.progressValue(), text, window.pointer(), c.PushButton2->cursor().shape()});
+    connect(ui.ProgressBar1, &ProgressBar::textChanged, &window, [&](const QString &text) {
+        seen.append({window.progressValue(), text, window.pointer(), ui.PushButton2->cursor().shape()});
     });
-    QTest::mouseClick(c.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
 
     QCOMPARE(seen.size(), 5);
     for (int i = 0; i < 4; ++i) {
@@ -740,9 +740,9 @@ void TestMainWindow::startJoining()
     // Reset after the job, before its message.
     QCOMPARE(seen.last().value, 0.0);
     QCOMPARE(seen.last().text, QStringLiteral("Progress Bar"));
-    QCOMPARE(c.ProgressBar1->value(), 0);
+    QCOMPARE(ui.ProgressBar1->value(), 0);
     QCOMPARE(window.pointer(), Pointer::Default);
-    QCOMPARE(c.PushButton2->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(ui.PushButton2->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!window.joining());
 
     QCOMPARE(fixture.reports(), QStringList());
@@ -774,15 +774,15 @@ void TestMainWindow::startJoiningChecksFirst()
     writeWebp(makePicture(8, 8), input);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     if (withRow)
         window.appendRow(input);
-    c.Text1->setText(sandbox.path(folder));
-    QTest::mouseClick(c.PushButton2, Qt::LeftButton);
+    ui.Text1->setText(sandbox.path(folder));
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages(), QStringList{message});
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
     QCOMPARE(window.pointer(), Pointer::Default);
-    QCOMPARE(c.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(entriesOf(sandbox.path(QStringLiteral("out"))), QStringList());
 }
 
@@ -802,17 +802,17 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     const QString out = sandbox.mkdir(QStringLiteral("out"));
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     for (int i = 0; i < 3; ++i) {
         const QString path = in + QStringLiteral("/p%1.webp").arg(i);
         writeWebp(makePicture(16, 16, i), path);
         window.appendRow(path);
     }
-    c.Text1->setText(out);
+    ui.Text1->setText(out);
     // On the first input, a second press waits in the queue for the job's next yield.
     bool pressed = false;
     bool joiningWhenPressed = false;
-    connect(c.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
+    connect(ui.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
         if (pressed)
             return;
         pressed = true;
@@ -820,10 +820,10 @@ void TestMainWindow::secondStartRefusedWhileJoining()
             window.setPointer(Pointer::Default);
         QTimer::singleShot(0, &window, [&] {
             joiningWhenPressed = window.joining();
-            c.PushButton2->click();
+            ui.PushButton2->click();
         });
     });
-    QTest::mouseClick(c.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QVERIFY(pressed);
     QVERIFY(joiningWhenPressed);
     QCOMPARE(fixture.messages(),
@@ -833,7 +833,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QVERIFY(!window.joining());
     QCOMPARE(joinedSize(out), QSize(48, 16));
     // And a later press starts a new job.
-    QTest::mouseClick(c.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QCOMPARE(fixture.messages().size(), 3);
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
 }

@@ -547,25 +547,25 @@ private slots:
         else if (icon == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(iconPath));
         MainWindow &window = fixture.open();
-        const WindowControls c = controls(window);
+        const WindowControls ui = controls(window);
         for (const char *text : {"A", "B", "C"})
             window.appendRow(QString::fromLatin1(text));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = c.ListView1->viewport();
+        QWidget *surface = ui.ListView1->viewport();
         if (busy)
             window.setPointer(Pointer::Hourglass);
         const Qt::CursorShape before = busy ? Qt::WaitCursor : Qt::ArrowCursor;
         QCOMPARE(surface->cursor().shape(), before);
 
-        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 2));
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(ui.ListView1, 2));
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (shape == Qt::BitmapCursor) {
             const QImage shown = surface->cursor().pixmap().toImage();
             const QImage file = QImage(iconPath, "ico");
             QCOMPARE(firstDifference(shown, file), QString());
         }
-        moveOver(surface, rowCentre(c.ListView1, 3), Qt::LeftButton);
+        moveOver(surface, rowCentre(ui.ListView1, 3), Qt::LeftButton);
         QCOMPARE(int(surface->cursor().shape()), shape);
         if (busy) {
             // Once the job ends, the drag cursor shows while the button is still down.
@@ -574,7 +574,7 @@ private slots:
             window.setPointer(Pointer::Hourglass);
             QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         }
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 3));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(ui.ListView1, 3));
         QCOMPARE(surface->cursor().shape(), before);
         QCOMPARE(fixture.reports(), QStringList());
     }
@@ -585,18 +585,18 @@ private slots:
         WindowFixture fixture;
         QVERIFY(QFile::copy(dragIconOfTheBuild(), fixture.programFolder + QStringLiteral("/drag.ico")));
         MainWindow &window = fixture.open();
-        const WindowControls c = controls(window);
+        const WindowControls ui = controls(window);
         window.appendRow(QStringLiteral("A"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *surface = c.ListView1->viewport();
-        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 1));
+        QWidget *surface = ui.ListView1->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, rowCentre(ui.ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
         window.setPointer(Pointer::Hourglass);
         QCOMPARE(surface->cursor().shape(), Qt::WaitCursor);
         window.setPointer(Pointer::Default);
         QCOMPARE(surface->cursor().shape(), Qt::BitmapCursor);
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(c.ListView1, 1));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, rowCentre(ui.ListView1, 1));
         QCOMPARE(surface->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -697,11 +697,11 @@ private slots:
     {
         WindowFixture fixture;
         MainWindow &window = fixture.open();
-        const WindowControls c = controls(window);
-        QCOMPARE(c.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(!c.ListView1->dragEnabled());
-        QVERIFY(c.ListView1->viewport()->acceptDrops());
-        QVERIFY(c.ListView1->hasAutoScroll());
+        const WindowControls ui = controls(window);
+        QCOMPARE(ui.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!ui.ListView1->dragEnabled());
+        QVERIFY(ui.ListView1->viewport()->acceptDrops());
+        QVERIFY(ui.ListView1->hasAutoScroll());
     }
 };
 

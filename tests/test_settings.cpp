@@ -183,14 +183,14 @@ void TestSettings::firstStart()
     WindowFixture fixture;
     QVERIFY(!QFile::exists(fixture.settingsPath()));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
-    QVERIFY(c.Option1->isChecked());
-    QVERIFY(!c.Option2->isChecked());
-    QVERIFY(c.Option6->isChecked());
-    QVERIFY(!c.Option7->isChecked());
-    QCOMPARE(c.Slider2->value(), 40);
-    QCOMPARE(c.Text1->text(), desktopText());
-    QVERIFY(!c.Text1->text().endsWith(QStringLiteral("//")));
+    const WindowControls ui = controls(window);
+    QVERIFY(ui.Option1->isChecked());
+    QVERIFY(!ui.Option2->isChecked());
+    QVERIFY(ui.Option6->isChecked());
+    QVERIFY(!ui.Option7->isChecked());
+    QCOMPARE(ui.Slider2->value(), 40);
+    QCOMPARE(ui.Text1->text(), desktopText());
+    QVERIFY(!ui.Text1->text().endsWith(QStringLiteral("//")));
     QCOMPARE(fixture.dialogs.shown.size(), 0);
     // The start wrote back what it showed.
     QCOMPARE(storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1")), desktopText());
@@ -214,14 +214,14 @@ void TestSettings::choicesSurviveRestart()
     QFETCH(QStringList, stored);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     for (const QString &step : action.split(QLatin1Char(' '))) {
         if (auto *option = window.findChild<QRadioButton *>(step))
             QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, option->height() / 2));
         else if (step == QLatin1String("End"))
-            QTest::keyClick(c.Slider2, Qt::Key_End);
+            QTest::keyClick(ui.Slider2, Qt::Key_End);
         else
-            c.Slider2->setValue(step.toInt());
+            ui.Slider2->setValue(step.toInt());
     }
     const QMap<QString, QString> onDisk = storedOnDisk(fixture.settingsPath());
     const QStringList keys{"Option1", "Option2", "Option6", "Option7", "Slider2"};
@@ -229,8 +229,8 @@ void TestSettings::choicesSurviveRestart()
         if (!stored.at(i).isEmpty())
             QCOMPARE(onDisk.value(keys.at(i)), stored.at(i));
 
-    const bool option1 = c.Option1->isChecked(), option7 = c.Option7->isChecked();
-    const int slider = c.Slider2->value();
+    const bool option1 = ui.Option1->isChecked(), option7 = ui.Option7->isChecked();
+    const int slider = ui.Slider2->value();
     MainWindow &again = fixture.open();
     QCOMPARE(controls(again).Option1->isChecked(), option1);
     QCOMPARE(controls(again).Option2->isChecked(), !option1);
@@ -266,16 +266,16 @@ void TestSettings::everyKeystrokeIsInTheFile()
 {
     WindowFixture fixture;
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
-    c.Text1->clear();
+    const WindowControls ui = controls(window);
+    ui.Text1->clear();
     QStringList seen;
     // Connected after the window's own handler: runs when it has returned.
-    connect(c.Text1, &QLineEdit::textChanged, &window, [&](const QString &text) {
+    connect(ui.Text1, &QLineEdit::textChanged, &window, [&](const QString &text) {
         seen << text + QLatin1Char('|') + storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1"));
     });
-    c.Text1->setFocus();
-    QTest::keyClicks(c.Text1, QStringLiteral("/tmp"));
-    QTest::keyClick(c.Text1, Qt::Key_Backspace);
+    ui.Text1->setFocus();
+    QTest::keyClicks(ui.Text1, QStringLiteral("/tmp"));
+    QTest::keyClick(ui.Text1, Qt::Key_Backspace);
     QCOMPARE(seen, (QStringList{"/|/", "/t|/t", "/tm|/tm", "/tmp|/tmp", "/tm|/tm"}));
     QCOMPARE(fixture.messages(), QStringList());
 }
@@ -326,13 +326,13 @@ void TestSettings::storedValues()
         file += otherKey.toUtf8() + '=' + otherText.toUtf8() + '\n';
     QVERIFY(writeFile(fixture.settingsPath(), file));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
 
     QStringList shown;
-    for (QRadioButton *o : {c.Option1, c.Option2, c.Option6, c.Option7})
+    for (QRadioButton *o : {ui.Option1, ui.Option2, ui.Option6, ui.Option7})
         if (o->isChecked())
             shown << o->objectName();
-    shown << QString::number(c.Slider2->value());
+    shown << QString::number(ui.Slider2->value());
     QCOMPARE(shown.join(QLatin1Char(' ')), state);
     if (label == 0) {
         QCOMPARE(fixture.reports(), QStringList());
@@ -347,7 +347,7 @@ void TestSettings::storedValues()
                  && report.contains(QLatin1Char('"') + text + QLatin1Char('"')),
              qPrintable(report));
     // The rest loaded all the same.
-    QCOMPARE(c.Text1->text(), desktopText());
+    QCOMPARE(ui.Text1->text(), desktopText());
 }
 
 void TestSettings::severalBadKeysReportInOrder()
@@ -413,14 +413,14 @@ void TestSettings::fileNotOursIsKeptAside()
         QVERIFY(QFile::link(fixture.configFolder + QStringLiteral("/nowhere"), path));
 
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     const QStringList besides = QDir(fixture.configFolder).entryList({QStringLiteral("Varnelle.ini.kept-*")},
                                                                       QDir::AllEntries | QDir::System);
     if (!keptAside) {
         QCOMPARE(besides, QStringList());
         QCOMPARE(fixture.dialogs.shown.size(), 0);
-        QCOMPARE(c.Slider2->value(), bytes.isEmpty() ? 40 : 75);
-        c.Option7->click();
+        QCOMPARE(ui.Slider2->value(), bytes.isEmpty() ? 40 : 75);
+        ui.Option7->click();
         // Every line of another program survives our saves.
         const QByteArray now = readFile(path);
         for (const QByteArray &line : {QByteArray("[Other]"), QByteArray("key=value"), QByteArray("long=")})
@@ -443,7 +443,7 @@ void TestSettings::fileNotOursIsKeptAside()
         QVERIFY(QFileInfo(kept + QStringLiteral("/inside")).isDir());
     else if (kind == QLatin1String("dangling"))
         QVERIFY(QFileInfo(kept).isSymLink());
-    QCOMPARE(c.Slider2->value(), 40);
+    QCOMPARE(ui.Slider2->value(), 40);
     QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
     QCOMPARE(storedOnDisk(path).value(QStringLiteral("Text1")), desktopText());
 }
@@ -454,14 +454,14 @@ void TestSettings::failingSaveToldOnce()
     // The settings folder cannot be made: a file stands in its place.
     QVERIFY(writeFile(fixture.configFolder, "not a folder"));
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
+    const WindowControls ui = controls(window);
     // Writing back what was read loses nothing: the start says nothing.
     QCOMPARE(fixture.dialogs.shown.size(), 0);
-    QCOMPARE(c.Text1->text(), desktopText());
+    QCOMPARE(ui.Text1->text(), desktopText());
 
-    c.Option2->click();
-    c.Slider2->setValue(60);
-    QTest::keyClicks(c.Text1, QStringLiteral("abc"));
+    ui.Option2->click();
+    ui.Slider2->setValue(60);
+    QTest::keyClicks(ui.Text1, QStringLiteral("abc"));
     QCOMPARE(fixture.messages().size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Tessaline"));
     const QString told = fixture.messages().first();
@@ -469,8 +469,8 @@ void TestSettings::failingSaveToldOnce()
                  && told.contains(QStringLiteral("Not a directory")),
              qPrintable(told));
     // The controls keep working.
-    QVERIFY(c.Option2->isChecked());
-    QCOMPARE(c.Slider2->value(), 60);
+    QVERIFY(ui.Option2->isChecked());
+    QCOMPARE(ui.Slider2->value(), 60);
 }
 
 void TestSettings::readOnlyFileKeepsItsValues()
@@ -488,13 +488,13 @@ void TestSettings::readOnlyFileKeepsItsValues()
     QVERIFY2(remount.finished && remount.exitCode == 0, qPrintable(describe(remount)));
 
     MainWindow &window = fixture.open();
-    const WindowControls c = controls(window);
-    QVERIFY(c.Option2->isChecked());
-    QCOMPARE(c.Slider2->value(), 75);
-    QCOMPARE(c.Text1->text(), QStringLiteral("/kept/"));
+    const WindowControls ui = controls(window);
+    QVERIFY(ui.Option2->isChecked());
+    QCOMPARE(ui.Slider2->value(), 75);
+    QCOMPARE(ui.Text1->text(), QStringLiteral("/kept/"));
     QCOMPARE(fixture.dialogs.shown.size(), 0);
-    c.Slider2->setValue(80);
-    c.Slider2->setValue(81);
+    ui.Slider2->setValue(80);
+    ui.Slider2->setValue(81);
     QCOMPARE(fixture.messages().size(), 1);
     QVERIFY2(fixture.messages().first().contains(QStringLiteral("Read-only file system")),
              qPrintable(fixture.messages().first()));

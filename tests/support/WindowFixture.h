@@ -108,26 +108,26 @@ T *controlNamed(const QWidget &window, const char *name)
 
 inline WindowControls controls(const QWidget &window)
 {
-    WindowControls c;
-    for (auto [control, name] : {std::pair{&c.PushButton1, "PushButton1"}, std::pair{&c.PushButton2, "PushButton2"},
-                                 std::pair{&c.PushButton4, "PushButton4"}, std::pair{&c.PushButton6, "PushButton6"},
-                                 std::pair{&c.PushButton7, "PushButton7"}, std::pair{&c.PushButton8, "PushButton8"},
-                                 std::pair{&c.PushButton9, "PushButton9"}})
+    WindowControls ui;
+    for (auto [control, name] : {std::pair{&ui.PushButton1, "PushButton1"}, std::pair{&ui.PushButton2, "PushButton2"},
+                                 std::pair{&ui.PushButton4, "PushButton4"}, std::pair{&ui.PushButton6, "PushButton6"},
+                                 std::pair{&ui.PushButton7, "PushButton7"}, std::pair{&ui.PushButton8, "PushButton8"},
+                                 std::pair{&ui.PushButton9, "PushButton9"}})
         *control = controlNamed<QPushButton>(window, name);
-    c.PushButton3 = controlNamed<ArrowButton>(window, "PushButton3");
-    c.PushButton5 = controlNamed<ArrowButton>(window, "PushButton5");
-    c.ListView1 = controlNamed<QTreeWidget>(window, "ListView1");
-    c.Frame1 = controlNamed<QGroupBox>(window, "Frame1");
-    c.Frame2 = controlNamed<QGroupBox>(window, "Frame2");
-    c.Frame3 = controlNamed<QGroupBox>(window, "Frame3");
-    c.Option1 = controlNamed<QRadioButton>(window, "Option1");
-    c.Option2 = controlNamed<QRadioButton>(window, "Option2");
-    c.Option6 = controlNamed<QRadioButton>(window, "Option6");
-    c.Option7 = controlNamed<QRadioButton>(window, "Option7");
-    c.Slider2 = controlNamed<QSlider>(window, "Slider2");
-    c.Text1 = controlNamed<QLineEdit>(window, "Text1");
-    c.ProgressBar1 = controlNamed<ProgressBar>(window, "ProgressBar1");
-    return c;
+    ui.PushButton3 = controlNamed<ArrowButton>(window, "PushButton3");
+    ui.PushButton5 = controlNamed<ArrowButton>(window, "PushButton5");
+    ui.ListView1 = controlNamed<QTreeWidget>(window, "ListView1");
+    ui.Frame1 = controlNamed<QGroupBox>(window, "Frame1");
+    ui.Frame2 = controlNamed<QGroupBox>(window, "Frame2");
+    ui.Frame3 = controlNamed<QGroupBox>(window, "Frame3");
+    ui.Option1 = controlNamed<QRadioButton>(window, "Option1");
+    ui.Option2 = controlNamed<QRadioButton>(window, "Option2");
+    ui.Option6 = controlNamed<QRadioButton>(window, "Option6");
+    ui.Option7 = controlNamed<QRadioButton>(window, "Option7");
+    ui.Slider2 = controlNamed<QSlider>(window, "Slider2");
+    ui.Text1 = controlNamed<QLineEdit>(window, "Text1");
+    ui.ProgressBar1 = controlNamed<ProgressBar>(window, "ProgressBar1");
+    return ui;
 }
 
 // picture as a Windows cursor file with its hotspot, or as an icon file when there is none.
