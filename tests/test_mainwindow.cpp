@@ -408,18 +408,25 @@ void TestMainWindow::captionsFitTheirControls()
 void TestMainWindow::skin_data()
 {
     QTest::addColumn<QString>("kind");  // what stands at x/o.cjs
-    QTest::addColumn<bool>("skinned");
-    QTest::newRow("no file") << "none" << false;
-    QTest::newRow("style sheet") << "file" << true;
-    QTest::newRow("a folder of that name") << "folder" << false;
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("faced");    // the window and its frames and options in the button face
+    QTest::addColumn<bool>("applied");
+    const QString good = QStringLiteral("QPushButton { color: rgb(10, 20, 30); }");
+    QTest::newRow("no file") << "none" << good << false << false;
+    QTest::newRow("style sheet") << "file" << good << true << true;
+    QTest::newRow("a folder of that name") << "folder" << good << false << false;
+    // The colours come first, so they stay when the sheet then fails.
+    QTest::newRow("a sheet not closed") << "file" << "QPushButton { color: rgb(10, 20, 30); " << true << false;
+    QTest::newRow("a brace too many") << "file" << good + QStringLiteral(" }") << true << false;
 }
 
 void TestMainWindow::skin()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, skinned);
+    QFETCH(QString, sheet);
+    QFETCH(bool, faced);
+    QFETCH(bool, applied);
     WindowFixture fixture;
-    const QString sheet = QStringLiteral("QPushButton { color: rgb(10, 20, 30); }");
     const QString skinPath = fixture.programFolder + QStringLiteral("/x/o.cjs");
     QDir().mkpath(fixture.programFolder + QStringLiteral("/x"));
     if (kind == QLatin1String("file"))
@@ -428,21 +435,30 @@ void TestMainWindow::skin()
         QVERIFY(QDir().mkpath(skinPath));
     MainWindow &window = fixture.open();
     const WindowControls ui = controls(window);
-    QVERIFY(fixture.reports().isEmpty());
+    // A sheet that is written but cannot be applied is reported as the skin step's failure.
+    const bool reported = faced && !applied;
+    QCOMPARE(fixture.reports(),
+             reported ? QStringList{ErrorReport::text(
+                 QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct it, "
+                                "or remove it to use the plain look").arg(skinPath),
+                 QString::fromLatin1(Locations::Form_Load), 100)}
+                      : QStringList{});
     QVERIFY(QApplication::palette().color(QPalette::Button) != QColor(Qt::white));
-    const QColor ground = skinned ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
+    const QColor ground = faced ? QApplication::palette().color(QPalette::Button) : QColor(Qt::white);
     for (QWidget *w : std::initializer_list<QWidget *>{&window, ui.Frame1, ui.Frame2, ui.Frame3,
                                                         ui.Option1, ui.Option2, ui.Option6,
                                                         ui.Option7})
         QCOMPARE(w->palette().color(QPalette::Window), ground);
-    QCOMPARE(window.styleSheet(), skinned ? sheet : QString());
+    QCOMPARE(window.styleSheet(), applied ? sheet : QString());
     // The sheet takes effect on the controls it names.
     const QImage button = ui.PushButton2->grab().toImage();
     bool sheetInk = false;
     for (int y = 0; y < button.height() && !sheetInk; ++y)
         for (int x = 0; x < button.width() && !sheetInk; ++x)
             sheetInk = button.pixelColor(x, y) == QColor(10, 20, 30);
-    QCOMPARE(sheetInk, skinned);
+    QCOMPARE(sheetInk, applied);
+    // The rest of the start-up ran.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tessaline"));
 }
 
 void TestMainWindow::handCursor_data()

@@ -7,7 +7,7 @@
 #include <QScopeGuard>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "TestSupport.h"
@@ -40,10 +40,24 @@ QMap<QString, QString> storedOnDisk(const QString &path)
     return values;
 }
 
+// This program runs with a home of its own that has a Desktop folder (see main).
 QString desktopText()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+    return QDir::homePath() + QStringLiteral("/Desktop/");
 }
+
+// HOME for the life of a test, given back afterwards.
+class HomeFolder
+{
+public:
+    explicit HomeFolder(const QString &path) : m_old(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(path)); }
+    ~HomeFolder() { qputenv("HOME", m_old); }
+    HomeFolder(const HomeFolder &) = delete;
+    HomeFolder &operator=(const HomeFolder &) = delete;
+
+private:
+    QByteArray m_old;
+};
 
 QString reportAt(int label, const QString &description)
 {
@@ -82,6 +96,8 @@ private slots:
     void asWholeNumber_data();
     void asWholeNumber();
     void firstStart();
+    void outputFolderAtStart_data();
+    void outputFolderAtStart();
     void choicesSurviveRestart_data();
     void choicesSurviveRestart();
     void outputFolderRoundTrip_data();
@@ -194,6 +210,62 @@ void TestSettings::firstStart()
     QCOMPARE(fixture.dialogs.shown.size(), 0);
     // The start wrote back what it showed.
     QCOMPARE(storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1")), desktopText());
+}
+
+// The default output folder follows the folders the desktop names and the user has; a stored
+// folder gives way only when it is the desktop folder that has gone (the old default).
+void TestSettings::outputFolderAtStart_data()
+{
+    QTest::addColumn<QByteArray>("userDirs");    // user-dirs.dirs; empty: none
+    QTest::addColumn<QStringList>("folders");    // made under the home folder
+    QTest::addColumn<QString>("stored");         // Text1 on disk, "~" for the home; "-": no file
+    QTest::addColumn<QString>("shown");          // "~" for the home
+
+    const QByteArray german = "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    QTest::newRow("no desktop, no pictures folder: home") << QByteArray() << QStringList{} << "-" << "~/";
+    QTest::newRow("no desktop: the pictures folder") << QByteArray() << QStringList{"Pictures"} << "-"
+                                                     << "~/Pictures/";
+    QTest::newRow("the desktop") << QByteArray() << QStringList{"Desktop", "Pictures"} << "-" << "~/Desktop/";
+    QTest::newRow("the desktop the desktop names") << german << QStringList{"Schreibtisch", "Desktop"} << "-"
+                                                   << "~/Schreibtisch/";
+    QTest::newRow("its desktop missing: its pictures folder") << german << QStringList{"Desktop", "Bilder"} << "-"
+                                                              << "~/Bilder/";
+    QTest::newRow("a desktop that is the home") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << QStringList{}
+                                                << "-" << "~/";
+    QTest::newRow("stored desktop gone: the pictures folder") << QByteArray() << QStringList{"Pictures"}
+                                                              << "~/Desktop/" << "~/Pictures/";
+    QTest::newRow("stored desktop gone, no slash") << QByteArray() << QStringList{} << "~/Desktop" << "~/";
+    QTest::newRow("stored desktop there: kept") << QByteArray() << QStringList{"Desktop", "Pictures"}
+                                                << "~/Desktop/" << "~/Desktop/";
+    QTest::newRow("a chosen folder gone: kept") << QByteArray() << QStringList{"Pictures"} << "~/out/" << "~/out/";
+    QTest::newRow("a folder elsewhere gone: kept") << QByteArray() << QStringList{} << "/nowhere/tessaline/"
+                                                   << "/nowhere/tessaline/";
+    QTest::newRow("an emptied box") << QByteArray() << QStringList{"Pictures"} << "" << "~/Pictures/";
+}
+
+void TestSettings::outputFolderAtStart()
+{
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QTemporaryDir home;
+    HomeFolder homeFolder(home.path());
+    WindowFixture fixture;
+    QDir().mkpath(fixture.configFolder);
+    if (!userDirs.isEmpty())
+        QVERIFY(writeFile(fixture.configFolder + QStringLiteral("/user-dirs.dirs"), userDirs));
+    for (const QString &folder : std::as_const(folders))
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    const auto inHome = [&](QString text) { return text.replace(QLatin1Char('~'), home.path()); };
+    if (stored != QLatin1String("-"))
+        QVERIFY(writeFile(fixture.settingsPath(), "[Tessaline]\nText1=" + inHome(stored).toUtf8() + '\n'));
+
+    MainWindow &window = fixture.open();
+    QCOMPARE(controls(window).Text1->text(), inHome(shown));
+    QCOMPARE(fixture.dialogs.shown.size(), 0);
+    // What shows is what the next start reads.
+    QCOMPARE(storedOnDisk(fixture.settingsPath()).value(QStringLiteral("Text1")), inHome(shown));
 }
 
 void TestSettings::choicesSurviveRestart_data()
@@ -393,6 +465,12 @@ void TestSettings::fileNotOursIsKeptAside_data()
                                       << false;
     QTest::newRow("CR LF lines") << "file" << QByteArray("[Tessaline]\r\nSlider2=75\r\n") << false;
     QTest::newRow("empty") << "file" << QByteArray() << false;
+    // Some editors save with one.
+    QTest::newRow("a UTF-8 byte-order mark") << "file" << QByteArray("\xEF\xBB\xBF[Tessaline]\nSlider2=75\n") << false;
+    QTest::newRow("a byte-order mark, CR LF lines and another program's keys")
+        << "file" << QByteArray("\xEF\xBB\xBF[Other]\r\nkey=value\r\n[Tessaline]\r\nSlider2=75\r\n") << false;
+    QTest::newRow("a byte-order mark, then prose") << "file" << QByteArray("\xEF\xBB\xBFhello world\n") << true;
+    QTest::newRow("a byte-order mark alone") << "file" << QByteArray("\xEF\xBB\xBF") << false;
 }
 
 void TestSettings::fileNotOursIsKeptAside()
@@ -419,7 +497,7 @@ void TestSettings::fileNotOursIsKeptAside()
     if (!keptAside) {
         QCOMPARE(besides, QStringList());
         QCOMPARE(fixture.dialogs.shown.size(), 0);
-        QCOMPARE(ui.Slider2->value(), bytes.isEmpty() ? 40 : 75);
+        QCOMPARE(ui.Slider2->value(), bytes.contains("Slider2=75") ? 75 : 40);
         ui.Option7->click();
         // Every line of another program survives our saves.
         const QByteArray now = readFile(path);
@@ -427,6 +505,8 @@ void TestSettings::fileNotOursIsKeptAside()
             if (bytes.contains(line))
                 QVERIFY2(now.contains(line), now.constData());
         QCOMPARE(storedOnDisk(path).value(QStringLiteral("Option7")), QStringLiteral("True"));
+        // The save counted as done: nothing was said of it.
+        QCOMPARE(fixture.dialogs.shown.size(), 0);
         return;
     }
     QCOMPARE(besides.size(), 1);
@@ -528,6 +608,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("CHILD_SETTINGS"))
         return savingChild();
     QApplication app(argc, argv);
+    // A home of this program's own, with a Desktop folder: the default output folder is known.
+    QTemporaryDir home;
+    if (!home.isValid() || !QDir(home.path()).mkpath(QStringLiteral("Desktop")))
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
     TestSettings test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -16,6 +16,7 @@
 #include "join/JoinJob.h"
 #include "join/Messages.h"
 #include "platform/FileHelpers.h"
+#include "platform/UserFolders.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
@@ -38,9 +39,10 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
-#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 using WindowRules::Twips;
 
@@ -90,14 +92,42 @@ constexpr ControlPlace ControlPlaces[] = {
     {"ProgressBar1", 120, 8560, 7800, 405},
 };
 
-// The current user's desktop folder and one '/'; a failure when the system names none.
-QString DesktopFolderPath()
+// Catches Qt's "Could not parse" warnings while it lives; every other message goes on as before.
+class SheetParseWarnings
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        fail(QStringLiteral("The desktop folder cannot be determined"));
-    return WindowRules::OutputFolderText(desktop);
-}
+public:
+    SheetParseWarnings() : m_previous(qInstallMessageHandler(&SheetParseWarnings::handle))
+    {
+        s_current = this;
+    }
+    ~SheetParseWarnings()
+    {
+        s_current = nullptr;
+        qInstallMessageHandler(m_previous);
+    }
+    SheetParseWarnings(const SheetParseWarnings &) = delete;
+    SheetParseWarnings &operator=(const SheetParseWarnings &) = delete;
+
+    bool caught() const { return m_caught; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        SheetParseWarnings *self = s_current;
+        if (self && type == QtWarningMsg && message.startsWith(QLatin1String("Could not parse"))) {
+            self->m_caught = true;
+            return;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+
+    static inline SheetParseWarnings *s_current = nullptr;
+    QtMessageHandler m_previous;
+    bool m_caught = false;
+};
 
 QString OptionText(const QRadioButton *option)
 {
@@ -374,10 +404,8 @@ void MainWindow::loadSettings(Trap &trap)
         Slider2->setValue(int(*value));
     });
     trap.run(L::LoadText1, [&] {
-        const QString desktop = DesktopFolderPath();
-        const QString text = m_settings->get(QStringLiteral("Text1"), desktop);
-        // An emptied box comes back as the desktop: an empty output folder joins nowhere.
-        Text1->setText(text.isEmpty() ? desktop : text);
+        // An emptied box comes back as the default: an empty output folder joins nowhere.
+        Text1->setText(UserFolders::OutputFolderAtStart(m_settings->get(QStringLiteral("Text1"), QString())));
     });
 }
 
@@ -404,7 +432,15 @@ void MainWindow::applySkin()
     const QByteArray sheet = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
+    // Qt parses the sheet when it polishes the controls, and says it cannot only as a warning.
+    SheetParseWarnings warnings;
     setStyleSheet(QString::fromUtf8(sheet));
+    ensurePolished();
+    if (warnings.caught()) {
+        setStyleSheet(QString());
+        fail(QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct it, "
+                            "or remove it to use the plain look").arg(skin));
+    }
 }
 
 QList<QPushButton *> MainWindow::pushButtons() const

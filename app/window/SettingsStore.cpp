@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -44,6 +45,18 @@ QString NonIniLine(const QByteArray &bytes)
     return {};
 }
 
+// Why these bytes are not a settings file's text; empty when they are.
+QString TextProblem(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds binary data");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QStringLiteral("it is not UTF-8 text");
+    return NonIniLine(bytes);
+}
+
 // A name beside path that nothing holds yet.
 bool RenameAside(const QString &path, QString &keptAs, QString &error)
 {
@@ -72,6 +85,31 @@ bool RenameAside(const QString &path, QString &keptAs, QString &error)
     }
     error = QStringLiteral("no free name was found beside it");
     return false;
+}
+
+const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
+
+// Some editors begin UTF-8 text with a byte-order mark. Qt reads the settings after one but
+// calls the file malformed, and then no save counts as done: the mark goes (Qt's next save would
+// write the file without it anyway). Left as it is when it cannot be rewritten.
+void DropByteOrderMark(const QString &path)
+{
+    struct stat st {};
+    // Only a regular file is opened: reading a FIFO would wait for ever.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(ByteOrderMark.size()) != ByteOrderMark)
+        return;
+    const QByteArray rest = file.readAll();
+    // A file that is not settings after the mark is kept aside whole, mark and all.
+    if (file.error() != QFileDevice::NoError || !TextProblem(rest).isEmpty())
+        return;
+    file.close();
+    // As Qt saves settings: a new file renamed over the old one, a link's target written.
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(rest) == rest.size())
+        out.commit();
 }
 
 }  // namespace
@@ -113,16 +151,9 @@ QString SettingsFileProblem(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.contains('\0'))
-        return QStringLiteral("it holds binary data");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QStringLiteral("it is not UTF-8 text");
-    const QString line = NonIniLine(bytes);
-    if (!line.isEmpty())
-        return line;
+    const QString problem = TextProblem(file.readAll());
+    if (!problem.isEmpty())
+        return problem;
     // Qt's own verdict, last.
     QSettings settings(path, QSettings::IniFormat);
     (void)settings.childGroups();
@@ -149,6 +180,7 @@ SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::open()
 {
+    DropByteOrderMark(m_path);
     const QString problem = SettingsFileProblem(m_path);
     if (!problem.isEmpty()) {
         QString error;
