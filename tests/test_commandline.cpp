@@ -142,6 +142,9 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("jobs signed") << QStringList{"join", "--jobs", "+2", "a.webp"};
     QTest::newRow("jobs word") << QStringList{"join", "--jobs", "all", "a.webp"};
     QTest::newRow("jobs missing") << QStringList{"join", "a.webp", "--jobs"};
+    QTest::newRow("an empty file name first") << QStringList{"join", "", "a.webp"};
+    QTest::newRow("an empty file name last") << QStringList{"join", "a.webp", ""};
+    QTest::newRow("an empty file name after --") << QStringList{"join", "--", "a.webp", ""};
 }
 
 void TestCommandLine::usageErrors()
@@ -156,6 +159,9 @@ void TestCommandLine::usageErrors()
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(result.err.startsWith("tessaline: "), result.err.constData());
+    // An empty argument is named as what is wrong, not taken for the current folder.
+    if (args.contains(QString()))
+        QVERIFY2(result.err.startsWith("tessaline: an empty argument is not a file name"), result.err.constData());
 }
 
 void TestCommandLine::messageLineEnds_data()
@@ -600,6 +606,14 @@ void TestCommandLine::windowFiles_data()
     QTest::newRow("an option the window does not take") << QStringList{"a.webp", "--vertical"} << error
                                                          << QStringList{};
     QTest::newRow("Qt's option before --") << QStringList{"a.webp", "-reverse"} << error << QStringList{};
+    // Launchers pass an empty argument for a file they do not have: it is left out anywhere.
+    QTest::newRow("an empty argument first") << QStringList{"", "a.webp"} << window << QStringList{"/cwd/a.webp"};
+    QTest::newRow("an empty argument last") << QStringList{"a.webp", ""} << window << QStringList{"/cwd/a.webp"};
+    QTest::newRow("empty arguments only") << QStringList{"", ""} << window << QStringList{};
+    QTest::newRow("an empty argument after --") << QStringList{"--", "", "-x.webp", ""} << window
+                                                << QStringList{"/cwd/-x.webp"};
+    QTest::newRow("a word after an empty first argument is a file") << QStringList{"", "photo"} << window
+                                                                     << QStringList{"/cwd/photo"};
 }
 
 void TestCommandLine::windowFiles()

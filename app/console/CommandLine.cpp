@@ -76,15 +76,18 @@ bool isHelp(const QByteArray &arg)
 }
 
 // `tessaline FILE...`: names only, options ended by "--". A first word without '.' or '/' is
-// taken for a mistyped command rather than opened as a file.
+// taken for a mistyped command rather than opened as a file. Empty arguments, which launchers
+// pass for a file they do not have, are left out wherever they stand.
 CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
 {
     const QByteArray &first = args.first();
-    if (!first.startsWith('-') && !first.contains('.') && !first.contains('/'))
+    if (!first.isEmpty() && !first.startsWith('-') && !first.contains('.') && !first.contains('/'))
         return usageError(QStringLiteral("unknown command '%1'").arg(shownName(first)));
     CommandLineRequest request;
     bool optionsEnded = false;
     for (const QByteArray &arg : args) {
+        if (arg.isEmpty())
+            continue;
         if (!optionsEnded && arg.startsWith('-') && arg != "-") {
             if (arg == "--") {
                 optionsEnded = true;
@@ -137,6 +140,9 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
     QString output;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QByteArray &raw = args.at(i);
+        if (raw.isEmpty())
+            return usageError(QStringLiteral("an empty argument is not a file name: give the pictures' names, "
+                                             "and leave out empty quotes (\"\")"));
         if (optionsEnded || !raw.startsWith('-') || raw == "-") {
             if (!IsValidUtf8(raw))
                 return unusableName(raw);

@@ -1,7 +1,7 @@
 """The window as it opens: the built tessaline under a real X server, its title, client size and
-every caption read through the accessibility interface, Help pressed and its box read, the box
-and then the window closed as a user closes them; then the window opened with files, as a file
-manager opens it."""
+every caption read through the accessibility interface, the output folder of a fresh account,
+Help pressed and its box read, the box and then the window closed as a user closes them; then the
+window opened with files, as a file manager opens it, empty arguments among them."""
 
 import os
 import sys
@@ -58,8 +58,10 @@ def test(session):
     check(is_checked(app.find(role="radio button", name="Full-sized")), "full size at start")
     check_equal(value_of(app.find(role="slider")), 40, "the slider at start")
     check_equal(value_of(app.find(role="progress bar")), 0, "the progress bar at start")
-    # A fresh user: the output folder is the desktop folder.
-    check_equal(text_of(app.find(role="text", name="Output folder")), os.path.join(session.home, "Desktop") + "/",
+    # A fresh account without a Desktop or Pictures folder: the output folder is the home folder,
+    # which exists, so a first join has somewhere to go.
+    check(not os.path.exists(os.path.join(session.home, "Desktop")), "a fresh account without a Desktop folder")
+    check_equal(text_of(app.find(role="text", name="Output folder")), session.home + "/",
                 "the output folder at start")
 
     press(app.find(role="push button", name="Help"))
@@ -79,13 +81,17 @@ def test(session):
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
     # Opened with files, as a file manager's "Open with" does: they are the rows, in order, as
-    # absolute paths.
+    # absolute paths. A launcher's empty arguments, first and last, are left out.
     pictures = os.path.join(session.home, "Pictures")
     os.makedirs(os.path.join(pictures, "two words"))
     given = [os.path.join(pictures, "two words", "b c.webp"), "a.webp", os.path.join(pictures, "-dash.webp")]
-    app = session.start("tessaline-open-with", [harness.program("TESSALINE_E2E_TESSALINE")] + given, cwd=pictures)
+    app = session.start("tessaline-open-with", [harness.program("TESSALINE_E2E_TESSALINE"), ""] + given + [""],
+                        cwd=pictures)
     check_equal(rows(app.find(role="tree", name="WebP files to join")),
                 [given[0], os.path.join(pictures, "a.webp"), given[2]], "the rows of the files opened with")
+    # The stored home folder was the default, not a choice, and it still exists: it stays.
+    check_equal(text_of(app.find(role="text", name="Output folder")), session.home + "/",
+                "the output folder at the second start")
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status after opening files")
 
