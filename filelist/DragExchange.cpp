@@ -17,20 +17,29 @@ Step Move(const QStringList &rows, int draggedRow, int hoveredRow, int pointerSc
     }
     if (hoveredRow < 1 || hoveredRow > count)
         return step;
+    // A pointer that passed several rows since the last move carries the dragged text past each
+    // of them in turn, as a slow drag would; a row with the same text is passed over.
     const QString dragged = rows[draggedRow - 1];
-    const QString hovered = rows[hoveredRow - 1];
-    if (dragged == hovered)
+    const int direction = hoveredRow > draggedRow ? 1 : -1;
+    int at = draggedRow;
+    for (int row = draggedRow; row != hoveredRow;) {
+        row += direction;
+        if (step.rows[row - 1] == dragged)
+            continue;
+        step.rows[at - 1] = step.rows[row - 1];
+        step.rows[row - 1] = dragged;
+        at = row;
+    }
+    if (at == draggedRow)
         return step;  // also the dragged row itself: equal texts are never exchanged
 
     step.outcome = Outcome::Exchanged;
-    step.rows[draggedRow - 1] = hovered;
-    step.rows[hoveredRow - 1] = dragged;
-    step.current = hoveredRow;
-    step.dragged = hoveredRow;
-    if (pointerScreenY < ScrollUpBelow && hoveredRow >= 2)
-        step.scrollTo = hoveredRow - 1;
-    else if (pointerScreenY >= ScrollDownFrom && hoveredRow + 1 <= count)
-        step.scrollTo = hoveredRow + 1;
+    step.current = at;
+    step.dragged = at;
+    if (pointerScreenY < ScrollUpBelow && at >= 2)
+        step.scrollTo = at - 1;
+    else if (pointerScreenY >= ScrollDownFrom && at + 1 <= count)
+        step.scrollTo = at + 1;
     return step;
 }
 

@@ -2,8 +2,9 @@
 #include <QStringList>
 
 // One mouse move of a row being dragged within the list: the dragged row exchanges its text with
-// the row under the pointer, so the dragged path travels along and the selection follows it.
-// Rows are numbered from 1.
+// each row from its own to the one under the pointer, one after another, so the dragged path
+// travels along, the other rows keep their order, and the selection follows it. A row with the
+// dragged text is passed without an exchange. Rows are numbered from 1.
 namespace DragExchange {
 
 inline constexpr int NoRow = 0;    // no row clicked yet, or no row under the pointer
@@ -26,7 +27,7 @@ struct Step
     QStringList rows;  // the rows after the move
     int current = NoRow;   // the row to select and make current
     int dragged = NoRow;   // the dragged row from now on
-    int scrollTo = NoRow;  // the row to scroll into view, or NoRow
+    int scrollTo = NoRow;  // the row to scroll into view (beside the last exchanged), or NoRow
 };
 
 // draggedRow: the dragged row's position, NoRow when none was clicked, any other position outside

@@ -43,9 +43,46 @@ private slots:
         QTest::newRow("slow drag, over C then D") << abcde << 2 << QList<Hover>{{3, 330}, {4, 340}}
                                                   << QStringList{"A", "C", "D", "B", "E"} << 4 << 4
                                                   << NoRow << Outcome::Exchanged;
+        // A move that lands several rows away passes each row between, as a slow drag does.
         QTest::newRow("one jump from A onto D") << abcde << 1 << QList<Hover>{{4, 330}}
-                                                << QStringList{"D", "B", "C", "A", "E"} << 4 << 4
+                                                << QStringList{"B", "C", "D", "A", "E"} << 4 << 4
                                                 << NoRow << Outcome::Exchanged;
+        QTest::newRow("one jump from E up onto B") << abcde << 5 << QList<Hover>{{2, 330}}
+                                                   << QStringList{"A", "E", "B", "C", "D"} << 2 << 2
+                                                   << NoRow << Outcome::Exchanged;
+        QStringList twenty;
+        for (char c = 'A'; c <= 'T'; ++c)
+            twenty << QString(QLatin1Char(c));
+        QStringList twentyAfter = twenty.mid(1);
+        twentyAfter << QStringLiteral("A");
+        QTest::newRow("the top of 20 quickly to the bottom")
+            << twenty << 1 << QList<Hover>{{3, 330}, {7, 330}, {8, 330}, {14, 330}, {16, 330}, {20, 330}}
+            << twentyAfter << 20 << 20 << NoRow << Outcome::Exchanged;
+        QTest::newRow("the top of 20 to the bottom in one move")
+            << twenty << 1 << QList<Hover>{{20, 330}} << twentyAfter << 20 << 20 << NoRow << Outcome::Exchanged;
+        QTest::newRow("jumps as slow moves give") << abcde << 2 << QList<Hover>{{5, 330}, {1, 330}, {3, 330}}
+                                                  << QStringList{"A", "C", "B", "D", "E"} << 3 << 3 << NoRow
+                                                  << Outcome::Exchanged;
+        // As slowly over X, the second A (no exchange), Y and Z: the second A keeps its place.
+        QTest::newRow("a passed row with the same text stays")
+            << QStringList{"A", "X", "A", "Y", "Z"} << 1 << QList<Hover>{{5, 330}}
+            << QStringList{"X", "Y", "A", "Z", "A"} << 5 << 5 << NoRow << Outcome::Exchanged;
+        QTest::newRow("the same, slowly") << QStringList{"A", "X", "A", "Y", "Z"} << 1
+                                          << QList<Hover>{{2, 330}, {3, 330}, {4, 330}, {5, 330}}
+                                          << QStringList{"X", "Y", "A", "Z", "A"} << 5 << 5 << NoRow
+                                          << Outcome::Exchanged;
+        QTest::newRow("the row landed on has the same text")
+            << QStringList{"A", "X", "Y", "A"} << 1 << QList<Hover>{{4, 330}}
+            << QStringList{"X", "Y", "A", "A"} << 3 << 3 << NoRow << Outcome::Exchanged;
+        QTest::newRow("only rows with the same text passed")
+            << QStringList{"A", "A", "A", "B"} << 1 << QList<Hover>{{3, 330}}
+            << QStringList{"A", "A", "A", "B"} << NoRow << 1 << NoRow << Outcome::Nothing;
+        QTest::newRow("a jump low on the screen: below the last exchanged")
+            << abcde << 1 << QList<Hover>{{3, 900}} << QStringList{"B", "C", "A", "D", "E"} << 3 << 3 << 4
+            << Outcome::Exchanged;
+        QTest::newRow("a jump up high on the screen: above the last exchanged")
+            << abcde << 5 << QList<Hover>{{3, 0}} << QStringList{"A", "B", "E", "C", "D"} << 3 << 3 << 2
+            << Outcome::Exchanged;
         QTest::newRow("dragged back up") << abcde << 4 << QList<Hover>{{3, 330}, {2, 330}}
                                          << QStringList{"A", "D", "B", "C", "E"} << 2 << 2 << NoRow
                                          << Outcome::Exchanged;

@@ -434,12 +434,15 @@ private slots:
                                    << QStringList{"press 2",     "current 2",   "over 2",      "rows A B C D E",
                                                   "over 3",      "rows A C B D E", "current 3", "over 4",
                                                   "rows A C D B E", "current 4", "release",     "disarmed"};
-        QTest::newRow("jump") << left << QStringList{"press 1", "over 4", "rows D B C A E", "current 4", "release"};
+        QTest::newRow("jump") << left << QStringList{"press 1", "over 4", "rows B C D A E", "current 4", "release"};
+        // Moves that skip rows pass every row between, as a slow drag does.
+        QTest::newRow("a fast drag to the bottom")
+            << left << QStringList{"append F", "press 1", "over 3", "over 6", "rows B C D E F A", "current 6"};
         QTest::newRow("back up again") << left << QStringList{"press 4", "over 3", "over 2", "rows A D B C E",
                                                               "current 2", "over 3", "rows A B D C E", "current 3"};
         QTest::newRow("equal texts never exchanged")
             << left << QStringList{"clear", "append A", "append B", "append A", "append C", "press 1", "over 3",
-                                   "rows A B A C", "current 1", "over 4", "rows C B A A", "current 4"};
+                                   "rows B A A C", "current 2", "over 4", "rows B C A A", "current 4"};
         QTest::newRow("any button") << int(Qt::RightButton) << QStringList{"press 2", "over 3", "rows A C B D E"};
         QTest::newRow("nothing without a button down") << left
                                                        << QStringList{"press 2", "release", "over 4",
@@ -447,7 +450,7 @@ private slots:
         QTest::newRow("over no row") << left << QStringList{"press 2", "over below", "rows A B C D E", "current 2",
                                                             "armed", "over 3", "rows A C B D E"};
         QTest::newRow("the pressed row stays the dragged one after the release")
-            << left << QStringList{"press 2", "release", "press below", "over 4", "rows A D C B E", "current 4"};
+            << left << QStringList{"press 2", "release", "press below", "over 4", "rows A C D B E", "current 4"};
         QTest::newRow("no row pressed yet") << left << QStringList{"press below", "over 2", "over 4",
                                                                    "rows A B C D E", "armed"};
         QTest::newRow("dragged row removed") << left << QStringList{"press 2", "remove 2", "over 3",
@@ -458,7 +461,7 @@ private slots:
                                    "disarmed"};
         QTest::newRow("busy: nothing exchanged, the drag goes on when idle")
             << left << QStringList{"press 2", "busy", "over 4", "rows A B C D E", "current 2", "armed", "idle",
-                                   "over 4", "rows A D C B E", "current 4"};
+                                   "over 4", "rows A C D B E", "current 4"};
     }
 
     void moves()
