@@ -20,6 +20,16 @@ char16_t Upper(QChar c)
 
 }  // namespace
 
+QString ScanExtension(const QString &typed)
+{
+    QString extension = typed.trimmed();
+    if (extension.startsWith(QLatin1String("*.")))
+        extension.remove(0, 2);
+    else if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    return extension;
+}
+
 QString PatternFor(const QString &extensionText)
 {
     return QStringLiteral("*.") + extensionText;

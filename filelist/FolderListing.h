@@ -8,8 +8,12 @@
 
 class UnlistableNames;
 
-// The file pattern for the extension text as typed (no trimming): "*." followed by it, so "*"
-// gives "*.*" and "txt" gives "*.txt".
+// The extension as users type it, made the bare extension: surrounding blanks and a leading "*."
+// or "." go, so "*.webp", ".webp" and " webp " give "webp", and "*.*" gives "*".
+QString ScanExtension(const QString &typed);
+
+// The file pattern for an extension: "*." followed by it, so "*" gives "*.*" and "txt" gives
+// "*.txt".
 QString PatternFor(const QString &extensionText);
 
 // The whole name against the pattern, ignoring case: '*' stands for any run of characters, '?'

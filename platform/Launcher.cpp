@@ -58,6 +58,23 @@ Result openWithDesktop(const QString &path)
 
 }  // namespace
 
+QString whyNotOpened(qint32 code)
+{
+    switch (code) {
+    case NoSuchFile:
+    case NoSuchFolder:
+        return QStringLiteral("it does not exist");
+    case NoRight:
+        return QStringLiteral("you have no permission to open it");
+    case InvalidExecutable:
+        return QStringLiteral("it is not a program that can run here");
+    case NothingToOpenWith:
+        return QStringLiteral("the desktop has no program set to open it with");
+    default:
+        return QStringLiteral("the desktop could not open it (code %1)").arg(code);
+    }
+}
+
 void discardConsole(QProcess &process)
 {
     process.setStandardInputFile(QProcess::nullDevice());

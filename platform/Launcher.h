@@ -27,6 +27,9 @@ struct Result
     std::unique_ptr<ToolProcess> process;
 };
 
+// Why open() failed with code, as the end of a sentence ("… could not be opened: <this>").
+QString whyNotOpened(qint32 code);
+
 // Tools run unseen: no console to read from or write to.
 void discardConsole(QProcess &process);
 

@@ -234,6 +234,33 @@ private slots:
         QVERIFY(FolderPasses("/"));
     }
 
+    // The extension as users type it.
+    void extensionOfTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("bare") << "webp" << "webp";
+        QTest::newRow("a wildcard pattern") << "*.webp" << "webp";
+        QTest::newRow("a leading dot") << ".webp" << "webp";
+        QTest::newRow("blanks around") << " webp " << "webp";
+        QTest::newRow("a tab and blanks around a pattern") << "\t *.WEBP  " << "WEBP";
+        QTest::newRow("every file") << "*" << "*";
+        QTest::newRow("every file as a pattern") << "*.*" << "*";
+        QTest::newRow("every file after a dot") << ".*" << "*";
+        QTest::newRow("two parts") << "*.tar.gz" << "tar.gz";
+        QTest::newRow("only blanks: nothing") << "   " << "";
+        QTest::newRow("only a pattern's start: nothing") << "*." << "";
+        QTest::newRow("a blank inside stays") << "my ext" << "my ext";
+    }
+    void extensionOfTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, extension);
+        QCOMPARE(ScanExtension(typed), extension);
+        // Each is the bare extension already.
+        QCOMPARE(ScanExtension(extension), extension);
+    }
+
     void patternOfTypedText_data()
     {
         QTest::addColumn<QString>("typed");
