@@ -122,6 +122,8 @@ void TestFolderScan::promptsAndCancel_data()
     QTest::addColumn<bool>("chooseFolder");  // the folder is asked for (and cancelled)
     QTest::newRow("Cancel in the input box") << std::optional<QString>() << false;
     QTest::newRow("an empty answer") << std::optional<QString>(QString()) << false;
+    QTest::newRow("blanks only") << std::optional<QString>(QStringLiteral("  ")) << false;
+    QTest::newRow("a pattern's start only") << std::optional<QString>(QStringLiteral("*.")) << false;
     QTest::newRow("Cancel in the folder chooser") << std::optional<QString>(QStringLiteral("webp")) << true;
 }
 
@@ -147,7 +149,8 @@ void TestFolderScan::promptsAndCancel()
              QStringLiteral("Enter file extension to load:\n\n(* for all files, txt for all txt files, doc for all "
                             "doc files, etc.)"));
     QCOMPARE(input.title, QStringLiteral("Tessaline"));
-    QCOMPARE(input.defaultText, QStringLiteral("mobi"));
+    // The button scans for WebP files: that is what is offered.
+    QCOMPARE(input.defaultText, QStringLiteral("webp"));
     if (chooseFolder) {
         const ScriptedDialogs::Shown &chooser = fixture.dialogs.shown.at(1);
         QCOMPARE(chooser.kind, ScriptedDialogs::Kind::ChooseFolder);
@@ -165,29 +168,51 @@ void TestFolderScan::scan_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("chosen");  // relative to the tree's root ("" is the root itself)
     QTest::addColumn<QStringList>("rows");  // relative to the tree's root
+    QTest::addColumn<QString>("said");      // the message after the scan, "{root}" for the chosen folder
     const QStringList order{"a.webp", "A/b.webp", "A/A1/c.webp", "B/d.webp"};
-    QTest::newRow("level by level") << order << "webp" << "" << QStringList{"a.webp", "A/b.webp", "B/d.webp", "A/A1/c.webp"};
-    QTest::newRow("a subfolder chosen") << order << "webp" << "A" << QStringList{"A/b.webp", "A/A1/c.webp"};
-    QTest::newRow("a chosen folder ending in '/'") << order << "webp" << "A/" << QStringList{"A/b.webp", "A/A1/c.webp"};
+    const QStringList byLevel{"a.webp", "A/b.webp", "B/d.webp", "A/A1/c.webp"};
+    QTest::newRow("level by level") << order << "webp" << "" << byLevel << "";
+    QTest::newRow("a subfolder chosen") << order << "webp" << "A" << QStringList{"A/b.webp", "A/A1/c.webp"} << "";
+    QTest::newRow("a chosen folder ending in '/'") << order << "webp" << "A/" << QStringList{"A/b.webp", "A/A1/c.webp"}
+                                                   << "";
     QTest::newRow("WEBP matches every spelling")
         << QStringList{"a.webp", "b.WEBP", "c.WebP", "d.png", "ewebp"} << "WEBP" << ""
-        << QStringList{"a.webp", "b.WEBP", "c.WebP"};
-    QTest::newRow("the default mobi") << QStringList{"book.mobi", "a.webp"} << "mobi" << "" << QStringList{"book.mobi"};
+        << QStringList{"a.webp", "b.WEBP", "c.WebP"} << "";
+    QTest::newRow("mobi") << QStringList{"book.mobi", "a.webp"} << "mobi" << "" << QStringList{"book.mobi"} << "";
+    // As users type an extension.
+    QTest::newRow("typed as *.webp") << order << "*.webp" << "" << byLevel << "";
+    QTest::newRow("typed as .webp") << order << ".webp" << "" << byLevel << "";
+    QTest::newRow("typed with blanks around") << order << " webp " << "" << byLevel << "";
+    QTest::newRow("typed as *.*") << QStringList{"a.webp", "README", "A/b.png"} << "*.*" << ""
+                                  << QStringList{"a.webp", "README", "A/b.png"} << "";
     QTest::newRow("* takes every file")
         << QStringList{"a.webp", "notes.txt", "README", "~$notes.webp", ".hidden.webp", ".kept.webp :0444", "A/b.png",
                        "A/.also/c.webp"}
         << "*" << ""
-        << QStringList{".kept.webp", "a.webp", "notes.txt", "README", "A/b.png", "A/.also/c.webp"};
+        << QStringList{".kept.webp", "a.webp", "notes.txt", "README", "A/b.png", "A/.also/c.webp"} << "";
     QTest::newRow("a dotted extension") << QStringList{"x.tar.gz", "y.gz", "z.tar"} << "tar.gz" << ""
-                                        << QStringList{"x.tar.gz"};
-    QTest::newRow("nothing matches") << QStringList{"a.webp"} << "txt" << "" << QStringList{};
+                                        << QStringList{"x.tar.gz"} << "";
+    // A scan that adds nothing says so, naming what it looked for and where.
+    QTest::newRow("nothing matches")
+        << QStringList{"a.webp"} << "txt" << "" << QStringList{}
+        << "No files with the extension \"txt\" were found in \"{root}\" or in the folders in it.";
+    QTest::newRow("nothing matches *.mobi")
+        << QStringList{"a.webp", "A/b.webp"} << " *.mobi" << "A" << QStringList{}
+        << "No files with the extension \"mobi\" were found in \"{root}/A\" or in the folders in it.";
+    QTest::newRow("an empty folder") << QStringList{"E/"} << "*" << "E" << QStringList{}
+                                     << "No files were found in \"{root}/E\" or in the folders in it.";
+    QTest::newRow("only files left out") << QStringList{"~$lock.webp", "p.webp |fifo"} << "webp" << ""
+                                         << QStringList{}
+                                         << "No files with the extension \"webp\" were found in \"{root}\" or in the "
+                                            "folders in it.";
     QTest::newRow("folders with odd characters passed over")
         << QStringList{"a.webp", "what?/b.webp", "tab\there/c.webp", "plain/d.webp"} << "webp" << ""
-        << QStringList{"a.webp", "plain/d.webp"};
+        << QStringList{"a.webp", "plain/d.webp"} << "";
     QTest::newRow("a link to an ancestor and a link loop")
         << QStringList{"a.webp", "A/b.webp", "A/up -> ..", "A/self -> self"} << "webp" << ""
-        << QStringList{"a.webp", "A/b.webp"};
-    QTest::newRow("a FIFO is no file") << QStringList{"a.webp", "p.webp |fifo"} << "webp" << "" << QStringList{"a.webp"};
+        << QStringList{"a.webp", "A/b.webp"} << "";
+    QTest::newRow("a FIFO is no file") << QStringList{"a.webp", "p.webp |fifo"} << "webp" << "" << QStringList{"a.webp"}
+                                       << "";
 }
 
 void TestFolderScan::scan()
@@ -196,6 +221,7 @@ void TestFolderScan::scan()
     QFETCH(QString, extension);
     QFETCH(QString, chosen);
     QFETCH(QStringList, rows);
+    QFETCH(QString, said);
     Sandbox sandbox;
     const QString root = sandbox.mkdir(QStringLiteral("tree"));
     makeTree(root, tree);
@@ -220,7 +246,10 @@ void TestFolderScan::scan()
     QCOMPARE(rowsMeanwhile, 1);
     QCOMPARE(pointer.changes, (QList<Pointer>{Pointer::Hourglass, Pointer::Default}));
     QVERIFY(fixture.reports().isEmpty());
-    QVERIFY(fixture.messages().isEmpty());
+    QCOMPARE(fixture.messages(), said.isEmpty() ? QStringList{} : QStringList{QString(said).replace(
+                                                                      QStringLiteral("{root}"), root)});
+    if (!said.isEmpty())
+        QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
 }
 
 void TestFolderScan::scanningTwice()
