@@ -46,8 +46,9 @@ class TestMainWindowSamples : public QObject
 private slots:
     void loadSamples_data();
     void loadSamples();
-    void questionAskedAsGiven_data();
     void questionAskedAsGiven();
+    void folderThatDoesNotOpen_data();
+    void folderThatDoesNotOpen();
 };
 
 void TestMainWindowSamples::loadSamples_data()
@@ -130,20 +131,10 @@ void TestMainWindowSamples::loadSamples()
         QCOMPARE(fixture.opened.constFirst().toLocalFile(), samples + QLatin1Char('/'));
 }
 
-void TestMainWindowSamples::questionAskedAsGiven_data()
-{
-    QTest::addColumn<bool>("openSucceeds");
-    QTest::newRow("the folder opens") << true;
-    // The opener's answer is not looked at: nothing is reported either way.
-    QTest::newRow("nothing could open the folder") << false;
-}
-
 void TestMainWindowSamples::questionAskedAsGiven()
 {
-    QFETCH(bool, openSucceeds);
     WindowFixture fixture;
     makeEntries(fixture.programFolder + QStringLiteral("/Samples"), {QStringLiteral("a.webp")});
-    fixture.openSucceeds = openSucceeds;
     MainWindow &window = fixture.open();
     fixture.dialogs.shown.clear();
     fixture.dialogs.questionAnswers.enqueue(true);
@@ -158,6 +149,48 @@ void TestMainWindowSamples::questionAskedAsGiven()
     QCOMPARE(question.icon, Dialogs::QuestionIcon::None);
     QCOMPARE(fixture.opened.size(), 1);
     QCOMPARE(window.rowCount(), 1);
+}
+
+// The program's own opener, through the launcher, on a platform with nothing to open folders
+// with (offscreen has none): the user who asked is told, with the folder named.
+void TestMainWindowSamples::folderThatDoesNotOpen_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<QString>("said");  // "{folder}" for the samples folder
+    QTest::newRow("nothing to open it with")
+        << true << true
+        << "The folder of the sample files, \"{folder}\", could not be opened: the desktop has no program set to open "
+           "it with. Open it in your file manager to look at the sample files.";
+    QTest::newRow("no samples folder")
+        << false << true << "The folder of the sample files, \"{folder}\", could not be opened: it does not exist.";
+    QTest::newRow("No: nothing opened, nothing said") << true << false << "";
+}
+
+void TestMainWindowSamples::folderThatDoesNotOpen()
+{
+    QFETCH(bool, folderExists);
+    QFETCH(bool, answerYes);
+    QFETCH(QString, said);
+    WindowFixture fixture;
+    const QString samples = fixture.programFolder + QStringLiteral("/Samples");
+    if (folderExists)
+        makeEntries(samples, {QStringLiteral("a.webp")});
+    fixture.desktopOpensFolders = true;
+    MainWindow &window = fixture.open();
+    fixture.dialogs.shown.clear();
+    fixture.dialogs.questionAnswers.enqueue(answerYes);
+
+    controls(window).PushButton7->click();
+
+    QCOMPARE(fixture.opened.size(), answerYes ? 1 : 0);
+    QCOMPARE(fixture.messages(),
+             said.isEmpty() ? QStringList{} : QStringList{QString(said).replace(QStringLiteral("{folder}"), samples)});
+    QCOMPARE(fixture.reports(), QStringList());
+    if (!said.isEmpty())
+        QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
+    // The rows stay, whatever the folder did.
+    QCOMPARE(window.rowCount(), folderExists ? 1 : 0);
 }
 
 QTEST_MAIN(TestMainWindowSamples)

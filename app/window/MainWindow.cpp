@@ -16,6 +16,7 @@
 #include "join/JoinJob.h"
 #include "join/Messages.h"
 #include "platform/FileHelpers.h"
+#include "platform/Launcher.h"
 #include "platform/UserFolders.h"
 #include "report/BuildConfig.h"
 #include "report/Dialogs.h"
@@ -144,6 +145,8 @@ WindowSetup WindowSetup::ForProgram()
     setup.homePage = QString::fromUtf8(BuildConfig::HomePage);
     setup.random = [] { return QRandomGenerator::global()->generateDouble(); };
     setup.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // The shell's "open" verb with the owner's folder "/" and a normal window, as for a document.
+    setup.openFolder = [](const QString &folder) { return Launcher::open(folder, {}, QStringLiteral("/"), 5).code; };
     return setup;
 }
 
@@ -180,7 +183,7 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     ListHost &host = *this;
     m_listEditing = std::make_unique<ListEditing>(
         *m_rows, host, ListEditing::Buttons{PushButton1, PushButton3, PushButton5, PushButton6});
-    m_sampleFiles = std::make_unique<SampleFiles>(*m_rows, host, *PushButton7, m_setup.programFolder, m_setup.openUrl);
+    m_sampleFiles = std::make_unique<SampleFiles>(*m_rows, host, *PushButton7, m_setup.programFolder, m_setup.openFolder);
     // Installed after the editing's: the drag sees the list's events first.
     m_listDrag = std::make_unique<ListDrag>(*m_rows, host, m_setup.programFolder);
     m_folderScan = std::make_unique<FolderScan>(*m_rows, host, *PushButton4);

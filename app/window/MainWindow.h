@@ -29,7 +29,7 @@ class SettingsStore;
 class Trap;
 
 // What the window takes from its surroundings. The program uses ForProgram(); tests give a
-// program folder, a settings file, a random source and a URL opener of their own.
+// program folder, a settings file, a random source and openers of their own.
 struct WindowSetup
 {
     QString programFolder;                       // HAND-M.CUR, drag.ico, Samples/ and x/o.cjs are here
@@ -37,6 +37,8 @@ struct WindowSetup
     QString homePage;                            // opened by the start-up draw; empty opens nothing
     std::function<double()> random;              // a fraction in [0, 1)
     std::function<bool(const QUrl &)> openUrl;   // false when nothing could open it
+    // Shows a folder in the desktop's file manager: a launcher code (Launcher::Opened, or why not).
+    std::function<qint32(const QString &folder)> openFolder;
 
     static WindowSetup ForProgram();
 };

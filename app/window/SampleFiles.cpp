@@ -6,6 +6,7 @@
 #include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/PathJoin.h"
+#include "platform/Launcher.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
@@ -18,12 +19,21 @@ const QString OpenSamplesQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you "
     "can view them before working with them)?");
 
+QString NotOpenedText(const QString &folder, qint32 code)
+{
+    const QString text = QStringLiteral("The folder of the sample files, \"%1\", could not be opened: %2.")
+                             .arg(folder, Launcher::whyNotOpened(code));
+    if (code == Launcher::NoSuchFile || code == Launcher::NoSuchFolder)
+        return text;
+    return text + QStringLiteral(" Open it in your file manager to look at the sample files.");
+}
+
 }  // namespace
 
 SampleFiles::SampleFiles(FileRows &rows, ListHost &host, QAbstractButton &button, const QString &programFolder,
-                         std::function<bool(const QUrl &)> openUrl)
+                         std::function<qint32(const QString &folder)> openFolder)
     : m_rows(rows), m_host(host), m_folder(JoinPath(programFolder, QStringLiteral("Samples"))),
-      m_openUrl(std::move(openUrl))
+      m_openFolder(std::move(openFolder))
 {
     connect(&button, &QAbstractButton::clicked, this, &SampleFiles::PushButton7_Click);
 }
@@ -46,9 +56,14 @@ void SampleFiles::PushButton7_Click()
     });
     if (!open)
         return;
-    // The desktop's file manager shows the folder; whether one could is not looked at.
+    // The desktop's file manager shows the folder. The user asked for it, so a desktop that
+    // cannot is said to, rather than nothing happening.
+    qint32 code = Launcher::Opened;
     trap.run(L::OpenFolder, [&] {
-        if (m_openUrl)
-            m_openUrl(QUrl::fromLocalFile(m_folder + QLatin1Char('/')));
+        if (m_openFolder)
+            code = m_openFolder(m_folder + QLatin1Char('/'));
     });
+    if (code == Launcher::Opened)
+        return;
+    trap.run([&] { m_host.dialogs().message(NotOpenedText(m_folder, code), m_host.applicationTitle()); });
 }

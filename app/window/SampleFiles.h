@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <functional>
 
 class FileRows;
@@ -14,9 +13,9 @@ class SampleFiles final : public QObject
 {
     Q_OBJECT
 public:
-    // openUrl shows a folder in the desktop's file manager.
+    // openFolder shows a folder in the desktop's file manager and gives a launcher code.
     SampleFiles(FileRows &rows, ListHost &host, QAbstractButton &button, const QString &programFolder,
-                std::function<bool(const QUrl &)> openUrl);
+                std::function<qint32(const QString &folder)> openFolder);
 
     void PushButton7_Click();
 
@@ -24,5 +23,5 @@ private:
     FileRows &m_rows;
     ListHost &m_host;
     const QString m_folder;
-    const std::function<bool(const QUrl &)> m_openUrl;
+    const std::function<qint32(const QString &folder)> m_openFolder;
 };

@@ -8,6 +8,7 @@
 #include "app/window/MainWindow.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/SettingsStore.h"
+#include "platform/Launcher.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -53,6 +54,8 @@ public:
     double fraction = 0.5;   // the draw gives 51: no home page
     QString homePage;
     bool openSucceeds = true;
+    // The program's own folder opener (the desktop's, through the launcher) instead of a record.
+    bool desktopOpensFolders = false;
     QList<QUrl> opened;
     std::unique_ptr<MainWindow> window;
 
@@ -70,6 +73,12 @@ public:
         setup.openUrl = [this](const QUrl &url) {
             opened << url;
             return openSucceeds;
+        };
+        setup.openFolder = [this](const QString &folder) {
+            opened << QUrl::fromLocalFile(folder);
+            if (desktopOpensFolders)
+                return WindowSetup::ForProgram().openFolder(folder);
+            return openSucceeds ? Launcher::Opened : Launcher::NothingToOpenWith;
         };
         window = std::make_unique<MainWindow>(&dialogs, setup);
         return *window;
