@@ -8,12 +8,12 @@
 namespace UserFolders {
 namespace {
 
-QString withSlash(const QString &folder)
+QString WithSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString withoutSlash(const QString &folder)
+QString WithoutSlash(const QString &folder)
 {
     QString out = folder;
     while (out.size() > 1 && out.endsWith(QLatin1Char('/')))
@@ -26,7 +26,7 @@ QString withoutSlash(const QString &folder)
 QString Desktop()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return desktop.isEmpty() ? QString() : withSlash(desktop);
+    return desktop.isEmpty() ? QString() : WithSlash(desktop);
 }
 
 QString DefaultOutputFolder()
@@ -36,8 +36,8 @@ QString DefaultOutputFolder()
         return desktop;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && IsDirectory(pictures))
-        return withSlash(pictures);
-    return withSlash(QDir::homePath());
+        return WithSlash(pictures);
+    return WithSlash(QDir::homePath());
 }
 
 QString OutputFolderAtStart(const QString &stored)
@@ -45,7 +45,7 @@ QString OutputFolderAtStart(const QString &stored)
     if (stored.isEmpty())
         return DefaultOutputFolder();
     const QString desktop = Desktop();
-    if (!desktop.isEmpty() && withoutSlash(stored) == withoutSlash(desktop) && !IsDirectory(stored))
+    if (!desktop.isEmpty() && WithoutSlash(stored) == WithoutSlash(desktop) && !IsDirectory(stored))
         return DefaultOutputFolder();
     return stored;
 }
