@@ -93,10 +93,11 @@ def test(session):
     check_equal(labels, ["Enter file extension to load:\n\n(* for all files, txt for all txt files, doc for all doc "
                          "files, etc.)"], "the input box's prompt")
     extension = text_box(box, "the input box's text box")
-    check_equal(text_of(extension), "mobi", "the input box's default text")
+    check_equal(text_of(extension), "webp", "the input box's default text")
+    # Typed as many users type an extension: as a pattern.
     session.click(extension)
     session.key("ctrl+a")
-    session.type_text("webp")
+    session.type_text("*.webp")
     session.key("Return")
     wait_closed(app, TITLE)
     harness.log("choosing the folder")
