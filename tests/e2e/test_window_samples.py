@@ -2,8 +2,9 @@
 server: load the samples and answer No, read the rows, choose up and down and a reduced size with
 the slider moved by the keyboard, type the output folder, Start Joining, read the final message,
 check joined.webp's size against the samples' sizes and the settings file against the choices,
-then start again and read that the choices came back. A screenshot of the window with its rows
-goes to the build folder."""
+then start again and read that the choices came back, and load the samples answering Yes on a
+desktop with nothing to open the folder with. A screenshot of the window with its rows goes to the
+build folder."""
 
 import configparser
 import os
@@ -19,6 +20,9 @@ from harness import (check, check_equal, focus, is_checked, press, rows, text_of
 
 OPEN_SAMPLES = ("Would you like this software to open the folder where these sample files are stored (so that "
                 "you can view them before working with them)?")
+
+NOT_OPENED = ("The folder of the sample files, \"%s\", could not be opened: the desktop has no program set to open it "
+              "with. Open it in your file manager to look at the sample files.")
 
 
 def webp_header_size(path):
@@ -149,7 +153,11 @@ def test(session):
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
-    again = open_window(session, executable)
+    # Started with nothing on its PATH that could open a folder (no xdg-open, no file manager).
+    no_openers = os.path.join(session.sandbox, "no-openers")
+    os.makedirs(no_openers)
+    again = session.start("tessaline-again", [executable], env={"PATH": no_openers})
+    again.find(role="filler", name="Tessaline")
     check(is_checked(again.find(role="radio button", name="Up and down (vertical)")), "up and down came back")
     check(not is_checked(again.find(role="radio button", name="Left and right (horizontal)")),
           "left and right stays cleared")
@@ -158,6 +166,24 @@ def test(session):
     check_equal(value_of(again.find(role="slider", name="Reduced size percentage")), percent, "the slider came back")
     check_equal(text_of(again.find(role="text", name="Output folder")), output, "the output folder came back")
     check_equal(rows(again.find(role="tree", name="WebP files to join")), [], "the list starts empty")
+
+    # Yes, with nothing on the desktop to open the folder: the user who asked is told, the rows stay.
+    press(again.find(role="push button", name="Load Sample/Example Files"))
+    check_equal(again.message_box().text, OPEN_SAMPLES, "the question")
+    again.message_box().press("Yes")
+    folder = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
+    told = NOT_OPENED % folder
+
+    def told_box():
+        alerts = [w for w in again.windows() if w.getRoleName() == "alert"]
+        box = harness.MessageBox(alerts[0]) if len(alerts) == 1 else None
+        return box if box and box.text == told else None
+
+    box = wait_until(told_box, "the message that the folder could not be opened")
+    check_equal((box.title, box.buttons), ("Tessaline", ["OK"]), "the message's title and buttons")
+    box.press("OK")
+    wait_until(lambda: not again.find_all(role="alert"), "the message to close")
+    check_equal(rows(again.find(role="tree", name="WebP files to join")), samples, "the samples as rows")
     session.close_window(again, "Tessaline")
     check_equal(again.wait_for_exit(), 0, "tessaline's exit status after the restart")
 
