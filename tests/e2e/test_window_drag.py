@@ -1,7 +1,7 @@
 """Dragging onto and within the window's list, as a user does it under a real X server: a file and
 a folder dragged from another program and dropped on the list become rows (the folder's files in
 the folder scan's order), and a row dragged with the mouse carries its path along the rows it
-passes. The rows are read through AT-SPI."""
+passes, slowly and in one fast move. The rows are read through AT-SPI."""
 
 import os
 import sys
@@ -62,6 +62,20 @@ def test(session):
     finally:
         session.mouse_up()
     check_equal(carried[2], expected[0], "the carried path")
+
+    # A fast drag: the first row pressed and carried onto the sixth in one move of the pointer. It
+    # passes every row between, as a slow drag does; the other rows keep their order.
+    before = rows(the_list)
+    x, y = row_centre(session, the_list, 0)
+    session.move_mouse(x, y)
+    session.mouse_down()
+    try:
+        x, y = row_centre(session, the_list, 5)
+        session.move_mouse(x, y)
+        wait_equal(lambda: rows(the_list), before[1:6] + [before[0]] + before[6:],
+                   "the first path carried past four rows onto the sixth in one move")
+    finally:
+        session.mouse_up()
 
     session.close_window(window, "Tessaline")
     check_equal(window.wait_for_exit(), 0, "the program's exit status")
