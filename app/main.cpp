@@ -2,6 +2,8 @@
 #include "app/console/ConsoleHost.h"
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
+#include "join/Messages.h"
+#include "platform/FileHelpers.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,22 @@ void printTimings(const JobTimings &t)
     line("total", t.total);
 }
 
+// The plan from the headers only: nothing is decoded, written or locked. 0 when a WebP (or WebP
+// strips) would be made.
+int dryRun(const JobSettings &settings)
+{
+    if (settings.rows.isEmpty() || !IsDirectory(settings.outputFolder)) {
+        std::fprintf(stderr, "%s\n",
+                     (settings.rows.isEmpty() ? Messages::NoFilesAdded : Messages::NoSuchFolder).toLocal8Bit().constData());
+        return 2;
+    }
+    const HeaderPlan plan = PlanFromHeaders(settings);
+    std::fprintf(stdout, "%s\n", ConsoleHost::printable(DescribePlan(settings, plan)).toLocal8Bit().constData());
+    const bool made = (plan.result == HeaderPlan::Result::Webp || plan.result == HeaderPlan::Result::WebpStrips)
+        && plan.largest.fitsMemory();
+    return made ? 0 : 1;
+}
+
 int runJoin(const CommandLineRequest &request)
 {
     JobSettings settings;
@@ -37,7 +55,16 @@ int runJoin(const CommandLineRequest &request)
     settings.outputFolder = request.outputFolder;
     if (request.jobs)
         settings.decodeSlots = *request.jobs;
+    settings.align = request.align;
+    settings.gap = request.gap;
+    settings.across = request.across;
+    settings.fit = request.fit;
+    settings.background = request.background;
+    settings.encoder = request.encoder;
+    settings.split = request.split;
 
+    if (request.dryRun)
+        return dryRun(settings);
     ConsoleHost host;
     const JobOutcome outcome = PushButton2_Click(host, settings);
     if (request.timings && outcome.status != JobOutcome::Status::Refused)

@@ -29,10 +29,10 @@ bool sameTool(int a, int b)
 
 }  // namespace
 
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
+QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem)
 {
-    const QString joinedPng = job.outputPath(QStringLiteral("joined.png"));
-    const QString joinedWebp = job.outputPath(QStringLiteral("joined.webp"));
+    const QString joinedPng = job.outputPath(stem + QStringLiteral(".png"));
+    const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
     if (!RegularFileExists(joinedPng))
         return {};
     StageTimer timer(job.timings.encode);
@@ -53,7 +53,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels)
         for (const QString &encoder : encoders) {
             const QString run = newEncoderTarget(job.outputFolder);
             const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run,
-                                                                 job.settings.decodeSlots > 1);
+                                                                 job.settings.decodeSlots > 1, job.settings.encoder);
             const bool made = job.runTool(command) == 0 && QFileInfo(run).size() > 0;
             if (made && !target.isEmpty())
                 DeleteQuietly(target, job.yield);

@@ -3,7 +3,77 @@
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
+#include "join/PngHeader.h"
 #include "join/ToolSet.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+// A decoded picture at the size --fit gives it, alpha kept, as a PNG of the work folder; the
+// joiner does no scaling. The path of the picture to join, or empty when it could not be made.
+QString fitted(JobContext &job, const QString &png, const QSize &size)
+{
+    const QString path = job.workPath(QStringLiteral("fit-") + FileNameOf(png));
+    job.workFiles << path;
+    job.trap.run([&] {
+        StageTimer timer(job.timings.scale);
+        QImage picture = LoadJobPicture(png, "PNG");
+        if (picture.isNull())
+            fail(Messages::CannotLoadBitmap(png));
+        picture = ScaleJobPicture(picture, size);
+        if (picture.isNull())
+            fail(Messages::NoMemoryToScale(FileNameOf(png)));
+        ReplaceFile(path, 0600, [&](int fd) {
+            QFile file;
+            return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && picture.save(&file, "PNG", 0)
+                && file.flush();
+        });
+    });
+    return RegularFileExists(path) ? path : QString();
+}
+
+// Runs the joiner on one canvas of the plan; true when it made the PNG.
+bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QStringList &pictures,
+                const QString &joinedPng)
+{
+    const QString listFile = job.workPath(JoinPlan::ListFile);
+    DeleteQuietly(listFile, job.yield);
+    DeleteQuietly(joinedPng, job.yield);
+    job.workFiles << listFile;
+    const QString text = JoinPlan::PlacedList(strip, pictures.mid(strip.first, strip.places.size()),
+                                              job.settings.background);
+    if (!job.trap.run(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
+        job.workFolderFailed = true;
+        return false;
+    }
+    job.trap.run(Label::RunJoiner, [&] {
+        StageTimer timer(job.timings.join);
+        job.runTool(JoinPlan::PlacedJoinerCommand(job.workFolder, listFile, joinedPng));
+    });
+    return RegularFileExists(joinedPng);
+}
+
+}  // namespace
+
+QImage LoadJobPicture(const QString &path, const char *format)
+{
+    // Qt refuses pictures over 256 MiB by default; the job takes on up to 1 GiB. The limit is the
+    // whole process's, so it is raised only for the job's own reads.
+    const int usual = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
+    QImage picture;
+    picture.load(path, format);
+    QImageReader::setAllocationLimit(usual);
+    return picture;
+}
+
+QImage ScaleJobPicture(const QImage &picture, const QSize &size)
+{
+    return size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 {
@@ -24,8 +94,58 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
     }
 
     QString problem;
-    if (listed.isEmpty()) {
+    QList<JoinPlan::StripPlan> strips;
+    QStringList pictures = listed;
+    if (!listed.isEmpty() && !job.abandoned) {
+        // The plan again from the pictures as decoded: the inputs left out take no place.
+        const JobSettings &settings = job.settings;
+        QList<QSize> sizes;
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            sizes << ReadPngSize(listed.at(i));
+        if (settings.fit != JoinPlan::Fit::None) {
+            const int target = job.fitTarget > 0 ? job.fitTarget : JoinPlan::FitTarget(sizes, vertical, settings.fit);
+            for (qsizetype i = 0; i < pictures.size() && !job.abandoned; ++i) {
+                const QSize size = JoinPlan::FittedSize(sizes.at(i), vertical, target);
+                if (size == sizes.at(i))
+                    continue;
+                pictures[i] = fitted(job, listed.at(i), size);
+                sizes[i] = size;
+            }
+            // A picture that could not be scaled is left out, its place with it.
+            for (qsizetype i = pictures.size() - 1; i >= 0; --i) {
+                if (pictures.at(i).isEmpty()) {
+                    pictures.removeAt(i);
+                    sizes.removeAt(i);
+                }
+            }
+        }
+        strips = JoinPlan::PlanStrips(sizes, settings.layoutOptions(),
+                                      settings.split ? JoinPlan::Cut::WebpStrips : JoinPlan::Cut::None);
+    }
+    const bool placed = !job.settings.plainLayout() || strips.size() > 1;
+    if (listed.isEmpty() || pictures.isEmpty()) {
         problem = job.nothingJoined(Messages::NothingReadable);
+    } else if (placed && !job.abandoned) {
+        job.host.stage(Messages::Joining);
+        if (strips.size() == 1) {
+            if (!joinPlaced(job, strips.first(), pictures, joinedPng))
+                problem = job.workFolderFailed ? job.workFolderProblem()
+                                               : Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+        } else {
+            for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
+                const QString png = job.outputPath(QStringLiteral("joined-%1.png").arg(k + 1));
+                if (!joinPlaced(job, strips.at(k), pictures, png)) {
+                    problem = job.workFolderFailed ? job.workFolderProblem()
+                                                   : Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+                    // Part of a result is no result: the strips made so far go.
+                    for (const QString &made : std::as_const(job.strips))
+                        DeleteQuietly(made, job.yield);
+                    job.strips.clear();
+                    break;
+                }
+                job.strips << png;
+            }
+        }
     } else if (!job.abandoned) {
         // An earlier job's list must never be joined in place of this one's.
         const QString listFile = job.workPath(JoinPlan::ListFile);

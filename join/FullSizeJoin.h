@@ -1,8 +1,15 @@
 #pragma once
+#include <QImage>
 #include <QString>
 
 struct JobContext;
 
 // The full-size branch: every input decoded and joined by the joiner into the PNG beside
-// resultPath. Returns the problem when no joined PNG was made; empty when it was.
+// resultPath, or, when the plan cuts it, the PNG strips of job.strips. Returns the problem when
+// no joined PNG was made; empty when it was.
 QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
+
+// A picture of the job read at any size the job takes on (Qt's own guard is lower); null on failure.
+QImage LoadJobPicture(const QString &path, const char *format);
+// The picture at size, with the reduced-size join's filter; alpha kept.
+QImage ScaleJobPicture(const QImage &picture, const QSize &size);

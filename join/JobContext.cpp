@@ -21,7 +21,8 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
         StageTimer timer(timings.decode);
         if (settings.decodeSlots > 1) {
             if (!decodeSlots)
-                decodeSlots = std::make_unique<DecodeSlots>(*this, labels, settings.sizeMode == SizeMode::Reduced);
+                decodeSlots = std::make_unique<DecodeSlots>(
+                    *this, labels, settings.sizeMode == SizeMode::Reduced && settings.throughBitmaps());
             decoded = decodeSlots->take(j);
             return;
         }

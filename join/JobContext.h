@@ -29,7 +29,8 @@ struct JobContext
     QStringList leftOutInputs;  // their paths, once per time left out
     QSet<QString> pngNamesUsed; // keeps apart inputs whose names agree without extension
     JobTimings timings;
-    QStringList strips;         // a very wide reduced-size join: the PNG strips written
+    QStringList strips;         // the strips written: PNG (a very wide reduced-size join) or WebP (split)
+    int fitTarget = 0;          // the common side of --fit, from the headers; 0: no fit
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
     bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder

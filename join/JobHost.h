@@ -22,5 +22,8 @@ public:
     // The stage now running after the per-input progress ("Joining..."), so a long join or
     // encode does not look stuck. The window's progress bar stays as the job drives it.
     virtual void stage(const QString &text) { Q_UNUSED(text); }
+    // What the job will do that the user did not ask for (a result too large for WebP), said
+    // before the work starts. The window says it in its final message instead.
+    virtual void notice(const QString &text) { Q_UNUSED(text); }
     virtual Dialogs &dialogs() = 0;
 };

@@ -37,41 +37,27 @@ void clearLeftovers(const QString &workFolder, const Yield &yield)
         DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);
 }
 
-// The canvas the pictures of these sizes make, as the job will cut it.
+// The largest canvas the pictures of these sizes make, as the job will cut them.
 JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
 {
-    JoinPlan::CanvasSize canvas = JoinPlan::JoinedSize(sizes, settings.vertical);
-    // A reduced-size join left and right is cut into strips no wider than WebP allows.
-    if (settings.sizeMode == SizeMode::Reduced && !settings.vertical) {
-        qint64 widest = 0;
-        for (const QSize &s : sizes)
-            widest = std::max<qint64>(widest, s.width());
-        canvas.width = std::min(canvas.width, std::max(widest, JoinPlan::WebpMaxSide));
-    }
-    return canvas;
+    JoinPlan::CanvasSize largest;
+    for (const JoinPlan::StripPlan &strip : JoinPlan::PlanStrips(sizes, settings.layoutOptions(), settings.cut()))
+        if (strip.size.pixels() > largest.pixels())
+            largest = strip.size;
+    return largest;
 }
 
 // Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
 // refusal names the inputs without which it would fit (the largest first): a tiny file whose
 // header claims a huge picture is otherwise hard to find in a long list.
-QString sizeProblem(const JobSettings &settings)
+QString sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
 {
-    QList<QSize> sizes;
+    const QList<QSize> &sizes = plan.sizes;
     QStringList names;
-    for (const QString &row : settings.rows) {
-        if (!RegularFileExists(row))
-            continue;
-        const WebpHeader header = ReadWebpHeader(row);
-        if (!header.ok())
-            continue;
-        QSize size(header.width, header.height);
-        if (settings.sizeMode == SizeMode::Reduced)
-            size = JoinPlan::ScaledSize(size, settings.percentage);
-        sizes << size;
-        names << Messages::ShownName(FileNameOf(row)) + QStringLiteral(" (")
-                + Messages::SizeText(header.width, header.height) + QLatin1Char(')');
-    }
-    const JoinPlan::CanvasSize canvas = canvasOf(sizes, settings);
+    for (int i = 0; i < plan.rows.size(); ++i)
+        names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
+                + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height()) + QLatin1Char(')');
+    const JoinPlan::CanvasSize canvas = plan.largest;
     if (canvas.fitsMemory())
         return {};
     // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
@@ -122,6 +108,33 @@ void provisionTools(JobContext &job)
         job.workFolderFailed = true;
 }
 
+// Each PNG strip encoded to the WebP strip of its number; job.strips then names the WebP strips.
+// The first failure is the problem; the strips encoded before it are removed with the rest.
+QString encodeStrips(JobContext &job, const EncodeLabels &labels)
+{
+    QStringList webps;
+    QString problem;
+    qsizetype failed = 0;
+    for (; failed < job.strips.size(); ++failed) {
+        const QString stem = StripExtension(FileNameOf(job.strips.at(failed)));
+        problem = EncodeJoined(job, labels, stem);
+        if (!problem.isEmpty())
+            break;
+        webps << job.outputPath(stem + QStringLiteral(".webp"));
+    }
+    if (!problem.isEmpty()) {
+        // Some strips are no result: only the PNG the problem names stays.
+        for (const QString &webp : std::as_const(webps))
+            DeleteQuietly(webp, job.yield);
+        for (qsizetype i = failed + 1; i < job.strips.size(); ++i)
+            DeleteQuietly(job.strips.at(i), job.yield);
+        job.strips.clear();
+        return problem;
+    }
+    job.strips = webps;
+    return {};
+}
+
 }  // namespace
 
 JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath)
@@ -140,11 +153,21 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     // where the job's files go and why.
     if (!work.note.isEmpty())
         host.dialogs().message(work.note, Messages::ApplicationTitle);
-    const QString sizeRefusal = sizeProblem(settings);
+    // The whole layout from the headers, before any work: what cannot be made is refused now,
+    // and a result too large for WebP is said before the first picture is decoded.
+    const HeaderPlan plan = PlanFromHeaders(settings);
+    if (plan.result == HeaderPlan::Result::Refused) {
+        outcome.message = TooLargeNotice(settings, plan);
+        return outcome;
+    }
+    const QString sizeRefusal = sizeProblem(settings, plan);
     if (!sizeRefusal.isEmpty()) {
         outcome.message = sizeRefusal;
         return outcome;
     }
+    const QString notice = TooLargeNotice(settings, plan);
+    if (!notice.isEmpty())
+        host.notice(notice);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
     const QString folderRefusal = outputFolderProblem(outputFolder);
     if (!folderRefusal.isEmpty()) {
@@ -153,6 +176,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     }
 
     JobContext job(host, settings, trap, work.path, outputFolder);
+    job.fitTarget = plan.fitTarget;
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);
@@ -200,9 +224,12 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         }
     } else {
         problem = JoinFullSize(job, resultPath, settings.vertical);
-        if (problem.isEmpty())
+        strips = !job.strips.isEmpty();
+        if (problem.isEmpty() && !strips)
             problem = EncodeJoined(job, Label::EncodeFull);
     }
+    if (strips && settings.split && problem.isEmpty())
+        problem = encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
     // The pictures' colour profile goes into the results while the folder is still the job's.
     QString metadataNote;
     if (!job.abandoned && (strips || problem.isEmpty())) {
@@ -222,13 +249,16 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         problem = Messages::NotMade + Messages::Stopped;
         strips = false;
     }
+    if (strips && !problem.isEmpty())
+        strips = false;
     if (strips) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;
         QStringList names;
         for (const QString &s : job.strips)
             names << FileNameOf(s);
-        problem = Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
+        problem = settings.split ? Messages::SavedAsWebpStrips(job.outputFolder, names)
+                                 : Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
     } else if (problem.isEmpty()) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};

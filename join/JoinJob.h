@@ -20,6 +20,29 @@ struct JobSettings
     QString outputFolder;      // as the user typed it; a trailing '/' is optional
     int decodeSlots = DefaultDecodeSlots();  // decodes at once; 1: one after another, as ever
     qint64 decodeBudget = DefaultDecodeBudget;  // bytes of decoded pixels the decodes may hold
+
+    // Layouts of the command line; the window keeps the defaults, today's plain join.
+    JoinPlan::Align align = JoinPlan::Align::Start;
+    int gap = 0;
+    int across = 0;
+    JoinPlan::Fit fit = JoinPlan::Fit::None;
+    JoinPlan::Background background;
+    JoinPlan::EncoderOptions encoder;
+    bool split = false;  // a result too large for WebP becomes WebP strips
+
+    JoinPlan::LayoutOptions layoutOptions() const
+    {
+        return {vertical, align, gap, across, fit};
+    }
+    // The joiner's own arrangement by its mode word, and no picture scaled for it.
+    bool plainLayout() const { return layoutOptions().plain() && fit == JoinPlan::Fit::None; }
+    // The reduced-size join's opaque road: bitmaps through the converter onto the canvas colour.
+    bool throughBitmaps() const { return background.kind == JoinPlan::Background::Kind::Default; }
+    JoinPlan::Cut cut() const
+    {
+        return split ? JoinPlan::Cut::WebpStrips
+                     : sizeMode == SizeMode::Reduced ? JoinPlan::Cut::PngStrips : JoinPlan::Cut::None;
+    }
 };
 
 // Where the time of a job went, in milliseconds.
@@ -45,6 +68,36 @@ struct JobOutcome
     QStringList results;      // the files made
     JobTimings timings;
 };
+
+// The whole job planned from the inputs' headers, before anything is decoded.
+struct HeaderPlan
+{
+    enum class Result {
+        Nothing,     // no input has a readable header
+        Webp,        // joined.webp
+        WebpStrips,  // joined-1.webp, joined-2.webp …
+        PngStrips,   // the reduced-size join's PNG strips, as ever
+        KeptPng,     // too large for WebP: the joined picture is kept as PNG
+        Refused,     // with --split: something no strip can hold
+    };
+    Result result = Result::Nothing;
+    QList<int> rows;              // the rows planned (0-based), in order
+    QList<QSize> headerSizes;     // as their headers give them
+    QList<QSize> sizes;           // as they are joined: fitted, then scaled
+    int fitTarget = 0;            // the common side of --fit, before any reduction
+    QList<JoinPlan::StripPlan> strips;
+    JoinPlan::CanvasSize whole;   // the canvas uncut
+    JoinPlan::CanvasSize largest; // the largest canvas the job paints
+    JoinPlan::Unsplittable unsplittable;
+    QStringList skipped;          // "name: reason" for rows without a readable header
+};
+HeaderPlan PlanFromHeaders(const JobSettings &settings);
+
+// The plan as the command line's --dry-run prints it.
+QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan);
+// Why a planned job cannot make anything (Refused), or what it will do with a result too large
+// for WebP; empty when the result is an ordinary joined.webp.
+QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan);
 
 // The "Start Joining" handler: checks the list and the folder, marks the host busy, joins and
 // tells the outcome.

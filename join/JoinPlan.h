@@ -2,6 +2,7 @@
 // The pure parts of a join: every command line the job runs, the names it uses and the size of
 // the picture it will make, as functions of their inputs, so they can be tested without running
 // anything.
+#include <QColor>
 #include <QList>
 #include <QRect>
 #include <QSet>
@@ -23,9 +24,19 @@ QString OutputFolderPath(const QString &folderText);
 inline const QString ListFile = QStringLiteral("filelist.txt");
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
+// The joiner given every place by the list file itself (see PlacedList).
+QStringList PlacedJoinerCommand(const QString &workFolder, const QString &listFile, const QString &joinedPng);
+
+// What the encoder is asked for besides its input and output; nothing: its own defaults.
+struct EncoderOptions
+{
+    int quality = -1;       // 0..100; -1: the encoder's default
+    bool lossless = false;  // every pixel kept, hidden colours under transparency included
+};
+
 // threaded: libwebp's -mt, which writes the same bytes sooner.
 QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
-                           bool threaded = false);
+                           bool threaded = false, const EncoderOptions &options = {});
 QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);
 
 // The work folder's name (without extension) of row j's scaled picture: three digits, j modulo 1000.
@@ -52,18 +63,93 @@ struct CanvasSize
 // Left and right: sum of widths by the tallest; up and down: the widest by sum of heights.
 CanvasSize JoinedSize(const QList<QSize> &pictures, bool vertical);
 
-// One canvas of the reduced-size join: its size and where each of its pictures goes on it.
+enum class Align { Start, Center, End };
+enum class Fit { None, Smallest, Largest };
+
+// How the pictures are arranged. A line is a row (left and right) or a column (up and down).
+struct LayoutOptions
+{
+    bool vertical = false;
+    Align align = Align::Start;  // across the line, when sizes differ; center rounds down
+    int gap = 0;                 // between neighbours, and between lines
+    int across = 0;              // pictures a line; 0: all in one line
+    Fit fit = Fit::None;
+
+    // The arrangement the joiner makes by itself from its mode word.
+    bool plain() const { return align == Align::Start && gap == 0 && across == 0; }
+};
+
+inline constexpr int MaxGap = 10000;
+
+// What fills the canvas where no picture is. Default: transparent at full size, the opaque
+// canvas colour at reduced size.
+struct Background
+{
+    enum class Kind { Default, None, Colour };
+    Kind kind = Kind::Default;
+    QColor colour;  // Colour only; pictures are drawn over it (source-over)
+};
+
+// The sizes --fit gives: proportions kept, one common height (left and right) or width (up and
+// down), that of the smallest or largest picture. The other side is rounded half to even, at
+// least 1.
+QList<QSize> FittedSizes(const QList<QSize> &pictures, bool vertical, Fit fit);
+// The common side of FittedSizes (0: no fit), and one picture fitted to it.
+int FitTarget(const QList<QSize> &pictures, bool vertical, Fit fit);
+QSize FittedSize(const QSize &picture, bool vertical, int target);
+
+// One line of a layout: its pictures and its extent along it (length) and across it (breadth).
+struct Line
+{
+    int first = 0;
+    int count = 0;
+    qint64 length = 0;
+    qint64 breadth = 0;
+};
+
+// One canvas: its size and where each of its pictures goes on it.
 struct StripPlan
 {
     int first = 0;          // the index of its first picture
     QList<QRect> places;    // one per picture, in order, on this canvas
     CanvasSize size;
+    QList<Line> lines;      // indices relative to first
 };
 
-// The canvases of a reduced-size join from the scaled sizes, in order. Up and down: one canvas.
-// Left and right: a picture that would take a canvas past the WebP width limit starts the next
-// one, so a canvas is wider than the limit only when one picture alone is. Every picture sits at
-// the top (left and right) or the left edge (up and down). No pictures, no canvas.
+// Every picture placed, from the (already fitted and scaled) sizes and the options: lines of
+// `across` pictures with gaps between them, lines stacked across with gaps; a line is as broad as
+// its broadest picture, the canvas as long as its longest line. No pictures, no canvas (0 x 0).
+StripPlan PlanLayout(const QList<QSize> &pictures, const LayoutOptions &options);
+
+enum class Cut {
+    None,        // one canvas, whatever its size
+    PngStrips,   // a single left-and-right row (no grid) is cut before a picture that would take
+                 // it past the WebP limit; a picture wider than the limit gets a canvas of its own
+    WebpStrips,  // canvases within the limit: one line is cut between pictures, a grid
+                 // (across > 0) between its lines; what FindUnsplittable names cannot be
+};
+
+// The canvases the pictures are joined on, each planned as its own layout, in order.
+QList<StripPlan> PlanStrips(const QList<QSize> &pictures, const LayoutOptions &options, Cut cut);
+
+// What no cut can bring within the WebP limit: a picture by itself, or a line of a grid.
+struct Unsplittable
+{
+    enum class Kind { Nothing, Picture, Line };
+    Kind kind = Kind::Nothing;
+    int index = 0;          // the picture, or the line (its first picture is line.first)
+    Line line;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+Unsplittable FindUnsplittable(const QList<QSize> &pictures, const LayoutOptions &options);
+
+// The canvases of a reduced-size join from the scaled sizes: left and right cut into PNG strips.
 QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical);
+
+// The joiner's list file for pictures at given places on a canvas of its own. The first line is
+// "canvas W H BACKGROUND" (none, or #RRGGBBAA), then one "X<tab>Y<tab>path" a picture; lines end
+// in CR LF.
+QString PlacedList(const StripPlan &strip, const QStringList &pictures, const Background &background);
 
 }  // namespace JoinPlan

@@ -129,6 +129,43 @@ QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &na
         .arg(folder, names.join(QStringLiteral(", ")));
 }
 
+QString WillKeepPng(const QString &size, qint64 limit, const QString &keptPng)
+{
+    return QStringLiteral("The joined picture will be %1, larger than WebP allows (%2 pixels a side): it "
+                          "will be kept as %3 instead of joined.webp. Add --split for WebP strips.")
+        .arg(size, QString::number(limit), keptPng);
+}
+
+QString WillMakeStrips(const QString &size, qint64 limit, int count, const QString &first, const QString &last)
+{
+    return QStringLiteral("The joined picture will be %1, larger than WebP allows (%2 pixels a side): it "
+                          "will be saved as %3 strips, %4 to %5.")
+        .arg(size, QString::number(limit), QString::number(count), first, last);
+}
+
+QString PictureTooLargeForStrips(const QString &name, const QString &size, qint64 limit)
+{
+    return NotMade + QStringLiteral("%1 is %2 as joined, larger than WebP allows (%3 pixels a side), so "
+                                    "no strip can hold it. Leave it out, or join with --reduce.")
+                         .arg(name, size, QString::number(limit));
+}
+
+QString LineTooLargeForStrips(bool vertical, int line, const QString &first, const QString &last,
+                              const QString &size, qint64 limit)
+{
+    return NotMade + QStringLiteral("%1 %2 of the grid (%3 to %4) is %5, larger than WebP allows (%6 pixels "
+                                    "a side), so no strip can hold it. Use a smaller --across, or --reduce.")
+                         .arg(vertical ? QStringLiteral("column") : QStringLiteral("row"),
+                              QString::number(line), first, last, size, QString::number(limit));
+}
+
+QString SavedAsWebpStrips(const QString &folder, const QStringList &names)
+{
+    return QStringLiteral("The joined picture is larger than WebP allows, so it was saved as %1 WebP "
+                          "strips in %2: %3.")
+        .arg(QString::number(names.size()), folder, names.join(QStringLiteral(", ")));
+}
+
 QString NoMemoryForCanvas(qint64 width, qint64 height)
 {
     return QStringLiteral("Not enough memory for a canvas of %1 × %2 pixels.").arg(width).arg(height);

@@ -62,6 +62,15 @@ QString EncoderFailed(const QString &diskNote, const QString &keptPng);
 QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng);
 QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names);
 
+// The result will not fit WebP: what the job does instead (said before the work starts).
+QString WillKeepPng(const QString &size, qint64 limit, const QString &keptPng);
+QString WillMakeStrips(const QString &size, qint64 limit, int count, const QString &first, const QString &last);
+// With strips asked for: what no strip can hold.
+QString PictureTooLargeForStrips(const QString &name, const QString &size, qint64 limit);
+QString LineTooLargeForStrips(bool vertical, int line, const QString &first, const QString &last,
+                              const QString &size, qint64 limit);
+QString SavedAsWebpStrips(const QString &folder, const QStringList &names);
+
 // Failures reported at a label.
 QString NoMemoryForCanvas(qint64 width, qint64 height);
 QString NoMemoryToScale(const QString &fileName);

@@ -3,6 +3,7 @@
 // would reach the WebP width limit is cut into numbered PNG strips instead.
 #include "join/ReducedSizeJoin.h"
 
+#include "join/FullSizeJoin.h"
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
@@ -33,13 +34,31 @@ struct Strip
         inputs << input;
     }
 
-    QImage paint(const JoinPlan::StripPlan &plan) const
+    // The first count pictures leave this strip for one of their own.
+    Strip takeFirst(qsizetype count)
     {
-        QImage pictFinal(int(plan.size.width), int(plan.size.height), QImage::Format_RGB32);
+        Strip first;
+        first.pictures = pictures.mid(0, count);
+        first.inputs = inputs.mid(0, count);
+        pictures.remove(0, count);
+        inputs.remove(0, count);
+        return first;
+    }
+
+    // The default is the opaque canvas colour; a background given is kept with its alpha:
+    // pictures drawn over a colour, or copied onto transparency.
+    QImage paint(const JoinPlan::StripPlan &plan, const JoinPlan::Background &background) const
+    {
+        using Kind = JoinPlan::Background::Kind;
+        const bool opaque = background.kind == Kind::Default;
+        QImage pictFinal(int(plan.size.width), int(plan.size.height),
+                         opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         if (pictFinal.isNull())
             fail(Messages::NoMemoryForCanvas(plan.size.width, plan.size.height));
-        pictFinal.fill(Background);
+        pictFinal.fill(opaque ? Background : background.kind == Kind::None ? QColor(Qt::transparent) : background.colour);
         QPainter painter(&pictFinal);
+        if (background.kind == Kind::None)
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (qsizetype i = 0; i < pictures.size(); ++i)
             painter.drawImage(plan.places.at(i).topLeft(), pictures.at(i));
         return pictFinal;
@@ -62,11 +81,22 @@ QString replaceExtension(const QString &path, const QString &extension)
 }
 
 // Saves the canvas as {bmp}, has the converter make the PNG beside it, removes the bitmap.
+// A canvas with transparency cannot go through the opaque bitmaps: it is written as PNG itself.
 // True when the PNG was made.
 bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, const SaveLabels &labels)
 {
     const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
     DeleteQuietly(pngPath, job.yield);
+    if (!job.settings.throughBitmaps()) {
+        job.trap.run(labels.saveBitmap, [&] {
+            ReplaceFile(pngPath, 0644, [&](int fd) {
+                QFile file;
+                return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                    && canvas.save(&file, "PNG", 0) && file.flush();
+            });
+        });
+        return RegularFileExists(pngPath);
+    }
     job.trap.run(labels.saveBitmap, [&] {
         saveBitmap(canvas, bmpPath);
     });
@@ -106,16 +136,21 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 
     QList<QSize> placed;  // the scaled pictures of the canvas being filled: what its plan is made from
 
-    // Saves the strip being filled as the next numbered PNG; its pictures are named when it is lost.
+    const JoinPlan::LayoutOptions options = job.settings.layoutOptions();
+    const JoinPlan::Cut cut = job.settings.cut();
+    const bool throughBitmaps = job.settings.throughBitmaps();
+
+    // Saves the first pictures of the strip being filled, as many as the plan holds, as the next
+    // numbered PNG; its pictures are named when it is lost.
     auto cutStrip = [&](const JoinPlan::StripPlan &plan, const SaveLabels &saveLabels) {
         ++PageNumber;
-        const Strip done = std::exchange(strip, Strip());
-        placed.clear();
+        const Strip done = strip.takeFirst(plan.places.size());
+        placed.remove(0, plan.places.size());
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
         const QString png = replaceExtension(bmp, QStringLiteral("png"));
         bool saved = false;
-        trap.run([&] { saved = saveAsPng(job, done.paint(plan), bmp, saveLabels); });
+        trap.run([&] { saved = saveAsPng(job, done.paint(plan, job.settings.background), bmp, saveLabels); });
         if (saved) {
             job.strips << png;
         } else {
@@ -136,7 +171,10 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             continue;
         QString bmpPath;
         trap.run(Label::BitmapPath, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
-        if (!job.bitmapsMadeInSlots()) {
+        // Without the bitmaps the decoded PNG itself is read, its alpha kept.
+        if (!throughBitmaps)
+            bmpPath = png;
+        else if (!job.bitmapsMadeInSlots()) {
             // A bitmap of that name from an earlier job must not pass for this input's.
             DeleteQuietly(bmpPath, job.yield);
             trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
@@ -154,7 +192,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         }
         QImage Creator;
         const bool loaded = trap.run(Label::LoadBitmap, [&] {
-            if (!loadBitmap(Creator, bmpPath))
+            if (throughBitmaps ? !loadBitmap(Creator, bmpPath) : (Creator = LoadJobPicture(bmpPath, "PNG")).isNull())
                 fail(Messages::CannotLoadBitmap(bmpPath));
         });
         if (!loaded) {
@@ -166,38 +204,38 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         QImage newpic;
         trap.run(Label::ScalePicture, [&] {
             StageTimer timer(job.timings.scale);
-            const QSize size = JoinPlan::ScaledSize(Creator.size(), percent);
-            newpic = size == Creator.size()
-                ? Creator
-                : Creator.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // --fit and the percentage in one resample.
+            const QSize size = JoinPlan::ScaledSize(JoinPlan::FittedSize(Creator.size(), vertical, job.fitTarget), percent);
+            newpic = ScaleJobPicture(Creator, size);
             Creator = QImage();
             if (newpic.isNull())
                 fail(Messages::NoMemoryToScale(FileNameOf(bmpPath)));
         });
-        trap.run(Label::SaveScaled, [&] {
-            saveBitmap(newpic, scaledPath);
-        });
+        if (throughBitmaps)
+            trap.run(Label::SaveScaled, [&] { saveBitmap(newpic, scaledPath); });
         if (!newpic.isNull()) {
-            // When the plan starts a new canvas with this picture, the one being filled is done.
+            // When the plan starts a new canvas with this picture (or with its row), the canvases
+            // before it are done.
             const QList<QSize> sizes = placed + QList<QSize>{newpic.size()};
-            const QList<JoinPlan::StripPlan> plan = JoinPlan::PlanReducedSize(sizes, vertical);
-            if (plan.size() > 1 && plan.last().first == sizes.size() - 1 && !strip.pictures.isEmpty())
-                trap.run(Label::CutStrip, [&] { cutStrip(plan.at(plan.size() - 2), Label::SaveCutStrip); });
+            const QList<JoinPlan::StripPlan> plan = JoinPlan::PlanStrips(sizes, options, cut);
+            for (qsizetype k = 0; k + 1 < plan.size(); ++k)
+                trap.run(Label::CutStrip, [&] { cutStrip(plan.at(k), Label::SaveCutStrip); });
             trap.run(vertical ? Label::PlaceUpAndDown : Label::PlaceLeftAndRight, [&] {
                 strip.place(newpic, job.settings.rows.at(j - 1));
                 placed << newpic.size();
             });
         }
-        trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
+        if (throughBitmaps)
+            trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
 
     if (job.abandoned || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
     job.host.stage(Messages::Joining);
-    const JoinPlan::StripPlan last = JoinPlan::PlanReducedSize(placed, vertical).last();
+    const JoinPlan::StripPlan last = JoinPlan::PlanStrips(placed, options, cut).last();
     if (PageNumber == 0) {
         QImage pictFinal;
-        trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last); });
+        trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last, job.settings.background); });
         if (!pictFinal.isNull())
             saveAsPng(job, pictFinal, resultPath, Label::SaveCanvas);
     } else {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -69,6 +70,43 @@ std::optional<int> parseJobs(const QString &text)
         return std::nullopt;
     return value;
 }
+
+// A whole number from low to high written in ASCII digits only (toInt would take a sign and blanks).
+std::optional<int> parseWhole(const QByteArray &text, int low, int high)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    const int value = text.toInt();
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// none, #RRGGBB or #RRGGBBAA.
+std::optional<JoinPlan::Background> parseBackground(const QByteArray &text)
+{
+    JoinPlan::Background background;
+    if (text == "none") {
+        background.kind = JoinPlan::Background::Kind::None;
+        return background;
+    }
+    if (!text.startsWith('#') || (text.size() != 7 && text.size() != 9))
+        return std::nullopt;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text.at(i))))
+            return std::nullopt;
+    const uint value = text.mid(1, 6).toUInt(nullptr, 16);
+    const int alpha = text.size() == 9 ? text.mid(7, 2).toInt(nullptr, 16) : 255;
+    background.kind = JoinPlan::Background::Kind::Colour;
+    background.colour = QColor(int(value >> 16), int((value >> 8) & 0xff), int(value & 0xff), alpha);
+    return background;
+}
+
+// Largest --across: more pictures a row than any list holds is one row anyway.
+constexpr int MaxAcross = 1000000;
 
 bool isHelp(const QByteArray &arg)
 {
@@ -192,6 +230,53 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
                 return usageError(QStringLiteral("--jobs takes a whole number from 1 to %1, not '%2'")
                                       .arg(QString::number(MaxJobs), shownName(*value)));
             request.jobs = jobs;
+        } else if (name == QLatin1String("--lossless") && !inlineValue) {
+            request.encoder.lossless = true;
+        } else if (name == QLatin1String("--split") && !inlineValue) {
+            request.split = true;
+        } else if (name == QLatin1String("--dry-run") && !inlineValue) {
+            request.dryRun = true;
+        } else if (name == QLatin1String("--align") || name == QLatin1String("--fit")
+                   || name == QLatin1String("--gap") || name == QLatin1String("--across")
+                   || name == QLatin1String("--quality") || name == QLatin1String("--background")) {
+            const bool isAlign = name == QLatin1String("--align");
+            const bool isFit = name == QLatin1String("--fit");
+            const bool isGap = name == QLatin1String("--gap");
+            const bool isAcross = name == QLatin1String("--across");
+            const bool isQuality = name == QLatin1String("--quality");
+            const QString accepted = isAlign ? QStringLiteral("start, center or end")
+                : isFit       ? QStringLiteral("smallest or largest")
+                : isGap       ? QStringLiteral("a whole number of pixels from 0 to %1").arg(JoinPlan::MaxGap)
+                : isAcross    ? QStringLiteral("a whole number of pictures from 1 to %1").arg(MaxAcross)
+                : isQuality   ? QStringLiteral("a whole number from 0 to 100")
+                              : QStringLiteral("none, #RRGGBB or #RRGGBBAA");
+            const auto value = takeValue();
+            if (!value)
+                return usageError(QStringLiteral("%1 needs a value: %2").arg(name, accepted));
+            bool ok = true;
+            if (isAlign) {
+                ok = *value == "start" || *value == "center" || *value == "end";
+                request.align = *value == "center" ? JoinPlan::Align::Center
+                    : *value == "end"              ? JoinPlan::Align::End
+                                                   : JoinPlan::Align::Start;
+            } else if (isFit) {
+                ok = *value == "smallest" || *value == "largest";
+                request.fit = *value == "smallest" ? JoinPlan::Fit::Smallest : JoinPlan::Fit::Largest;
+            } else if (isGap || isAcross || isQuality) {
+                const auto number = isGap ? parseWhole(*value, 0, JoinPlan::MaxGap)
+                    : isAcross            ? parseWhole(*value, 1, MaxAcross)
+                                          : parseWhole(*value, 0, 100);
+                ok = number.has_value();
+                if (ok)
+                    (isGap ? request.gap : isAcross ? request.across : request.encoder.quality) = *number;
+            } else {
+                const auto background = parseBackground(*value);
+                ok = background.has_value();
+                if (ok)
+                    request.background = *background;
+            }
+            if (!ok)
+                return usageError(QStringLiteral("%1 takes %2, not '%3'").arg(name, accepted, shownName(*value)));
         } else if (name == QLatin1String("--output")) {
             const auto value = takeValue();
             if (!value || value->isEmpty())
@@ -204,6 +289,10 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
             return usageError(QStringLiteral("unknown option '%1'").arg(arg));
         }
     }
+    // Under -lossless the encoder's -q is its effort, not a quality: the two together mean nothing.
+    if (request.encoder.lossless && request.encoder.quality >= 0)
+        return usageError(QStringLiteral("--quality and --lossless cannot be used together: --lossless keeps "
+                                         "every pixel, so there is no quality to choose"));
     request.outputFolder = output.isEmpty() ? here.absolutePath() : here.absoluteFilePath(output);
     return request;
 }

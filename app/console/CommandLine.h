@@ -1,5 +1,6 @@
 #pragma once
 #include "report/Usage.h"
+#include "join/JoinPlan.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,14 @@ struct CommandLineRequest
     QString outputGiven;  // --output as typed; empty for the default, the current folder
     bool timings = false;
     std::optional<int> jobs;  // decodes at once; the engine's default when not given
+    JoinPlan::Align align = JoinPlan::Align::Start;
+    int gap = 0;
+    int across = 0;           // 0: all in one row
+    JoinPlan::Fit fit = JoinPlan::Fit::None;
+    JoinPlan::Background background;
+    JoinPlan::EncoderOptions encoder;
+    bool split = false;
+    bool dryRun = false;
 
     QString error;  // for UsageError and UnusableName: what was wrong
 };

@@ -18,6 +18,7 @@ public:
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
     void yield() override;
     void stage(const QString &text) override { setProgress(0, text); }
+    void notice(const QString &text) override { message(text, QString()); }
     Dialogs &dialogs() override { return *this; }
 
     void message(const QString &text, const QString &title) override;

@@ -53,9 +53,10 @@ auto onPicture(const std::string &path, Step &&step)
     }
 }
 
-void fillTransparent(uint8_t *rgba, size_t pixels)
+void fill(uint8_t *rgba, size_t pixels, const std::optional<Rgba> &colour)
 {
-    const uint8_t pixel[4] = {255, 255, 255, 0};
+    const uint8_t pixel[4] = {colour ? colour->r : uint8_t(255), colour ? colour->g : uint8_t(255),
+                              colour ? colour->b : uint8_t(255), colour ? colour->a : uint8_t(0)};
     uint32_t pattern;
     std::memcpy(&pattern, pixel, 4);
     std::fill_n(reinterpret_cast<uint32_t *>(rgba), pixels, pattern);
@@ -76,8 +77,32 @@ Canvas makeCanvas(const Layout &layout, const CanvasLimits &limits)
     if (!canvas.rgba)
         throw JoinError("not enough memory for the canvas of " + std::to_string(canvas.width) + " x "
                         + std::to_string(canvas.height) + " pixels");
-    fillTransparent(canvas.rgba.get(), pixels);
+    fill(canvas.rgba.get(), pixels, std::nullopt);
     return canvas;
+}
+
+void drawOver(const Rgba &bg, const Placement &place, Canvas &canvas)
+{
+    const size_t stride = size_t(canvas.width) * 4;
+    for (uint64_t y = place.y; y < place.y + place.height; ++y) {
+        uint8_t *p = canvas.rgba.get() + y * stride + place.x * 4;
+        for (uint64_t x = 0; x < place.width; ++x, p += 4) {
+            const uint32_t a = p[3];
+            if (a == 255)
+                continue;
+            if (a == 0) {
+                p[0] = bg.r, p[1] = bg.g, p[2] = bg.b, p[3] = bg.a;
+                continue;
+            }
+            // In 255ths squared: the source's alpha, and what the background adds under it.
+            const uint32_t under = uint32_t(bg.a) * (255 - a);
+            const uint32_t total = a * 255 + under;
+            const uint8_t bgc[3] = {bg.r, bg.g, bg.b};
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * a * 255 + bgc[c] * under + total / 2) / total);
+            p[3] = uint8_t((total + 127) / 255);
+        }
+    }
 }
 
 void placePicture(pngio::Reader &picture, const Placement &place, Canvas &canvas)
@@ -98,7 +123,7 @@ namespace {
 // thread writes bytes no other touches. A failure is reported as the serial join would: the first
 // failing picture in list order; pictures after a known failure are not started.
 void drawAll(const std::vector<std::string> &files, const Layout &layout, Canvas &canvas,
-             const pngio::Limits &limits, unsigned threads)
+             const pngio::Limits &limits, unsigned threads, const std::optional<Rgba> &background = {})
 {
     const size_t none = files.size();
     std::vector<std::exception_ptr> failures(files.size());
@@ -112,6 +137,8 @@ void drawAll(const std::vector<std::string> &files, const Layout &layout, Canvas
                 onPicture(files[i], [&] {
                     pngio::Reader reader = pngio::Reader::fromFile(files[i], limits);
                     placePicture(reader, layout.places[i], canvas);
+                    if (background)
+                        drawOver(*background, layout.places[i], canvas);
                 });
             } catch (...) {
                 failures[i] = std::current_exception();
@@ -170,11 +197,50 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
     return canvas;
 }
 
+Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits, unsigned threads)
+{
+    Layout layout;
+    layout.width = list.width;
+    layout.height = list.height;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        // A missing picture leaves its place to the background, as a missing one is left out otherwise.
+        if (!namesExistingFile(list.files[i]))
+            continue;
+        onPicture(list.files[i], [&] {
+            const pngio::Size size = pngio::Reader::fromFile(list.files[i], limits.picture).size();
+            const auto [x, y] = list.corners[i];
+            if (x + size.width > list.width || y + size.height > list.height)
+                throw pngio::Error("it does not fit its place on the canvas");
+            layout.places.push_back({x, y, size.width, size.height});
+        });
+        files.push_back(list.files[i]);
+    }
+    // Pictures are decoded side by side, each into its own place: shared pixels would be a race.
+    const std::string overlap = overlapProblem(layout.places);
+    if (!overlap.empty())
+        throw JoinError(overlap);
+    Canvas canvas = makeCanvas(layout, limits.canvas);
+    if (list.background)
+        fill(canvas.rgba.get(), size_t(canvas.width) * canvas.height, list.background);
+    drawAll(files, layout, canvas, limits.picture, threads, list.background);
+    return canvas;
+}
+
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
                    const JoinLimits &limits, const pngio::WriteOptions &writeOptions)
 {
     const std::string listBytes = readListFile(listPath, limits.maxListBytes);
-    const Canvas canvas = combineBitmap(existingFiles(listEntries(listBytes)), mode, limits, writeOptions.threads);
+    Canvas canvas;
+    if (mode == "placed") {
+        PlacedList list;
+        const std::string problem = parsePlacedList(listEntries(listBytes), list);
+        if (!problem.empty())
+            throw JoinError("the list file " + pngio::shownPath(listPath) + ": " + problem);
+        canvas = combinePlaced(list, limits, writeOptions.threads);
+    } else {
+        canvas = combineBitmap(existingFiles(listEntries(listBytes)), mode, limits, writeOptions.threads);
+    }
     try {
         pngio::OutputFile output(outputPath, "pngjoin");
         pngio::write(output.stream(), canvas.rgba.get(), canvas.width, canvas.height,

@@ -50,6 +50,14 @@ std::string readListFile(const std::string &path, uint64_t maxBytes);
 Canvas combineBitmap(const std::vector<std::string> &files, const std::string &mode,
                      const JoinLimits &limits = {}, unsigned threads = 0);
 
+// The placed mode: each existing listed picture decoded into its own place on a canvas of the
+// list's size, filled with its background (a colour: pictures drawn over it; none: copied onto the
+// transparent fill). Places must lie on the canvas and never overlap. Throws JoinError.
+Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits = {}, unsigned threads = 0);
+
+// Source-over of the pixels of one place onto the background colour they were decoded over.
+void drawOver(const Rgba &background, const Placement &place, Canvas &canvas);
+
 // The whole program after its argument check: list file -> canvas -> PNG at outputPath, which is
 // written completely or not at all. writeOptions.threads also bounds the decoding threads.
 // Throws JoinError.

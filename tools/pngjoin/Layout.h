@@ -30,6 +30,33 @@ struct Layout
     std::vector<Placement> places;  // one per picture, in list order
 };
 
+// A colour the canvas is filled with, pictures drawn over it (source-over); none: the transparent
+// fill, pictures copied onto it.
+struct Rgba
+{
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// A list file of the "placed" mode: the canvas, its background and each picture's top-left corner,
+// worked out by the caller.
+//   canvas <width> <height> <none|#RRGGBBAA>
+//   <x><tab><y><tab><path>
+struct PlacedList
+{
+    uint64_t width = 0;
+    uint64_t height = 0;
+    std::optional<Rgba> background;
+    std::vector<std::string> files;
+    std::vector<std::pair<uint64_t, uint64_t>> corners;
+};
+
+// The list's entries (see listEntries) read as a placed list; empty text when they are one,
+// otherwise what is wrong.
+std::string parsePlacedList(const std::vector<std::string> &entries, PlacedList &list);
+
+// Empty when no two places share a pixel; otherwise which two do.
+std::string overlapProblem(const std::vector<Placement> &places);
+
 // Horizontal: pictures left to right, top edges aligned. Vertical: top to bottom, left edges aligned.
 // Sums are 64-bit; with at most 2^32 pictures of at most 2^32 pixels a side they cannot overflow.
 Layout computeLayout(const std::vector<pngio::Size> &sizes, Direction direction);

@@ -1,4 +1,5 @@
-// pngjoin <mode> <file_list> <output_png>: joins the listed pictures into one PNG.
+// pngjoin <mode> <file_list> <output_png>: joins the listed pictures into one PNG. Mode "placed":
+// the list gives the canvas, its background and every picture's place (see PlacedList).
 // PNGJOIN_THREADS=N caps the threads that decode and compress, PNGJOIN_BANDS=N forces the number
 // of bands the PNG is compressed in (both whole numbers from 1; anything else is ignored).
 #include "Join.h"
