@@ -32,6 +32,10 @@ private slots:
     void parses();
     void jobs_data();
     void jobs();
+    void layoutOptions_data();
+    void layoutOptions();
+    void badLayoutValues_data();
+    void badLayoutValues();
     void usageErrors_data();
     void usageErrors();
     void messageLineEnds_data();
@@ -122,6 +126,103 @@ void TestCommandLine::jobs()
     QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
     QCOMPARE(r.files, QStringList{"/cwd/a.webp"});
     QCOMPARE(r.jobs.value_or(0), jobs);
+}
+
+void TestCommandLine::layoutOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("parsed");  // what the request holds, as describe() below writes it
+    QTest::newRow("defaults") << QStringList{"join", "a.webp"} << "start 0 0 none default -1 0 0 0";
+    QTest::newRow("align center, gap, across")
+        << QStringList{"join", "--align", "center", "--gap=8", "--across", "4", "a.webp"}
+        << "center 8 4 none default -1 0 0 0";
+    QTest::newRow("align end, largest gap") << QStringList{"join", "--align=end", "--gap", "10000", "a.webp"}
+                                            << "end 10000 0 none default -1 0 0 0";
+    QTest::newRow("fit, colour") << QStringList{"join", "--fit", "smallest", "--background", "#12aB34", "a.webp"}
+                                 << "start 0 0 smallest #ff12ab34 -1 0 0 0";
+    QTest::newRow("fit largest, colour with alpha, none")
+        << QStringList{"join", "--fit=largest", "--background", "#12ab3400", "a.webp"}
+        << "start 0 0 largest #0012ab34 -1 0 0 0";
+    QTest::newRow("background none") << QStringList{"join", "--background", "none", "a.webp"}
+                                     << "start 0 0 none transparent -1 0 0 0";
+    QTest::newRow("quality, split, dry run") << QStringList{"join", "--quality", "0", "--split", "--dry-run", "a.webp"}
+                                             << "start 0 0 none default 0 0 1 1";
+    QTest::newRow("lossless, with --reduce and --vertical")
+        << QStringList{"join", "--lossless", "--reduce", "50", "--vertical", "--quality=100", "a.webp"} << "";
+    QTest::newRow("lossless") << QStringList{"join", "--lossless", "a.webp"} << "start 0 0 none default -1 1 0 0";
+}
+
+void TestCommandLine::layoutOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, parsed);
+    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    if (parsed.isEmpty()) {
+        // --quality with --lossless: the encoder's -q would mean effort, not quality.
+        QCOMPARE(r.kind, CommandLineRequest::Kind::UsageError);
+        QVERIFY2(r.error.contains("--quality") && r.error.contains("--lossless"), qPrintable(r.error));
+        return;
+    }
+    QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
+    QCOMPARE(r.files, QStringList{"/cwd/a.webp"});
+    const char *aligns[] = {"start", "center", "end"};
+    const char *fits[] = {"none", "smallest", "largest"};
+    using Kind = JoinPlan::Background::Kind;
+    const QString background = r.background.kind == Kind::Default ? QStringLiteral("default")
+        : r.background.kind == Kind::None                          ? QStringLiteral("transparent")
+                                                                   : r.background.colour.name(QColor::HexArgb);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                 .arg(aligns[int(r.align)]).arg(r.gap).arg(r.across).arg(fits[int(r.fit)]).arg(background)
+                 .arg(r.encoder.quality).arg(int(r.encoder.lossless)).arg(int(r.split)).arg(int(r.dryRun)),
+             parsed);
+}
+
+// Refused before anything runs: exit 2, the option named with the values it takes.
+void TestCommandLine::badLayoutValues_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("align middle") << QStringList{"join", "--align", "middle", "a.webp"}
+                                  << "--align takes start, center or end, not 'middle'";
+    QTest::newRow("align missing") << QStringList{"join", "a.webp", "--align"}
+                                   << "--align needs a value: start, center or end";
+    QTest::newRow("gap negative") << QStringList{"join", "--gap", "-3", "a.webp"}
+                                  << "--gap takes a whole number of pixels from 0 to 10000, not '-3'";
+    QTest::newRow("gap too large") << QStringList{"join", "--gap=10001", "a.webp"}
+                                   << "--gap takes a whole number of pixels from 0 to 10000, not '10001'";
+    QTest::newRow("background short") << QStringList{"join", "--background", "#12345", "a.webp"}
+                                      << "--background takes none, #RRGGBB or #RRGGBBAA, not '#12345'";
+    QTest::newRow("background name") << QStringList{"join", "--background", "red", "a.webp"}
+                                     << "--background takes none, #RRGGBB or #RRGGBBAA, not 'red'";
+    QTest::newRow("background not hex") << QStringList{"join", "--background=#12345g", "a.webp"}
+                                        << "--background takes none, #RRGGBB or #RRGGBBAA, not '#12345g'";
+    QTest::newRow("across 0") << QStringList{"join", "--across", "0", "a.webp"}
+                              << "--across takes a whole number of pictures from 1 to 1000000, not '0'";
+    QTest::newRow("across word") << QStringList{"join", "--across", "four", "a.webp"}
+                                 << "--across takes a whole number of pictures from 1 to 1000000, not 'four'";
+    QTest::newRow("quality 101") << QStringList{"join", "--quality", "101", "a.webp"}
+                                 << "--quality takes a whole number from 0 to 100, not '101'";
+    QTest::newRow("quality fraction") << QStringList{"join", "--quality", "7.5", "a.webp"}
+                                      << "--quality takes a whole number from 0 to 100, not '7.5'";
+    QTest::newRow("fit tallest") << QStringList{"join", "--fit", "tallest", "a.webp"}
+                                 << "--fit takes smallest or largest, not 'tallest'";
+    QTest::newRow("quality and lossless") << QStringList{"join", "--lossless", "--quality", "90", "a.webp"}
+                                          << "--quality and --lossless cannot be used together";
+    QTest::newRow("flag with a value") << QStringList{"join", "--split=yes", "a.webp"} << "unknown option '--split=yes'";
+}
+
+void TestCommandLine::badLayoutValues()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    writeWebp(makePicture(4, 4), box.path("a.webp"));
+    const RunResult result = run(tessalinePath(), QStringList{"join", "--output", out} + args.mid(1), box.path(""));
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("tessaline: " + error.toUtf8()), result.err.constData());
+    QVERIFY(entriesOf(out).isEmpty());
 }
 
 void TestCommandLine::usageErrors_data()

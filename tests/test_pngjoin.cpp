@@ -233,6 +233,8 @@ private slots:
     void threadedJoin();
     void firstFailureInListOrder_data();
     void firstFailureInListOrder();
+    void placedMode_data();
+    void placedMode();
 };
 
 // Pictures used by the layout table: 0 is 100 x 50 opaque, 1 is 80 x 120 with an alpha ramp,
@@ -1128,6 +1130,80 @@ void TestPngJoin::firstFailureInListOrder()
     QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.count('\n') == 1, result.err.constData());
     QVERIFY2(result.err.contains("cut-first.png") && !result.err.contains("cut-second"), result.err.constData());
     QVERIFY(entriesOf(out).isEmpty());
+}
+
+// The placed mode: the caller's canvas, background and places; {a} and {b} stand for a 3 x 2
+// opaque picture and a 2 x 2 one with an alpha ramp.
+void TestPngJoin::placedMode_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QSize>("canvas");  // empty: no output, a one-line failure
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("transparent, gaps between")
+        << "canvas 8 3 none\r\n0\t1\t{a}\r\n5\t0\t{b}\r\n" << QSize(8, 3) << "";
+    QTest::newRow("a colour under and between")
+        << "canvas 8 3 #10203080\n0\t0\t{a}\n6\t1\t{b}\n" << QSize(8, 3) << "";
+    QTest::newRow("a missing picture leaves its place empty")
+        << "canvas 8 3 #102030ff\n0\t0\t{a}\n5\t0\t/nowhere/x.png\n" << QSize(8, 3) << "";
+    QTest::newRow("places overlap") << "canvas 8 3 none\n0\t0\t{a}\n2\t1\t{b}\n" << QSize() << "overlap";
+    QTest::newRow("a place off the canvas") << "canvas 4 3 none\n0\t0\t{a}\n3\t0\t{b}\n" << QSize()
+                                            << "does not fit its place";
+    QTest::newRow("no canvas line") << "0\t0\t{a}\n" << QSize() << "first line";
+    QTest::newRow("a bad colour") << "canvas 4 3 #123\n0\t0\t{a}\n" << QSize() << "first line";
+    QTest::newRow("a line without a place") << "canvas 4 3 none\n{a}\n" << QSize() << "line 2";
+}
+
+void TestPngJoin::placedMode()
+{
+    QFETCH(QString, list);
+    QFETCH(QSize, canvas);
+    QFETCH(QString, failure);
+    Sandbox box;
+    const QImage a = makePicture(3, 2, 1);
+    const QImage b = makePicture(2, 2, 2, true);
+    savePng(a, box.path("a.png"));
+    savePng(b, box.path("b.png"));
+    list.replace("{a}", box.path("a.png")).replace("{b}", box.path("b.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"), list.toUtf8()));
+    const QString out = box.mkdir("out");
+    const RunResult result = join("placed", box.path("filelist.txt"), out + "/joined.png");
+    QVERIFY(result.finished);
+    if (!canvas.isValid()) {
+        QVERIFY(result.exitCode != 0);
+        QVERIFY2(result.err.startsWith("pngjoin: ") && result.err.contains(failure.toUtf8()), result.err.constData());
+        QVERIFY(entriesOf(out).isEmpty());
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+    // The expected canvas, painted by the rule: copied onto transparency, or drawn over a colour.
+    const QStringList lines = list.split('\n');
+    const QStringList head = lines.first().trimmed().split(' ');
+    const bool none = head[3] == "none";
+    const QRgb bg = none ? transparentFill
+                         : qRgba(head[3].mid(1, 2).toInt(nullptr, 16), head[3].mid(3, 2).toInt(nullptr, 16),
+                                 head[3].mid(5, 2).toInt(nullptr, 16), head[3].mid(7, 2).toInt(nullptr, 16));
+    QImage expected(canvas, QImage::Format_ARGB32);
+    expected.fill(bg);
+    for (const QString &line : lines.mid(1)) {
+        const QStringList fields = line.trimmed().split('\t');
+        if (fields.size() != 3 || !QFile::exists(fields[2]))
+            continue;
+        const QImage picture = fields[2].endsWith("a.png") ? a : b;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb s = picture.pixel(x, y);
+                QRgb p = s;
+                if (!none && qAlpha(s) < 255) {
+                    const uint sa = qAlpha(s), under = uint(qAlpha(bg)) * (255 - sa), total = sa * 255 + under;
+                    auto c = [&](uint sc, uint bc) { return int((sc * sa * 255 + bc * under + total / 2) / total); };
+                    p = qRgba(c(qRed(s), qRed(bg)), c(qGreen(s), qGreen(bg)), c(qBlue(s), qBlue(bg)),
+                              int((total + 127) / 255));
+                }
+                expected.setPixel(fields[0].toInt() + x, fields[1].toInt() + y, p);
+            }
+    }
+    const QString difference = firstDifference(loadArgb(out + "/joined.png"), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_MAIN(TestPngJoin)
