@@ -3,7 +3,6 @@
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
 #include "join/Messages.h"
-#include "platform/FileHelpers.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
@@ -33,9 +32,8 @@ void printTimings(const JobTimings &t)
 // strips) would be made.
 int dryRun(const JobSettings &settings)
 {
-    if (settings.rows.isEmpty() || !IsDirectory(settings.outputFolder)) {
-        std::fprintf(stderr, "%s\n",
-                     (settings.rows.isEmpty() ? Messages::NoFilesAdded : Messages::NoSuchFolder).toLocal8Bit().constData());
+    if (settings.rows.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Messages::NoFilesAdded.toLocal8Bit().constData());
         return 2;
     }
     const HeaderPlan plan = PlanFromHeaders(settings);

@@ -40,6 +40,7 @@ END {
   label["lr"] = "full size, left-right (set 1)"
   label["ud"] = "full size, up-down (set 2)"
   label["r50"] = "--reduce 50, left-right (set 1)"
+  label["h12"] = "--across 4 --gap 8 --align center (set 1)"
   split("job floor magick", who, " ")
   name["job"] = "tessaline"; name["floor"] = "floor"; name["magick"] = "ImageMagick"
   print "Medians (wall and CPU in seconds; peak memory in MiB: largest single process, whole tree)"

@@ -511,7 +511,7 @@ void TestCommandLine::helpGoesToStdout()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains("tessaline join [--vertical] [--reduce PERCENT] [--output FOLDER]"));
     // A reduced join's lost transparency is no surprise.
-    QVERIFY2(result.out.contains("result is opaque: transparent parts come out white"), result.out.constData());
+    QVERIFY2(result.out.contains("result is opaque (transparent parts come out white) unless"), result.out.constData());
     QVERIFY(result.err.isEmpty());
 }
 
