@@ -281,6 +281,41 @@ private slots:
         QVERIFY(entriesOf(out).isEmpty());
     }
 
+    // The memory check sees the canvas the options make: gaps and grids cannot slip past it.
+    void memoryCheckSeesTheLayout_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("size");  // empty: within the limit
+        QTest::newRow("plain: 16383 × 3 fits") << QStringList{"--vertical", "--dry-run"} << "";
+        QTest::newRow("gaps make it 16383 × 20003")
+            << QStringList{"--vertical", "--gap", "10000"} << "the joined picture would be 16383 × 20003 pixels";
+        QTest::newRow("a grid of one a row, centred, with gaps")
+            << QStringList{"--across", "1", "--gap", "10000", "--align", "center"}
+            << "the joined picture would be 16383 × 20003 pixels";
+    }
+    void memoryCheckSeesTheLayout()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, size);
+        Sandbox box;
+        const QString out = box.mkdir("out");
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            files << box.path(QStringLiteral("p%1.webp").arg(i));
+            QVERIFY(writeFile(files.last(), claimedWebp(16383, 1)));
+        }
+        const Joined j = joinWith(options, files, out);
+        QVERIFY(j.result.finished);
+        if (size.isEmpty()) {
+            QVERIFY2(j.result.exitCode == 0 && j.result.out.contains("Size: 16383 × 3"), qPrintable(describe(j.result)));
+            return;
+        }
+        QCOMPARE(j.result.exitCode, 1);
+        QVERIFY2(j.result.err.contains(size.toUtf8()), j.result.err.constData());
+        QVERIFY2(!j.result.err.contains("Processing:"), j.result.err.constData());
+        QVERIFY(entriesOf(out).isEmpty());
+    }
+
     // --dry-run reads headers only and writes, decodes and locks nothing.
     void dryRun_data()
     {
