@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 // What the start of a file says about it as a WebP picture, read without decoding it.
@@ -10,5 +11,15 @@ struct WebpHeader
     bool ok() const { return problem.isEmpty(); }
 };
 
-// Reads only the first few KB of a regular file (more only when its header needs it).
+// The picture's size as its bitstream's own frame header gives it (a VP8 key frame's or a VP8L
+// header's), held against the container: the RIFF size and every chunk's size against the
+// file's, and an extended file's canvas against the frame. A file whose picture data is missing
+// or cut short, or whose header and frame disagree, has a problem, so a header alone can never
+// claim a size. head is the file's first bytes, fileSize its whole size. When head ends before
+// the answer, *needs (when given) is set to how many bytes from the start are needed and the
+// result is not the answer; with the whole file as head, it is always the answer.
+WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs = nullptr);
+
+// Reads a regular file's first few KB (more only when its chunks before the picture need it)
+// and parses them.
 WebpHeader ReadWebpHeader(const QString &path);

@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 #include "TestSupport.h"
 #include "join/BatchDecode.h"
@@ -193,7 +194,8 @@ private slots:
     }
 
     // Inputs the decoder cannot turn into one picture: no PNG (an earlier job's is gone too),
-    // no marker, and a reason. Only the truncated one reaches the decoder.
+    // no marker, and a reason. Only the one whose sizes were mended to hide the cut reaches the
+    // decoder.
     void leftOut_data()
     {
         QTest::addColumn<QString>("kind");
@@ -205,7 +207,9 @@ private slots:
         QTest::newRow("FIFO") << "fifo" << "not a regular file" << false;
         QTest::newRow("folder") << "folder" << "not a regular file" << false;
         QTest::newRow("missing") << "missing" << "the file cannot be found" << false;
-        QTest::newRow("truncated WebP") << "truncated" << "the decoder could not decode it" << true;
+        QTest::newRow("truncated WebP") << "truncated"
+                                        << "the file is cut short: it ends before its picture data does" << false;
+        QTest::newRow("truncated WebP, sizes mended") << "mended" << "the decoder could not decode it" << true;
     }
     void leftOut()
     {
@@ -233,11 +237,18 @@ private slots:
             QVERIFY(::mkfifo(inputName.constData(), 0600) == 0);
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(input));
-        } else if (kind == QLatin1String("truncated")) {
+        } else if (kind == QLatin1String("truncated") || kind == QLatin1String("mended")) {
             const QString whole = sandbox.path(QStringLiteral("whole.webp"));
             writeWebp(makePicture(64, 64, 5), whole, true);
-            const QByteArray bytes = readFile(whole);
-            QVERIFY(writeFile(input, bytes.left(bytes.size() / 2)));
+            QByteArray bytes = readFile(whole);
+            QCOMPARE(bytes.mid(12, 4), QByteArray("VP8 "));
+            bytes.truncate(bytes.size() / 2 & ~1);
+            if (kind == QLatin1String("mended")) {
+                // The RIFF and the frame chunk claim just what is there: only the data is short.
+                qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+                qToLittleEndian<quint32>(quint32(bytes.size() - 20), bytes.data() + 16);
+            }
+            QVERIFY(writeFile(input, bytes));
         }
         const QString stale = wf + QStringLiteral("/in.png");
         QVERIFY(writeFile(stale, "an earlier job's picture"));

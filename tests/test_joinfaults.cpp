@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CraftedWebp.h"
 #include "JobFixture.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
@@ -378,12 +379,57 @@ private slots:
             if (claims[i].isEmpty())
                 job.add(name, makePicture(20, 10, i));
             else
-                job.addBytes(name, claimedWebp(claims[i].width(), claims[i].height()));
+                job.addBytes(name, solidWebp(claims[i].width(), claims[i].height()));
         }
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.endsWith(named), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(job.out), QStringList());
+    }
+
+    // A file whose header claims a huge picture without the data of one is left out with its
+    // reason, in both modes; it no longer makes the whole job too large.
+    void lyingHeaderLeftOut_data()
+    {
+        using namespace CraftedWebp;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("reduced");
+        const QByteArray fortyBytes = riff(extended(0, 16383, 16383) + QByteArray("VP8L") + le(1000, 4) + "\x2f\xfe");
+        const QString cutShort = QStringLiteral("the file is cut short: it ends before its picture data does");
+        const QString noData = QStringLiteral("it holds no picture data");
+        for (const bool reduced : {false, true}) {
+            const char *mode = reduced ? ", reduced" : ", full size";
+            QTest::addRow("40 bytes: VP8X claims 16383 x 16383, frame cut short%s", mode) << fortyBytes << cutShort << reduced;
+            QTest::addRow("VP8X alone claims 16383 x 16383%s", mode) << riff(extended(0x10, 16383, 16383)) << noData << reduced;
+            QTest::addRow("lossless header alone claims 16383 x 16383%s", mode)
+                << riff(chunk("VP8L", vp8l(16383, 16383, 0))) << noData << reduced;
+            QTest::addRow("RIFF claims more than the file%s", mode)
+                << riff(chunk("VP8L", vp8l(16383, 16383, 20)), 5000) << cutShort << reduced;
+            QTest::addRow("canvas claims more than the frame%s", mode)
+                << riff(extended(0, 16383, 16383) + chunk("VP8L", vp8l(3, 3, 20)))
+                << QStringLiteral("its header and its picture data disagree on its size") << reduced;
+        }
+    }
+    void lyingHeaderLeftOut()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        QFETCH(bool, reduced);
+        Job job;
+        const QList<QImage> pictures{makePicture(12, 8, 1), makePicture(10, 8, 2)};
+        job.add(QStringLiteral("a.webp"), pictures[0]);
+        job.addBytes(QStringLiteral("liar.webp"), file);
+        job.add(QStringLiteral("b.webp"), pictures[1]);
+        if (reduced) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 100;
+        }
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done.\r\n\r\nThis file was left out:\r\nliar.webp: ") + reason);
+        QCOMPARE(job.result().size(), QSize(22, 8));
+        QCOMPARE(job.errorReports(), QStringList());
     }
 
     // A control character in a name shows as '?' in the left-out list and the progress line: it

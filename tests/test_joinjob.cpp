@@ -430,11 +430,11 @@ private slots:
         COMPARE_LAYOUT(job.result(), {input}, false);
     }
 
-    // Headers that promise more than the job takes on are refused before anything runs.
+    // Pictures larger together than the job takes on are refused before anything is decoded.
     void hugeClaimRefusedUpFront()
     {
         Job job;
-        const QByteArray huge = claimedWebp(16383, 16383);
+        const QByteArray huge = solidWebp(16383, 16383);
         QVERIFY(huge.size() < 64);
         for (const char *name : {"a.webp", "b.webp", "c.webp"})
             job.addBytes(QLatin1String(name), huge);

@@ -269,11 +269,11 @@ private slots:
         QFETCH(QString, named);
         Sandbox box;
         const QString out = box.mkdir("out");
-        // Headers only: a decode would fail on these, so a refusal after one would say otherwise.
-        QVERIFY(writeFile(box.path("wide.webp"), claimedWebp(9000, 1)));
-        QVERIFY(writeFile(box.path("tall.webp"), claimedWebp(1, 4)));
+        // Real pictures in a few bytes each: the refusal comes before any of them is decoded.
+        QVERIFY(writeFile(box.path("wide.webp"), solidWebp(9000, 1)));
+        QVERIFY(writeFile(box.path("tall.webp"), solidWebp(1, 4)));
         if (options.contains("--across"))
-            QVERIFY(writeFile(box.path("wide.webp"), claimedWebp(16383, 1)));
+            QVERIFY(writeFile(box.path("wide.webp"), solidWebp(16383, 1)));
         const Joined j = joinWith(options, {box.path("wide.webp"), box.path("tall.webp")}, out);
         QVERIFY2(j.result.finished && j.result.exitCode == 1, qPrintable(describe(j.result)));
         QVERIFY2(j.result.err.contains(named.toUtf8()), j.result.err.constData());
@@ -302,7 +302,7 @@ private slots:
         QStringList files;
         for (int i = 0; i < 3; ++i) {
             files << box.path(QStringLiteral("p%1.webp").arg(i));
-            QVERIFY(writeFile(files.last(), claimedWebp(16383, 1)));
+            QVERIFY(writeFile(files.last(), solidWebp(16383, 1)));
         }
         const Joined j = joinWith(options, files, out);
         QVERIFY(j.result.finished);
@@ -348,7 +348,7 @@ private slots:
         QStringList files;
         for (int i = 0; i < claimed.size(); ++i) {
             files << box.path(QStringLiteral("p%1.webp").arg(i));
-            QVERIFY(writeFile(files.last(), claimedWebp(claimed[i].width(), claimed[i].height())));
+            QVERIFY(writeFile(files.last(), solidWebp(claimed[i].width(), claimed[i].height())));
         }
         const QString work = preparedWorkFolder();
         const QStringList workBefore = entriesOf(work);

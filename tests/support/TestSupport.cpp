@@ -289,21 +289,44 @@ QString tessalinePath() { return QStringLiteral(TESSALINE_PATH); }
 QString cwebpPath() { return QStringLiteral(CWEBP_PATH); }
 QString dwebpPath() { return QStringLiteral(DWEBP_PATH); }
 
-QByteArray claimedWebp(int width, int height)
+QByteArray solidWebp(int width, int height)
 {
-    const quint32 bits = quint32(width - 1) | (quint32(height - 1) << 14);
-    QByteArray vp8l;
-    vp8l += char(0x2f);
-    for (int i = 0; i < 4; ++i)
-        vp8l += char((bits >> (8 * i)) & 0xff);
-    vp8l += char(0);  // pad to an even size
+    // A lossless bitstream, written a bit at a time from the lowest: the header, no transform,
+    // no colour cache, one group of codes, each code a single 8-bit symbol, so no pixel takes a
+    // bit and the picture is one colour however large.
+    QByteArray stream;
+    int used = 0;
+    const auto put = [&](quint32 value, int count) {
+        for (int i = 0; i < count; ++i, ++used) {
+            if (used % 8 == 0)
+                stream += '\0';
+            if ((value >> i) & 1)
+                stream[used / 8] = char(stream[used / 8] | (1 << (used % 8)));
+        }
+    };
+    put(0x2f, 8);
+    put(quint32(width - 1), 14);
+    put(quint32(height - 1), 14);
+    put(0, 1);  // alpha unused
+    put(0, 3);  // version
+    put(0, 3);  // no transform, no colour cache, no meta codes
+    // Green, red, blue, alpha, distance: each a simple code of one 8-bit symbol.
+    for (const quint32 symbol : {120u, 200u, 40u, 255u, 0u}) {
+        put(1, 1);
+        put(0, 1);
+        put(1, 1);
+        put(symbol, 8);
+    }
+    stream += QByteArray(8, '\0');  // the decoder reads ahead
+    if (stream.size() % 2)
+        stream += '\0';
     auto le32 = [](quint32 v) {
         QByteArray b;
         for (int i = 0; i < 4; ++i)
             b += char((v >> (8 * i)) & 0xff);
         return b;
     };
-    const QByteArray chunk = "VP8L" + le32(5) + vp8l;
+    const QByteArray chunk = "VP8L" + le32(quint32(stream.size())) + stream;
     return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
 }
 

@@ -46,8 +46,8 @@ void writeWebp(const QImage &image, const QString &path, bool lossy = false);
 // Decodes with the real dwebp; a null image when it cannot.
 QImage decodeWebp(const QString &path);
 
-// A WebP file that claims width × height in its lossless header and holds nothing else.
-QByteArray claimedWebp(int width, int height);
+// A real lossless WebP of width × height pixels of one colour, a few dozen bytes whatever its size.
+QByteArray solidWebp(int width, int height);
 
 // A tmpfs mounted on folder with these mount options (e.g. "size=64k"); false when not
 // permitted. Whoever mounts unmounts, in every case.
