@@ -82,5 +82,5 @@ QString JobContext::nothingJoined(const QString &why) const
 
 QString JobContext::outputDiskNote() const
 {
-    return DiskIsFull(outputFolder) ? Messages::OutputDiskFull : QString();
+    return outputDiskFull || DiskIsFull(outputFolder) ? Messages::OutputDiskFull : QString();
 }

@@ -34,6 +34,7 @@ struct JobContext
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
     bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder
+    bool outputDiskFull = false;  // a file the job writes found no room in the output folder
     QStringList workFiles;      // the pictures and lists the job wrote in the work folder
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
 

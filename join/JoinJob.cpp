@@ -20,6 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 #include <cerrno>
 #include <unistd.h>
@@ -92,20 +95,73 @@ QString outputFolderProblem(const QString &folder)
     return Messages::OutputFolderNotWritable(folder, SystemError(errno));
 }
 
-void provisionTools(JobContext &job)
+QString workFolderFull(const QString &workFolder)
+{
+    return Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.');
+}
+
+// The work folder's disk must hold what the job writes there before its first picture is
+// decoded (the tools, the script, the marker, the joiner's list) and that decode: at least its
+// file's size, and at reduced size its bitmap (3 bytes a pixel). Without that room the job is
+// refused once, plainly, before any tool is written; each write would otherwise fail on its own.
+QString workRoomProblem(const JobSettings &settings, const QString &workFolder)
+{
+    const bool reduced = settings.sizeMode == SizeMode::Reduced;
+    QList<int> tools{ToolSet::Converter, ToolSet::Encoder32, ToolSet::Encoder64};
+    if (!reduced)
+        tools << ToolSet::Joiner;
+    qint64 bytes = std::max(ToolSet::ToolSize(ToolSet::Decoder32), ToolSet::ToolSize(ToolSet::Decoder64));
+    for (const int tool : tools)
+        bytes += ToolSet::ToolSize(tool);
+    int files = int(tools.size()) + 1 + 3;
+    for (const QString &row : settings.rows) {
+        const WebpHeader header = ReadWebpHeader(row);
+        if (!header.ok())
+            continue;
+        bytes += QFileInfo(row).size();
+        ++files;
+        if (reduced) {
+            bytes += 54 + qint64((header.width * 3 + 3) & ~3) * header.height;
+            ++files;
+        }
+        break;
+    }
+    return HasRoomFor(workFolder, bytes, files) ? QString() : workFolderFull(workFolder);
+}
+
+// Writes the tools. False when a write failed for want of room: the job then ends with the
+// work folder's full disk, said once, rather than a report for each tool.
+bool provisionTools(JobContext &job)
 {
     Trap &trap = job.trap;
-    const auto provision = [&](int label, int tool, const QString &file) {
-        return trap.run(label, [&] { ProvisionTool(tool, file, job.workFolder, job.yield); });
+    bool diskFull = false;
+    const auto provision = [&](int label, int tool, const std::function<void()> &write) {
+        if (diskFull)
+            return false;
+        return trap.run(label, [&] {
+            try {
+                write();
+            } catch (const Failure &) {
+                if (HasRoomFor(job.workFolder, ToolSet::ToolSize(tool)))
+                    throw;
+                diskFull = true;
+            }
+        }) && !diskFull;
     };
-    bool written = provision(Label::ProvisionConverter, ToolSet::Converter, ToolSet::ConverterFile);
-    written &= provision(Label::ProvisionEncoder32, ToolSet::Encoder32, ToolSet::Encoder32File);
-    written &= provision(Label::ProvisionEncoder64, ToolSet::Encoder64, ToolSet::Encoder64File);
+    const auto carried = [&](int tool, const QString &file) {
+        return [&job, tool, file] { ProvisionTool(tool, file, job.workFolder, job.yield); };
+    };
+    bool written = provision(Label::ProvisionConverter, ToolSet::Converter, carried(ToolSet::Converter, ToolSet::ConverterFile));
+    written &= provision(Label::ProvisionEncoder32, ToolSet::Encoder32, carried(ToolSet::Encoder32, ToolSet::Encoder32File));
+    written &= provision(Label::ProvisionEncoder64, ToolSet::Encoder64, carried(ToolSet::Encoder64, ToolSet::Encoder64File));
     QString width = QStringLiteral("64");
-    trap.run(Label::ReadProcessorWidth, [&] { width = ProcessorWidth(); });
-    written &= trap.run(Label::ProvisionDecoder, [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
+    if (!diskFull)
+        trap.run(Label::ReadProcessorWidth, [&] { width = ProcessorWidth(); });
+    written &= provision(Label::ProvisionDecoder, ToolSet::DecoderResourceFor(width),
+                         [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
     if (!written)
         job.workFolderFailed = true;
+    return !diskFull;
 }
 
 // Each PNG strip encoded to the WebP strip of its number; job.strips then names the WebP strips.
@@ -205,11 +261,17 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     }
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
     clearLeftovers(work.path, job.yield);
+    const QString roomRefusal = workRoomProblem(settings, work.path);
+    if (!roomRefusal.isEmpty()) {
+        outcome.message = roomRefusal;
+        return outcome;
+    }
 
-    provisionTools(job);
     QString problem;
     bool strips = false;
-    if (settings.sizeMode == SizeMode::Reduced) {
+    if (!provisionTools(job)) {
+        problem = workFolderFull(job.workFolder);
+    } else if (settings.sizeMode == SizeMode::Reduced) {
         trap.run(Label::JoinReducedSize, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
         // Strips are the result as they are; a joined PNG is encoded.

@@ -9,6 +9,7 @@
 #include "join/Messages.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QImage>
 #include <QImageReader>
@@ -87,8 +88,22 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, co
 {
     const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
     DeleteQuietly(pngPath, job.yield);
-    if (!job.settings.throughBitmaps()) {
+    // A full output disk is the job's message, said once, not a report of this write.
+    const QString folder = bmpPath.left(std::max<qsizetype>(bmpPath.lastIndexOf(QLatin1Char('/')), 1));
+    const auto writeOrFindNoRoom = [&](qint64 room, const std::function<void()> &write) {
         job.trap.run(labels.saveBitmap, [&] {
+            try {
+                write();
+            } catch (const Failure &) {
+                if (HasRoomFor(folder, room))
+                    throw;
+                job.outputDiskFull = true;
+            }
+        });
+    };
+    if (!job.settings.throughBitmaps()) {
+        // A failed PNG's room is unknown: short of its raw pixels, the disk is taken to be why.
+        writeOrFindNoRoom(qint64(canvas.width()) * canvas.height() * 4, [&] {
             ReplaceFile(pngPath, 0644, [&](int fd) {
                 QFile file;
                 return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
@@ -97,9 +112,13 @@ bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, co
         });
         return RegularFileExists(pngPath);
     }
-    job.trap.run(labels.saveBitmap, [&] {
-        saveBitmap(canvas, bmpPath);
-    });
+    // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24.
+    const qint64 bitmapBytes = 54 + qint64((canvas.width() * 3 + 3) & ~3) * canvas.height();
+    if (!HasRoomFor(folder, bitmapBytes)) {
+        job.outputDiskFull = true;
+        return false;
+    }
+    writeOrFindNoRoom(bitmapBytes, [&] { saveBitmap(canvas, bmpPath); });
     if (RegularFileExists(bmpPath)) {
         job.trap.run(labels.convert, [&] { job.convert(QStringLiteral("png"), bmpPath); });
         job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });

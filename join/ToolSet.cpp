@@ -3,6 +3,7 @@
 #include "report/Failure.h"
 
 #include <QFile>
+#include <QResource>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,13 @@ QByteArray ToolBytes(int resourceId)
     if (!resource.open(QIODevice::ReadOnly))
         fail(QStringLiteral("The program carries no tool with resource id %1.").arg(resourceId));
     return resource.readAll();
+}
+
+qint64 ToolSize(int resourceId)
+{
+    InitToolResources();
+    const QResource resource(QStringLiteral(":/tools/%1").arg(resourceId));
+    return resource.isValid() ? resource.uncompressedSize() : 0;
 }
 
 int DecoderResourceFor(const QString &width)

@@ -25,6 +25,9 @@ inline const QString ScriptFile = QStringLiteral("webp.bat");
 // The bytes of a carried tool. Fails for an id the program does not carry.
 QByteArray ToolBytes(int resourceId);
 
+// The size of a carried tool's file, without reading it; 0 for an id the program does not carry.
+qint64 ToolSize(int resourceId);
+
 // 110 when width is exactly "64", else 109 (an empty width included).
 int DecoderResourceFor(const QString &width);
 

@@ -147,3 +147,16 @@ bool DiskIsFull(const QString &folder, bool orNoFileEntry)
     return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0
         && (fs.f_bavail == 0 || (orNoFileEntry && fs.f_favail == 0));
 }
+
+bool HasRoomFor(const QString &folder, qint64 bytes, int files)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0 || fs.f_frsize == 0)
+        return true;
+    const qint64 block = qint64(fs.f_frsize);
+    // Each file's last block is taken whole.
+    const qint64 blocks = (bytes + block - 1) / block + files;
+    // A file system that keeps no count of its file entries reports none free.
+    const bool entries = fs.f_files == 0 || qint64(fs.f_favail) >= files;
+    return qint64(fs.f_bavail) >= blocks && entries;
+}

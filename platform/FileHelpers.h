@@ -47,3 +47,7 @@ bool FileIsPresent(const QString &path);
 // True when the disk holding folder has no room left for this user: no free block, or with
 // orNoFileEntry also no free file entry. False when it cannot be told.
 bool DiskIsFull(const QString &folder, bool orNoFileEntry = false);
+
+// Whether the disk holding folder has room, for this user, for `files` new files of bytes in all;
+// true when it cannot be told.
+bool HasRoomFor(const QString &folder, qint64 bytes, int files = 1);

@@ -349,6 +349,55 @@ private slots:
         QCOMPARE(job.result().size(), QSize(4, 4));
     }
 
+    // A full disk, the work folder's (named) or the output folder's, is said once and plainly: no
+    // error report, no tool written in vain, nothing left on it.
+    void fullDiskSaidOnce_data()
+    {
+        QTest::addColumn<bool>("workDisk");  // else the output folder's disk is full
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("work folder, full size") << true << false;
+        QTest::newRow("work folder, reduced size") << true << true;
+        QTest::newRow("output folder, full size") << false << false;
+        QTest::newRow("output folder, reduced size") << false << true;
+    }
+    void fullDiskSaidOnce()
+    {
+        QFETCH(bool, workDisk);
+        QFETCH(bool, reduced);
+        Job job;
+        const QString disk = workDisk ? job.sandbox.tempBase() : job.sandbox.mkdir(QStringLiteral("disk"));
+        if (!mountTmpfs(disk, QStringLiteral("size=1m")))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
+        const QString work = preparedWorkFolder();
+        if (!workDisk)
+            job.settings.outputFolder = job.out = disk;
+        job.add(QStringLiteral("a.webp"), makePicture(8, 6, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(6, 8, 2));
+        if (reduced) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 50;
+        }
+        struct statvfs fs;
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(qint64(fs.f_bavail) * qint64(fs.f_frsize), '\0')));
+        const QStringList before = entriesOf(disk);
+
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(job.errorReports(), QStringList());
+        QCOMPARE(job.messages(), QStringList{job.outcome.message});
+        const QString expected = workDisk
+            ? QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is full. Make room there "
+                             "and join again.").arg(work)
+            : QStringLiteral("No joined.webp was made: the %1 could not be %2. The disk of the output folder is full.")
+                  .arg(reduced ? QStringLiteral("joined picture") : QStringLiteral("pictures"),
+                       reduced ? QStringLiteral("saved") : QStringLiteral("joined"));
+        QCOMPARE(job.outcome.message, expected);
+        QCOMPARE(entriesOf(disk), before);
+        QCOMPARE(entriesOf(work), OnlyTheLock);
+    }
+
     // A canvas too large is refused naming the inputs whose sizes make it so.
     void canvasRefusalNamesInputs_data()
     {

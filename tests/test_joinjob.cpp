@@ -763,11 +763,12 @@ private slots:
         const QByteArray earlier = readFile(job.outPath(QStringLiteral("joined.webp")));
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: files could not be written "
-                                                               "to the work folder \"%1\". Its disk is full.")
-                                                    .arg(job.work())),
-                 qPrintable(job.outcome.message));
-        QVERIFY(!job.errorReports().isEmpty());
+        // Refused before any tool is written: said once, without an error report.
+        QCOMPARE(job.outcome.message, QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is "
+                                                     "full. Make room there and join again.")
+                                          .arg(job.work()));
+        QCOMPARE(job.errorReports(), QStringList());
+        QCOMPARE(job.toolsLeft(), QStringList());
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
         QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
     }
