@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -103,6 +104,73 @@ private slots:
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(title, QStringLiteral("Tessaline"));
         QCOMPARE(answered, answer);
+    }
+
+    // A long list is cut where it is a list; the text around it stays whole.
+    void longTextFitsItsLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("hasDetails");
+        QTest::newRow("fits") << "a\nb\nc" << 3 << "a\nb\nc" << false;
+        QTest::newRow("list at the end")
+            << "Done.\n\nThese files were left out:\n1\n2\n3\n4\n5\n6" << 6
+            << "Done.\n\nThese files were left out:\n1\n2\n... and 4 more." << true;
+        QTest::newRow("list in the middle")
+            << "Head\n\nx1\nx2\nx3\nx4\nx5\nx6\nx7\n\nRename them." << 8
+            << "Head\n\nx1\nx2\nx3\n... and 4 more.\n\nRename them." << true;
+        QTest::newRow("one line over") << "a\nb\nc\nd" << 3 << "a\nb\n... and 2 more." << true;
+    }
+    void longTextFitsItsLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QFETCH(QString, shown);
+        QFETCH(bool, hasDetails);
+        const QtDialogs::BoxText fitted = QtDialogs::fitToLines(text, maxLines);
+        QCOMPARE(fitted.shown, shown);
+        QCOMPARE(fitted.details, hasDetails ? text : QString());
+    }
+
+    // 300 files left out: the box fits the screen, its button can be pressed, and the whole list
+    // is in its details; a short box is wide enough for its title.
+    void boxFitsScreenAndTitle_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("300 left out") << 300 << "Tessaline";
+        QTest::newRow("Done., long title") << 0 << "Tessaline - Join WebP Pictures Into One";
+    }
+    void boxFitsScreenAndTitle()
+    {
+        QFETCH(int, entries);
+        QFETCH(QString, title);
+        QString text = QStringLiteral("Done.");
+        if (entries > 0) {
+            text += QStringLiteral("\n\nThese files were left out:");
+            for (int i = 1; i <= entries; ++i)
+                text += QStringLiteral("\nfile-%1.webp: not a WebP picture").arg(i);
+        }
+        QSize size;
+        QString details;
+        int titleWidth = 0;
+        int screenHeight = 0;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                size = box->size();
+                details = box->detailedText();
+                titleWidth = box->fontMetrics().horizontalAdvance(title);
+                screenHeight = box->screen()->availableGeometry().height();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        QtDialogs dialogs;
+        dialogs.message(text, title);
+        QVERIFY(size.isValid());
+        QVERIFY2(size.height() <= screenHeight, qPrintable(QStringLiteral("%1 > %2").arg(size.height()).arg(screenHeight)));
+        QVERIFY(size.width() > titleWidth);
+        QCOMPARE(details, entries > 0 ? text : QString());
     }
 };
 

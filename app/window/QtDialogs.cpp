@@ -1,19 +1,88 @@
 #include "app/window/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
-// A file name such as "<b>x.webp" in a text must show as it is, never as markup.
+// How many lines of text a box may show and still have its buttons on the screen.
+int LinesThatFit(const QMessageBox &box)
+{
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int height = screen ? screen->availableGeometry().height() : 600;
+    // The title bar, the margins, the buttons and the details button take about this much.
+    constexpr int boxChrome = 220;
+    constexpr int fewest = 5;
+    constexpr int most = 30;
+    return std::clamp((height - boxChrome) / std::max(1, box.fontMetrics().lineSpacing()), fewest, most);
+}
+
+// Qt sizes a box by its text alone, so a short text left the title cut off in the title bar;
+// the title's width, with room for the title bar's buttons, is the box's least width.
+void MakeRoomForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    constexpr int titleBarButtons = 140;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + titleBarButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+// A file name such as "<b>x.webp" in a text must show as it is, never as markup; a text too
+// long for the screen is cut to fit, whole in the details.
 int ExecPlain(QMessageBox &box)
 {
     box.setTextFormat(Qt::PlainText);
+    const QtDialogs::BoxText fitted = QtDialogs::fitToLines(box.text(), LinesThatFit(box));
+    box.setText(fitted.shown);
+    if (!fitted.details.isEmpty())
+        box.setDetailedText(fitted.details);
+    MakeRoomForTitle(box);
     return box.exec();
 }
 
 }  // namespace
+
+QtDialogs::BoxText QtDialogs::fitToLines(const QString &text, int maxLines)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() <= maxLines)
+        return {text, {}};
+    // The longest run of lines without a blank one is the list to cut.
+    qsizetype runStart = 0, runLength = 0;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (lines.at(i).isEmpty()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < lines.size() && !lines.at(end).isEmpty())
+            ++end;
+        if (end - i > runLength) {
+            runStart = i;
+            runLength = end - i;
+        }
+        i = end;
+    }
+    // Keep the run's first line (the list's heading or first entry) and the "... and N more." line.
+    const qsizetype excess = lines.size() - maxLines;
+    const qsizetype kept = std::max<qsizetype>(1, runLength - excess - 1);
+    const qsizetype hidden = runLength - kept;
+    if (hidden < 2)
+        return {text, {}};
+    lines.remove(runStart + kept, hidden);
+    lines.insert(runStart + kept, QStringLiteral("... and %1 more.").arg(hidden));
+    return {lines.join(QLatin1Char('\n')), text};
+}
 
 void QtDialogs::message(const QString &text, const QString &title)
 {

@@ -23,6 +23,16 @@ public:
     // CR LF, a lone CR and a lone LF each become one line break.
     static QString displayText(const QString &text) { return WithLineFeeds(text); }
 
+    // What a box shows of a text too long for the screen: its longest list (a run of lines
+    // without a blank one) cut to fit, with "... and N more."; the whole text is then the
+    // box's details, so nothing is hidden for good.
+    struct BoxText
+    {
+        QString shown;
+        QString details;  // empty when the text fits
+    };
+    static BoxText fitToLines(const QString &text, int maxLines);
+
 private:
     QWidget *m_parent;
 };
