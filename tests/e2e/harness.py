@@ -33,6 +33,8 @@ import zlib
 
 STAGE = "TESSALINE_E2E_STAGE"
 SANDBOX = "TESSALINE_E2E_SANDBOX"
+# The inner stage starts a window manager when the outer stage sets this.
+WINDOW_MANAGER = "TESSALINE_E2E_WINDOW_MANAGER"
 SCREEN = (1280, 1024)
 
 # A whole test, inner stage included, ends within this; CTest's TIMEOUT lies above it.
@@ -65,7 +67,8 @@ def log(text):
 
 
 def test_name():
-    return os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    """The script's name, and the case it runs when it is given one."""
+    return "_".join([os.path.splitext(os.path.basename(sys.argv[0]))[0]] + sys.argv[1:2])
 
 
 def output_folder():
@@ -332,6 +335,11 @@ def xwd_to_png(xwd, box=None):
 
 def png_colours(path):
     """How many different colours a PNG written by screenshot() holds (8-bit RGB, no filters)."""
+    return len(set(png_pixels(path)[2]))
+
+
+def png_pixels(path):
+    """(width, height, [(r, g, b), ...] row by row) of a PNG written by screenshot()."""
     with open(path, "rb") as f:
         data = f.read()
     width, height = png_size(path)
@@ -343,11 +351,11 @@ def png_colours(path):
         at += 12 + length
     raw = zlib.decompress(idat)
     stride = 1 + 3 * width
-    colours = set()
+    pixels = []
     for y in range(height):
         row = raw[y * stride + 1:(y + 1) * stride]
-        colours.update(row[i:i + 3] for i in range(0, len(row), 3))
-    return len(colours)
+        pixels.extend(tuple(row[i:i + 3]) for i in range(0, len(row), 3))
+    return width, height, pixels
 
 
 def png_size(path):
@@ -441,6 +449,19 @@ class Session:
                       None, Gio.DBusCallFlags.NONE, 5000, None)
         self.pyatspi = pyatspi
         pyatspi.setTimeout(2000, 15000)
+        if os.environ.get(WINDOW_MANAGER):
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        """openbox, so windows get frames and title bars and are placed as on a desktop."""
+        self._started.start("openbox", ["openbox", "--sm-disable"], log_file=self._log_file("openbox"))
+
+        def managed():
+            found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                                   timeout=DEFAULT_WAIT_SECONDS, stdin=subprocess.DEVNULL).stdout
+            return "window id" in found
+
+        wait_until(managed, "openbox to manage the screen")
 
     def close(self):
         self._started.end_all()
@@ -478,6 +499,16 @@ class Session:
         app = App(self, name, process)
         app.wait_for_window()
         return app
+
+    def dark_scheme(self):
+        """The environment of a program that takes qt6ct's "darker" colour scheme, as a user who
+        chose a dark scheme in qt6ct has it."""
+        folder = os.path.join(self.home, ".config", "qt6ct")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "qt6ct.conf"), "w") as f:
+            f.write("[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\n"
+                    "style=Fusion\n")
+        return {"QT_QPA_PLATFORMTHEME": "qt6ct"}
 
     def end(self, app):
         """Ends a program by its id (asks first, then kills)."""
@@ -574,10 +605,11 @@ class Session:
 
     # Pictures of the screen.
 
-    def screenshot(self, name, accessible=None):
-        """Saves the screen, or only the part an accessible (a window, say) covers, as
-        <output>/<name>.png; returns the path."""
-        box = extents(accessible) if accessible is not None else None
+    def screenshot(self, name, accessible=None, box=None):
+        """Saves the screen, or only the part an accessible (a window, say) or a box (x, y, width,
+        height) covers, as <output>/<name>.png; returns the path."""
+        if accessible is not None:
+            box = extents(accessible)
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], check=True,
                              capture_output=True, timeout=DEFAULT_WAIT_SECONDS).stdout
         path = os.path.join(self.output, name + ".png")
@@ -863,11 +895,11 @@ def _become_subreaper():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
-def _start_xvfb(started, log_file):
+def _start_xvfb(started, log_file, screen):
     read_end, write_end = os.pipe()
     try:
         xvfb = started.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+                                      "%dx%dx24" % screen, "-nolisten", "tcp", "-noreset"],
                              log_file=log_file, pass_fds=(write_end,))
         os.close(write_end)
         write_end = None
@@ -932,10 +964,12 @@ def _stop_inner(session_runner):
 
 
 NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-daemon", "xdotool": "xdotool", "xwd": "x11-apps"}
+NEEDED_FOR_WINDOW_MANAGER = {"openbox": "openbox", "xprop": "x11-utils"}
 
 
-def _outer(timeout):
-    missing = ["%s (Debian package %s)" % (name, package) for name, package in NEEDED.items() if not shutil.which(name)]
+def _outer(timeout, screen, window_manager):
+    needed = dict(NEEDED, **(NEEDED_FOR_WINDOW_MANAGER if window_manager else {}))
+    missing = ["%s (Debian package %s)" % (name, package) for name, package in needed.items() if not shutil.which(name)]
     if missing:
         log("missing " + ", ".join(missing) + "; scripts/setup installs them")
         return 1
@@ -949,10 +983,12 @@ def _outer(timeout):
     began = time.monotonic()
     inner = None
     try:
-        display = _start_xvfb(started, xvfb_log)
-        log("display %s, sandbox %s, output %s" % (display, sandbox, output))
+        display = _start_xvfb(started, xvfb_log, screen)
+        log("display %s (%dx%d), sandbox %s, output %s" % ((display,) + tuple(screen) + (sandbox, output)))
         env = _sandbox_environment(sandbox)
         env.update({STAGE: "inner", "DISPLAY": display})
+        if window_manager:
+            env[WINDOW_MANAGER] = "1"
         inner = started.start("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv, env=env)
         try:
             status = inner.wait(timeout)
@@ -1003,8 +1039,9 @@ def _inner(test):
         _end_pids(descendants())
 
 
-def run(test, timeout=DEFAULT_TEST_SECONDS):
-    """The entry point of a test script: runs test(session) under its own X server and bus."""
+def run(test, timeout=DEFAULT_TEST_SECONDS, screen=SCREEN, window_manager=False):
+    """The entry point of a test script: runs test(session) under its own X server and bus, on a
+    screen of that size, with a window manager (openbox) when asked."""
     if os.environ.get(STAGE) == "inner":
         sys.exit(_inner(test))
-    sys.exit(_outer(timeout))
+    sys.exit(_outer(timeout, screen, window_manager))

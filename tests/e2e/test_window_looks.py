@@ -1,0 +1,123 @@
+"""The window as users see it on their own desktops, under a window manager (openbox): a dark
+colour scheme (qt6ct's "darker"), a small screen (1024 x 600) and a screen at scale 2. In each the
+window's frame, title bar included, lies on the screen, every control can be reached, and the
+captions can be read. Screenshots of each go to the test's output folder.
+
+Run as ``test_window_looks.py dark|small|scaled``."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import check, check_equal, extents, press, wait_until  # noqa: E402
+
+CASES = {
+    # name: (screen, environment of the program)
+    "dark": ((1280, 1024), {}),
+    "small": ((1024, 600), {}),
+    "scaled": ((1280, 1024), {"QT_SCALE_FACTOR": "2"}),
+}
+CASE = sys.argv[1] if len(sys.argv) > 1 else ""
+
+
+def frame_extents(session, app):
+    """(left, right, top, bottom) of the frame the window manager drew around the window."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], capture_output=True,
+                         text=True, timeout=harness.DEFAULT_WAIT_SECONDS).stdout.split()
+    check(ids, "tessaline's X window")
+    found = subprocess.run(["xprop", "-id", ids[0], "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                           timeout=harness.DEFAULT_WAIT_SECONDS).stdout
+    if "=" not in found:
+        return None
+    return tuple(int(v) for v in found.split("=", 1)[1].split(","))
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def caption_contrast(path):
+    """The contrast ratio between the commonest colour of a picture (its background) and the
+    colour that stands out most from it (its text)."""
+    width, height, pixels = harness.png_pixels(path)
+    counts = {}
+    for p in pixels:
+        counts[p] = counts.get(p, 0) + 1
+    background = max(counts, key=counts.get)
+    lb = luminance(background)
+    lt = max((luminance(p) for p in counts), key=lambda l: abs(l - lb))
+    return (max(lb, lt) + 0.05) / (min(lb, lt) + 0.05)
+
+
+def test(session):
+    screen, env = CASES[CASE]
+    env = dict(env)
+    if CASE == "dark":
+        env.update(session.dark_scheme())
+    app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")], env=env)
+    window = app.find(role="filler", name="Tessaline")
+    progress = app.find(role="progress bar", name="Progress")
+
+    # The frame, title bar included, lies on the screen: the window can be moved and closed.
+    def framed():
+        margins = frame_extents(session, app)
+        return margins if margins and margins[2] > 0 else None
+
+    left, right, top, bottom = wait_until(framed, "openbox to frame the window")
+
+    def on_screen():
+        x, y, w, h = extents(window)
+        return x - left >= 0 and y - top >= 0 and x + w + right <= screen[0] and y + h + bottom <= screen[1]
+
+    wait_until(on_screen, "the framed window %r (frame %r) to lie on the %dx%d screen"
+               % ((extents(window), (left, right, top, bottom)) + screen))
+    session.screenshot(CASE)
+
+    # Every control can be reached: where the window is smaller than its controls, they scroll.
+    def progress_shows():
+        x, y, w, h = extents(progress)
+        wx, wy, ww, wh = extents(window)
+        return w > 0 and y >= wy and y + h <= wy + wh
+
+    if not progress_shows():
+        bars = [b for b in app.find_all(role="scroll bar") if b.queryComponent().getExtents(0).height > 50]
+        check_equal(len(bars), 1, "the window's scroll bar")
+        value = bars[0].queryValue()
+        value.currentValue = value.maximumValue
+    wait_until(progress_shows, "the progress bar to show in the window")
+    start = app.find(role="push button", name="Start Joining")
+    session.click(start)
+    box = app.message_box()
+    check_equal(box.text, "No files added.", "Start Joining with no rows")
+    box_x, box_y, box_w, box_h = extents(box.accessible)
+    check(box_y >= 0 and box_y + box_h <= screen[1], "the message box %r lies on the screen" % (extents(box.accessible),))
+    box.press("OK")
+    wait_until(lambda: not app.find_all(role="alert"), "the box to close")
+    session.screenshot(CASE + "-scrolled" if CASE != "dark" else CASE + "-window", window)
+
+    if CASE == "dark":
+        # Each caption can be read on its background.
+        for role, name in (("panel", "Picture Formation"), ("panel", "Join Images As.."),
+                           ("panel", "Save Results To This Folder"), ("radio button", "Left and right (horizontal)"),
+                           ("radio button", "Up and down (vertical)"), ("radio button", "Full-sized"),
+                           ("radio button", "Reduced-size:")):
+            x, y, w, h = extents(app.find(role=role, name=name))
+            # The caption's line: a frame's title at its top, an option's whole height.
+            path = session.screenshot("caption", box=(x, y, w, min(h, 18)))
+            ratio = caption_contrast(path)
+            check(ratio >= 4.5, "the caption %r is readable: contrast %.2f" % (name, ratio))
+
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
+if __name__ == "__main__":
+    harness.run(test, screen=CASES[CASE][0] if CASE in CASES else harness.SCREEN, window_manager=True)
