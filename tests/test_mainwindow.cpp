@@ -746,12 +746,18 @@ void TestMainWindow::startJoining()
     });
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
 
-    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen.size(), 7);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(seen.at(i).value, 25.0 * (i + 1));
         QCOMPARE(seen.at(i).text, QStringLiteral("Processing: ") + names.at(i));
         QCOMPARE(seen.at(i).pointer, Pointer::Hourglass);
         QCOMPARE(seen.at(i).cursor, Qt::WaitCursor);
+    }
+    // Once the inputs are done the full bar says what the job does now.
+    for (int i = 4; i < 6; ++i) {
+        QCOMPARE(seen.at(i).text, i == 4 ? QStringLiteral("Joining...") : QStringLiteral("Encoding joined.webp..."));
+        QCOMPARE(seen.at(i).value, 100.0);
+        QCOMPARE(seen.at(i).pointer, Pointer::Hourglass);
     }
     // Reset after the job, before its message.
     QCOMPARE(seen.last().value, 0.0);

@@ -6,6 +6,7 @@
 #include "app/window/FolderScan.h"
 #include "app/window/ListDrag.h"
 #include "app/window/ListEditing.h"
+#include "app/window/PathDelegate.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/QtDialogs.h"
 #include "app/window/SampleFiles.h"
@@ -38,8 +39,11 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
+#include <QToolTip>
 #include <QTimer>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTreeWidget>
 
@@ -197,12 +201,12 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildControls()
 {
     // The client area; the window manager adds its frame around it.
-    setFixedSize(Twips(8040), Twips(9105));
+    m_controls = new QWidget(this);
+    m_controls->setFixedSize(Twips(8040), Twips(9105));
+    m_controls->setAutoFillBackground(true);
+    setFixedSize(m_controls->size());
     setFont(ArialBold(9));
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
 
     const QFont buttonFont = ArialBold(11.25);
     auto button = [&](const char *name, const QString &caption, QWidget *container) {
@@ -214,7 +218,7 @@ void MainWindow::buildControls()
         return made;
     };
     auto frame = [&](const char *name, const QString &caption) {
-        auto *made = new QGroupBox(caption, this);
+        auto *made = new QGroupBox(caption, m_controls);
         made->setObjectName(QLatin1String(name));
         made->setAccessibleName(caption);
         return made;
@@ -226,9 +230,9 @@ void MainWindow::buildControls()
         return made;
     };
 
-    PushButton8 = button("PushButton8", QStringLiteral("Help"), this);
+    PushButton8 = button("PushButton8", QStringLiteral("Help"), m_controls);
 
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new QTreeWidget(m_controls);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("WebP files to join"));
     ListView1->setToolTip(ListToolTip);
@@ -242,9 +246,10 @@ void MainWindow::buildControls()
     ListView1->header()->setSortIndicatorShown(false);
     // The column keeps its width, so that the user can drag its edge to read long names.
     ListView1->header()->setStretchLastSection(false);
+    ListView1->setItemDelegate(new PathDelegate(ListView1));
 
-    PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), this);
-    PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), this);
+    PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), m_controls);
+    PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), m_controls);
     for (auto [arrow, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
         arrow->setObjectName(QLatin1String(name));
         arrow->setFont(buttonFont);
@@ -252,10 +257,10 @@ void MainWindow::buildControls()
         arrow->setAutoDefault(false);
     }
 
-    PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), this);
-    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) In Folder"), this);
-    PushButton6 = button("PushButton6", QStringLiteral("Clear List"), this);
-    PushButton7 = button("PushButton7", QStringLiteral("Load Sample/Example Files"), this);
+    PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), m_controls);
+    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) In Folder"), m_controls);
+    PushButton6 = button("PushButton6", QStringLiteral("Clear List"), m_controls);
+    PushButton7 = button("PushButton7", QStringLiteral("Load Sample/Example Files"), m_controls);
 
     Frame2 = frame("Frame2", QStringLiteral("Picture Formation"));
     Option1 = option("Option1", QStringLiteral("Left and right (horizontal)"), Frame2);
@@ -276,6 +281,18 @@ void MainWindow::buildControls()
     Slider2->setPageStep(5);
     Slider2->setTickPosition(QSlider::TicksBelow);
     Slider2->setTickInterval(1);
+    // The slider shows no number of its own: its tool tip and accessible description say it,
+    // and while it is dragged the tip follows the handle.
+    const auto showPercentage = [this](int value) {
+        const QString percentage = QStringLiteral("%1 %").arg(value);
+        Slider2->setToolTip(percentage);
+        Slider2->setAccessibleDescription(percentage);
+    };
+    showPercentage(Slider2->value());
+    connect(Slider2, &QSlider::valueChanged, this, showPercentage);
+    connect(Slider2, &QSlider::sliderMoved, this, [this](int value) {
+        QToolTip::showText(QCursor::pos(), QStringLiteral("%1 %").arg(value), Slider2);
+    });
 
     Frame3 = frame("Frame3", QStringLiteral("Save Results To This Folder"));
     Text1 = new QLineEdit(Frame3);
@@ -284,9 +301,9 @@ void MainWindow::buildControls()
     PushButton9 = button("PushButton9", QStringLiteral("..."), Frame3);
     PushButton9->setAccessibleDescription(QStringLiteral("Choose the output folder"));
 
-    PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), this);
+    PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), m_controls);
 
-    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1 = new ProgressBar(m_controls);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->setRange(0, 100);
@@ -294,6 +311,7 @@ void MainWindow::buildControls()
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setText(QStringLiteral("Progress Bar"));
     placeControls();
+    applyPlainColours();
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
     connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
@@ -302,6 +320,82 @@ void MainWindow::buildControls()
     // Placed in the middle of the screen it opens on.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// The window is white; its captions and options take dark text with it, or a dark colour
+// scheme would write them white on white. The push buttons keep the desktop's own colours.
+void MainWindow::applyPlainColours()
+{
+    QPalette plain = palette();
+    plain.setColor(QPalette::Window, Qt::white);
+    plain.setColor(QPalette::Base, Qt::white);
+    plain.setColor(QPalette::WindowText, Qt::black);
+    plain.setColor(QPalette::Text, Qt::black);
+    setPalette(plain);
+    for (QRadioButton *option : {Option1, Option2, Option6, Option7}) {
+        QPalette dark = option->palette();
+        dark.setColor(QPalette::ButtonText, Qt::black);
+        option->setPalette(dark);
+    }
+}
+
+// Where the screen's free area cannot hold the window and its frame, the window takes what
+// there is and its controls scroll; the frame, title bar first, always lies on that area.
+bool MainWindow::fitToScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    const QRect available = screen->availableGeometry();
+    const QRect client = geometry();
+    const QRect frameRect = frameGeometry();
+    QMargins frame(client.left() - frameRect.left(), client.top() - frameRect.top(), frameRect.right() - client.right(),
+                   frameRect.bottom() - client.bottom());
+    // Before the window manager has framed the window (or while it does): room for a title bar
+    // and borders.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        frame = QMargins();
+    const bool framed = !frame.isNull();
+    if (!framed && !m_placed && isWindow() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        frame = QMargins(4, 2 * fontMetrics().height() + 4, 4, 4);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize fitted = WindowRules::FittedClientSize(m_controls->size(), available, frame, scrollBar);
+    if (fitted != m_controls->size() && !m_scroller) {
+        m_scroller = new QScrollArea(this);
+        m_scroller->setObjectName(QStringLiteral("Scroller"));
+        m_scroller->setAccessibleName(QStringLiteral("Window contents"));
+        m_scroller->setFrameShape(QFrame::NoFrame);
+        m_scroller->setWidget(m_controls);
+        m_scroller->show();
+    }
+    if (fitted != size()) {
+        setFixedSize(fitted);
+        if (m_scroller)
+            m_scroller->setGeometry(rect());
+    }
+    const QSize frameSize = fitted.grownBy(frame);
+    const QRect frameNow(frameGeometry().topLeft(), frameSize);
+    // A window's position is its frame's.
+    if (available.contains(frameNow))
+        return framed;
+    move(WindowRules::FramePosition(frameSize, available));
+    return false;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::WindowActivate:
+        // Until the window manager's frame is known and on the screen.
+        if (!m_placed)
+            m_placed = fitToScreen() && event->type() != QEvent::Show;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::placeControls()
@@ -417,15 +511,19 @@ void MainWindow::applySkin()
     const QString skin = m_setup.programFolder + QStringLiteral("/x/o.cjs");
     if (!RegularFileExists(skin))
         return;
-    // The colour steps first: a skin that then fails to load leaves them changed.
+    // The colour steps first: a skin that then fails to load leaves them changed. With a skin
+    // the text colours are the skin's and the desktop's, not the plain window's.
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     QPalette face = palette();
     face.setColor(QPalette::Window, buttonFace);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        face.setColor(role, QApplication::palette().color(role));
     setPalette(face);
     for (QWidget *control : findChildren<QWidget *>()) {
         if (qobject_cast<QRadioButton *>(control) || qobject_cast<QGroupBox *>(control)) {
             QPalette controlFace = control->palette();
             controlFace.setColor(QPalette::Window, buttonFace);
+            controlFace.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
             control->setPalette(controlFace);
         }
     }
@@ -482,6 +580,12 @@ void MainWindow::setProgress(double value, const QString &text)
 void MainWindow::resetProgress()
 {
     setProgress(0, QStringLiteral("Progress Bar"));
+}
+
+void MainWindow::stage(const QString &text)
+{
+    // After the last input the bar stays full and says what the job is doing now.
+    ProgressBar1->setText(text);
 }
 
 void MainWindow::yield()

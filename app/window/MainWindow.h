@@ -22,6 +22,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QTreeWidget;
 class SampleFiles;
@@ -58,6 +59,7 @@ public:
     // The join's host.
     void setProgress(double value, const QString &text) override;
     void resetProgress() override;
+    void stage(const QString &text) override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override;
     void yield() override;
@@ -95,6 +97,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void PushButton2_Click();  // Start Joining
@@ -110,6 +113,9 @@ private:
 
     void buildControls();
     void placeControls();
+    void applyPlainColours();
+    // True once the frame the window manager drew lies on the screen.
+    bool fitToScreen();
     void connectSettings();
     void Form_Load();
     void applySkin();
@@ -127,6 +133,12 @@ private:
     QSlider *Slider2;
     QLineEdit *Text1;
     ProgressBar *ProgressBar1;
+
+    // The client area's controls, at their fixed size; in a scroll area where the screen is
+    // smaller than they are.
+    QWidget *m_controls = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    bool m_placed = false;  // the window manager's frame has been seen on the screen
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;

@@ -53,3 +53,24 @@ QString HelpText(const QString &frameworkPage, const QString &contactPage)
 }
 
 }  // namespace WindowRules
+
+QSize WindowRules::FittedClientSize(QSize controls, QRect available, QMargins frame, int scrollBar)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    QSize fitted = controls;
+    // A side that scrolls takes a scroll bar across the other side, where there is room for it.
+    if (controls.height() > room.height())
+        fitted.rwidth() += scrollBar;
+    if (controls.width() > room.width())
+        fitted.rheight() += scrollBar;
+    return fitted.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
+QPoint WindowRules::FramePosition(QSize frame, QRect available)
+{
+    const auto axis = [](int size, int start, int room) {
+        return size >= room ? start : start + (room - size) / 2;
+    };
+    return {axis(frame.width(), available.x(), available.width()),
+            axis(frame.height(), available.y(), available.height())};
+}

@@ -1,4 +1,8 @@
 #pragma once
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 // The window's small rules, apart from its widgets so that each can be checked on its own.
@@ -27,5 +31,14 @@ QString ProgramFolder();
 
 // The Help text: both addresses from the build settings, a CR CR between the sentences.
 QString HelpText(const QString &frameworkPage, const QString &contactPage);
+
+// The client area on a screen with this much room: the controls' own size where it fits with
+// the frame around it, else as much as the room leaves (the controls then scroll, and their
+// scroll bars take room of their own).
+QSize FittedClientSize(QSize controls, QRect available, QMargins frame, int scrollBar);
+
+// Where a window's frame goes so that all of it, title bar first, lies on the available area:
+// centred where it fits, else at the area's top or left edge.
+QPoint FramePosition(QSize frame, QRect available);
 
 }  // namespace WindowRules

@@ -73,12 +73,19 @@ def test(session):
 
     left, right, top, bottom = wait_until(framed, "openbox to frame the window")
 
+    # The accessibility interface gives Qt's own (scaled) pixels; the screen and the frame are the
+    # X server's.
+    scale = float(env.get("QT_SCALE_FACTOR", "1"))
+
+    def device(box):
+        return tuple(round(v * scale) for v in box)
+
     def on_screen():
-        x, y, w, h = extents(window)
+        x, y, w, h = device(extents(window))
         return x - left >= 0 and y - top >= 0 and x + w + right <= screen[0] and y + h + bottom <= screen[1]
 
     wait_until(on_screen, "the framed window %r (frame %r) to lie on the %dx%d screen"
-               % ((extents(window), (left, right, top, bottom)) + screen))
+               % ((device(extents(window)), (left, right, top, bottom)) + screen))
     session.screenshot(CASE)
 
     # Every control can be reached: where the window is smaller than its controls, they scroll.
@@ -94,11 +101,11 @@ def test(session):
         value.currentValue = value.maximumValue
     wait_until(progress_shows, "the progress bar to show in the window")
     start = app.find(role="push button", name="Start Joining")
-    session.click(start)
+    press(start)
     box = app.message_box()
     check_equal(box.text, "No files added.", "Start Joining with no rows")
-    box_x, box_y, box_w, box_h = extents(box.accessible)
-    check(box_y >= 0 and box_y + box_h <= screen[1], "the message box %r lies on the screen" % (extents(box.accessible),))
+    box_x, box_y, box_w, box_h = device(extents(box.accessible))
+    check(box_y >= 0 and box_y + box_h <= screen[1], "the message box %r lies on the screen" % (device(extents(box.accessible)),))
     box.press("OK")
     wait_until(lambda: not app.find_all(role="alert"), "the box to close")
     session.screenshot(CASE + "-scrolled" if CASE != "dark" else CASE + "-window", window)
