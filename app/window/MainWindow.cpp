@@ -2,6 +2,7 @@
 
 #include "app/window/ArrowButton.h"
 #include "app/window/Cursors.h"
+#include "app/window/FileListView.h"
 #include "app/window/FileRows.h"
 #include "app/window/FolderScan.h"
 #include "app/window/ListDrag.h"
@@ -232,7 +233,7 @@ void MainWindow::buildControls()
 
     PushButton8 = button("PushButton8", QStringLiteral("Help"), m_controls);
 
-    ListView1 = new QTreeWidget(m_controls);
+    ListView1 = new FileListView(m_controls);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("WebP files to join"));
     ListView1->setToolTip(ListToolTip);

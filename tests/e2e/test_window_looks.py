@@ -3,7 +3,7 @@ colour scheme (qt6ct's "darker"), a small screen (1024 x 600) and a screen at sc
 window's frame, title bar included, lies on the screen, every control can be reached, and the
 captions can be read. Screenshots of each go to the test's output folder.
 
-Run as ``test_window_looks.py dark|small|scaled``."""
+Run as ``test_window_looks.py dark|small|scaled|fractional``."""
 
 import os
 import subprocess
@@ -19,6 +19,7 @@ CASES = {
     "dark": ((1280, 1024), {}),
     "small": ((1024, 600), {}),
     "scaled": ((1280, 1024), {"QT_SCALE_FACTOR": "2"}),
+    "fractional": ((1366, 768), {"QT_SCALE_FACTOR": "1.25"}),
 }
 CASE = sys.argv[1] if len(sys.argv) > 1 else ""
 
@@ -109,6 +110,20 @@ def test(session):
     box.press("OK")
     wait_until(lambda: not app.find_all(role="alert"), "the box to close")
     session.screenshot(CASE + "-scrolled" if CASE != "dark" else CASE + "-window", window)
+
+    if CASE == "fractional":
+        # The list keeps all four of its border lines.
+        x, y, w, h = device(extents(app.find(role="tree", name="WebP files to join")))
+        path = session.screenshot("list", box=(x - 2, y - 2, w + 4, h + 4))
+        width, height, pixels = harness.png_pixels(path)
+
+        for side, band in (("left", range(0, 5)), ("right", range(width - 5, width)),
+                           ("top", range(0, 5)), ("bottom", range(height - 5, height))):
+            if side in ("left", "right"):
+                rows_lined = [any(max(pixels[r * width + c]) < 230 for c in band) for r in range(8, height - 8)]
+            else:
+                rows_lined = [any(max(pixels[r * width + c]) < 230 for r in band) for c in range(8, width - 8)]
+            check(sum(rows_lined) >= 0.8 * len(rows_lined), "the list's %s border line shows" % side)
 
     if CASE == "dark":
         # Each caption can be read on its background.
