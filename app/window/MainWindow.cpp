@@ -376,10 +376,12 @@ bool MainWindow::fitToScreen()
     }
     const QSize frameSize = fitted.grownBy(frame);
     const QRect frameNow(frameGeometry().topLeft(), frameSize);
-    // A window's position is its frame's.
     if (available.contains(frameNow))
         return framed;
-    move(WindowRules::FramePosition(frameSize, available));
+    // Placed by its client area: a window manager may read a frame position as the client's
+    // before it has drawn the frame, which put the title bar above the screen.
+    const QPoint framePosition = WindowRules::FramePosition(frameSize, available);
+    setGeometry(QRect(framePosition + QPoint(frame.left(), frame.top()), fitted));
     return false;
 }
 
@@ -389,9 +391,17 @@ bool MainWindow::event(QEvent *event)
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::WindowActivate:
-        // Until the window manager's frame is known and on the screen.
-        if (!m_placed)
-            m_placed = fitToScreen() && event->type() != QEvent::Show;
+        // Until the window manager's frame is known and on the screen; after that only the title
+        // bar is kept from going above the screen (a window half off a side is the user's choice).
+        // The window manager has placed and framed the window by the time it activates it.
+        if (!m_placed) {
+            m_placed = fitToScreen() && event->type() == QEvent::WindowActivate;
+        } else if (const QScreen *screen = this->screen()) {
+            const int titleBar = geometry().top() - frameGeometry().top();
+            const int top = screen->availableGeometry().top();
+            if (titleBar >= 0 && geometry().top() - titleBar < top)
+                setGeometry(QRect(QPoint(geometry().left(), top + titleBar), size()));
+        }
         break;
     default:
         break;
