@@ -140,6 +140,20 @@ def test(session):
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
+    if CASE == "dark":
+        # The README's pictures: the window as a user meets it, with pictures of a home's
+        # Pictures folder in the list (the rows need not exist to be shown).
+        pictures = "/home/sam/Pictures/"
+        rows = [pictures + name for name in ("beach.webp", "harbour.webp", "hills.webp", "lighthouse.webp")]
+        for name, scheme in (("readme-dark", session.dark_scheme()), ("readme-light", {"QT_QPA_PLATFORMTHEME": ""})):
+            shown = session.start("tessaline-" + name, [harness.program("TESSALINE_E2E_TESSALINE")] + rows, env=scheme)
+            harness.set_text(shown.find(role="text", name="Output folder"), pictures)
+            press(shown.find(role="radio button", name="Up and down (vertical)"))
+            press(shown.find(role="radio button", name="Reduced-size:"))
+            session.screenshot(name, shown.find(role="filler", name="Tessaline"))
+            session.close_window(shown, "Tessaline")
+            check_equal(shown.wait_for_exit(), 0, "tessaline's exit status")
+
 
 if __name__ == "__main__":
     harness.run(test, screen=CASES[CASE][0] if CASE in CASES else harness.SCREEN, window_manager=True)
