@@ -4,6 +4,7 @@
 #include "join/JoinJob.h"
 #include "join/Messages.h"
 #include "platform/StopSignals.h"
+#include "report/BuildConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,9 @@ int main(int argc, char *argv[])
         return RunWindow(qtArgc, qtArgv, request.files, request.unusableFiles);
     case CommandLineRequest::Kind::Help:
         std::fputs(CommandLineUsage, stdout);
+        return 0;
+    case CommandLineRequest::Kind::Version:
+        std::printf("tessaline %s\n", BuildConfig::Version);
         return 0;
     case CommandLineRequest::Kind::UsageError:
         std::fprintf(stderr, "tessaline: %s\nTry 'tessaline --help' for more information.\n",

@@ -28,7 +28,10 @@ inline constexpr const char *All[] = {
 namespace ErrorReport {
 
 // The report's text: the description, CR LF, "in <location> at line <label>", CR CR and the
-// request to mail a screenshot to the support address.
+// request to mail a screenshot to the support address. Without an address the text ends after
+// the location line: a request to write to nobody would only mislead.
+QString text(const QString &description, const QString &location, int label, const QString &supportAddress);
+// The same with the support address the program was built with.
 QString text(const QString &description, const QString &location, int label);
 
 // Shows the "Application Error" box with that text and waits for OK.

@@ -39,6 +39,7 @@ inline constexpr char CommandLineUsage[] =
     "                     picture's place and the memory needed; nothing is written\n"
     "  --timings          after the job, print where the time went\n"
     "  --help             print this text\n"
+    "  --version          print the program's name and version\n"
     "  --                 end of options: every later argument is a file\n"
     "\n"
     "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage, no files\n"

@@ -51,6 +51,8 @@ private slots:
     void progressOneLinePerInput();
     void helpGoesToStdout_data();
     void helpGoesToStdout();
+    void versionGoesToStdout_data();
+    void versionGoesToStdout();
     void stoppedBySignal_data();
     void stoppedBySignal();
     void secondSignalEndsTheTools();
@@ -238,6 +240,7 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("reduce missing") << QStringList{"join", "a.webp", "--reduce"};
     QTest::newRow("output missing") << QStringList{"join", "a.webp", "--output"};
     QTest::newRow("flag with a value") << QStringList{"join", "--vertical=yes", "a.webp"};
+    QTest::newRow("version with a value") << QStringList{"join", "--version=2", "a.webp"};
     QTest::newRow("jobs 0") << QStringList{"join", "--jobs", "0", "a.webp"};
     QTest::newRow("jobs 65") << QStringList{"join", "--jobs=65", "a.webp"};
     QTest::newRow("jobs signed") << QStringList{"join", "--jobs", "+2", "a.webp"};
@@ -515,6 +518,27 @@ void TestCommandLine::helpGoesToStdout()
     QVERIFY(result.err.isEmpty());
 }
 
+void TestCommandLine::versionGoesToStdout_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("join --version") << QStringList{"join", "--version"};
+    QTest::newRow("join, --version after a file") << QStringList{"join", "--vertical", "a.webp", "--version"};
+    QTest::newRow("window, --version after a file") << QStringList{"a.webp", "--version"};
+}
+
+// The version is the project's, and nothing else runs: no job, no window.
+void TestCommandLine::versionGoesToStdout()
+{
+    QFETCH(QStringList, args);
+    const RunResult result = run(tessalinePath(), args);
+    QVERIFY2(result.finished, qPrintable(describe(result)));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("tessaline " TESSALINE_VERSION "\n"));
+    QVERIFY(QRegularExpression(QStringLiteral("^tessaline \\d+\\.\\d+\\.\\d+\n$")).match(QString::fromUtf8(result.out)).hasMatch());
+    QVERIFY(result.err.isEmpty());
+}
+
 // A job stopped by Ctrl+C, a kill or a hang-up ends as a stopped job: said, nothing left behind,
 // and the shell sees a program stopped by that signal (128 + its number), whether the job was
 // waiting for another one or decoding.
@@ -703,6 +727,9 @@ void TestCommandLine::windowFiles_data()
     QTest::newRow("a bare word written as ./word") << QStringList{"./photo"} << window << QStringList{"/cwd/./photo"};
     QTest::newRow("help after files") << QStringList{"a.webp", "--help"} << int(CommandLineRequest::Kind::Help)
                                       << QStringList{};
+    QTest::newRow("version after files") << QStringList{"a.webp", "--version"}
+                                         << int(CommandLineRequest::Kind::Version) << QStringList{};
+    QTest::newRow("--version after --") << QStringList{"--", "--version"} << window << QStringList{"/cwd/--version"};
     QTest::newRow("a bare word") << QStringList{"photo", "a.webp"} << error << QStringList{};
     QTest::newRow("an option the window does not take") << QStringList{"a.webp", "--vertical"} << error
                                                          << QStringList{};

@@ -12,35 +12,58 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("location");
         QTest::addColumn<int>("label");
-        QTest::addColumn<QString>("expectedHead");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
 
+        const QString request = QStringLiteral("\r\rPlease email screenshot of this message to help@example.org");
         QTest::newRow("start-up at 132")
-            << "Type mismatch" << QString(Locations::Form_Load) << 132
-            << "Type mismatch\r\nin Polvane2017/04/05.Form1.Form_Load at line 132\r\r";
+            << "Type mismatch" << QString(Locations::Form_Load) << 132 << "help@example.org"
+            << "Type mismatch\r\nin Polvane2017/04/05.Form1.Form_Load at line 132" + request;
         QTest::newRow("join at 100")
-            << "File not found" << QString(Locations::JoinImages) << 100
-            << "File not found\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line 100\r\r";
+            << "File not found" << QString(Locations::JoinImages) << 100 << "help@example.org"
+            << "File not found\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line 100" + request;
         QTest::newRow("empty description, label 0")
-            << "" << QString(Locations::PushButton9_Click) << 0
-            << "\r\nin Polvane2017/04/05.Form1.PushButton9_Click at line 0\r\r";
+            << "" << QString(Locations::PushButton9_Click) << 0 << "help@example.org"
+            << "\r\nin Polvane2017/04/05.Form1.PushButton9_Click at line 0" + request;
         QTest::newRow("non-ASCII description")
             << QString::fromUtf8("Kein Zugriff auf »Bild«") << QString(Locations::PushButton4_Click) << 1000
-            << QString::fromUtf8("Kein Zugriff auf »Bild«\r\nin Polvane2017/04/05.Form1.PushButton4_Click at line 1000\r\r");
+            << "help@example.org"
+            << QString::fromUtf8("Kein Zugriff auf »Bild«\r\nin Polvane2017/04/05.Form1.PushButton4_Click at line 1000")
+                   + request;
+        // No address configured: the report ends after its location line.
+        QTest::newRow("start-up at 132, no address")
+            << "Type mismatch" << QString(Locations::Form_Load) << 132 << ""
+            << "Type mismatch\r\nin Polvane2017/04/05.Form1.Form_Load at line 132";
+        QTest::newRow("join at 100, no address")
+            << "File not found" << QString(Locations::JoinImages) << 100 << ""
+            << "File not found\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line 100";
     }
     void textIsExact()
     {
         QFETCH(QString, description);
         QFETCH(QString, location);
         QFETCH(int, label);
-        QFETCH(QString, expectedHead);
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
 
-        const QString text = ErrorReport::text(description, location, label);
-        const QString expected = expectedHead + "Please email screenshot of this message to "
-            + QString::fromUtf8(BuildConfig::SupportEmail);
+        const QString text = ErrorReport::text(description, location, label, address);
         QCOMPARE(text.toUtf8(), expected.toUtf8());
         QCOMPARE(text.count(QLatin1Char('\n')), 1);
-        QCOMPARE(text.count(QLatin1Char('\r')), 3);
-        QVERIFY(!QString::fromUtf8(BuildConfig::SupportEmail).isEmpty());
+        QCOMPARE(text.count(QLatin1Char('\r')), address.isEmpty() ? 1 : 3);
+    }
+
+    // The reports the program shows name the support address it was built with, and only when it
+    // was built with one.
+    void programUsesTheBuildSetting()
+    {
+        const QString address = QString::fromUtf8(BuildConfig::SupportEmail);
+        const QString text = ErrorReport::text("Path not found", Locations::PushButton7_Click, 104);
+        const QString located = QStringLiteral("Path not found\r\nin Polvane2017/04/05.Form1.PushButton7_Click at line 104");
+        if (address.isEmpty())
+            QCOMPARE(text, located);
+        else
+            QCOMPARE(text, located + "\r\rPlease email screenshot of this message to " + address);
+        QVERIFY2(!text.contains(QLatin1String("tessaline.example")), qPrintable(text));
     }
 
     // The location line of every trapped procedure, as the user reads it.
@@ -69,10 +92,10 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QString, line);
-        const QStringList lines = ErrorReport::text("x", location, 7).split(QStringLiteral("\r\n"));
+        const QStringList lines = ErrorReport::text("x", location, 7, "help@example.org").split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(1).left(line.size()), line);
-        QCOMPARE(lines.value(1).mid(line.size()), QStringLiteral("at line 7\r\rPlease email screenshot of this message to ")
-                                                       + BuildConfig::SupportEmail);
+        QCOMPARE(lines.value(1).mid(line.size()),
+                 QStringLiteral("at line 7\r\rPlease email screenshot of this message to help@example.org"));
     }
 
     void showGoesThroughTheErrorReportDialog()

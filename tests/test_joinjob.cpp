@@ -960,10 +960,12 @@ private slots:
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
         job.start();
-        const QString expected = description.arg(folder + QLatin1Char('/') + planted)
-            + QStringLiteral("\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line %1\r\r"
-                             "Please email screenshot of this message to ").arg(label)
-            + QString::fromUtf8(BuildConfig::SupportEmail);
+        // The request line follows only when the build names a support address.
+        QString expected = description.arg(folder + QLatin1Char('/') + planted)
+            + QStringLiteral("\r\nin Polvane2017/04/05.modJoinImages.JoinImages at line %1").arg(label);
+        if (!QString::fromUtf8(BuildConfig::SupportEmail).isEmpty())
+            expected += QStringLiteral("\r\rPlease email screenshot of this message to ")
+                + QString::fromUtf8(BuildConfig::SupportEmail);
         QVERIFY2(job.errorReports().contains(expected),
                  qPrintable(QStringLiteral("expected:\n%1\nshown:\n%2").arg(expected, job.errorReports().join("\n--\n"))));
     }

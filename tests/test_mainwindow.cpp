@@ -149,6 +149,8 @@ private slots:
     void homePageDraw_data();
     void homePageDraw();
     void help();
+    void helpText_data();
+    void helpText();
     void chooser_data();
     void chooser();
     void pointerRules_data();
@@ -603,14 +605,40 @@ void TestMainWindow::help()
     const ScriptedDialogs::Shown &box = fixture.dialogs.shown.first();
     QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
     QCOMPARE(box.title, QStringLiteral("Tessaline"));
-    const QString expected =
+    // The contact sentence only when the build names a contact page.
+    QString expected =
         QStringLiteral("If the software does not produce results, you may need to download and install the latest "
                        ".NET Framework found at: ")
-        + QLatin1String(BuildConfig::FrameworkPage) + QStringLiteral("\r\rQuestions? Please contact Team Varnelle at ")
-        + QLatin1String(BuildConfig::ContactPage);
+        + QLatin1String(BuildConfig::FrameworkPage);
+    if (!QString::fromUtf8(BuildConfig::ContactPage).isEmpty())
+        expected += QStringLiteral("\r\rQuestions? Please contact Team Varnelle at ")
+            + QLatin1String(BuildConfig::ContactPage);
     QCOMPARE(box.text, expected);
-    // Shown with an empty line between the two sentences.
-    QVERIFY(QtDialogs::displayText(box.text).contains(QLatin1String(BuildConfig::FrameworkPage) + QStringLiteral("\n\nQuestions?")));
+    QVERIFY2(!box.text.contains(QLatin1String("tessaline.example")), qPrintable(box.text));
+}
+
+void TestMainWindow::helpText_data()
+{
+    QTest::addColumn<QString>("contactPage");
+    QTest::addColumn<QString>("expected");
+    const QString framework =
+        QStringLiteral("If the software does not produce results, you may need to download and install the latest "
+                       ".NET Framework found at: https://www.qt.io/download");
+    QTest::newRow("contact page") << "https://example.org/contact"
+                                  << framework + "\r\rQuestions? Please contact Team Varnelle at https://example.org/contact";
+    QTest::newRow("no contact page") << "" << framework;
+}
+
+void TestMainWindow::helpText()
+{
+    QFETCH(QString, contactPage);
+    QFETCH(QString, expected);
+    const QString text = WindowRules::HelpText(QStringLiteral("https://www.qt.io/download"), contactPage);
+    QCOMPARE(text, expected);
+    // Shown with an empty line between the two sentences, and no trailing blank line without one.
+    const QString shown = QtDialogs::displayText(text);
+    QCOMPARE(shown.contains(QStringLiteral("download\n\nQuestions?")), !contactPage.isEmpty());
+    QVERIFY(!shown.endsWith(QLatin1Char('\n')));
 }
 
 void TestMainWindow::chooser_data()

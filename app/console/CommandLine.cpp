@@ -113,6 +113,13 @@ bool isHelp(const QByteArray &arg)
     return arg == "--help" || arg == "-h";
 }
 
+CommandLineRequest onlyKind(CommandLineRequest::Kind kind)
+{
+    CommandLineRequest request;
+    request.kind = kind;
+    return request;
+}
+
 // `tessaline FILE...`: names only, options ended by "--". A first word without '.' or '/' is
 // taken for a mistyped command rather than opened as a file. Empty arguments, which launchers
 // pass for a file they do not have, are left out wherever they stand.
@@ -131,11 +138,10 @@ CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
                 optionsEnded = true;
                 continue;
             }
-            if (isHelp(arg)) {
-                CommandLineRequest help;
-                help.kind = CommandLineRequest::Kind::Help;
-                return help;
-            }
+            if (isHelp(arg))
+                return onlyKind(CommandLineRequest::Kind::Help);
+            if (arg == "--version")
+                return onlyKind(CommandLineRequest::Kind::Version);
             return usageError(QStringLiteral("unknown option '%1'").arg(shownName(arg)));
         }
         if (!IsValidUtf8(arg)) {
@@ -163,10 +169,10 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
     if (args.isEmpty())
         return request;
     const QDir here(currentFolder);
-    if (isHelp(args.first())) {
-        request.kind = CommandLineRequest::Kind::Help;
-        return request;
-    }
+    if (isHelp(args.first()))
+        return onlyKind(CommandLineRequest::Kind::Help);
+    if (args.first() == "--version")
+        return onlyKind(CommandLineRequest::Kind::Version);
     if (args.first() != "join") {
         if (args.first().startsWith('-') && args.first() != "-" && args.first() != "--")
             return usageError(QStringLiteral("unknown command '%1'").arg(shownName(args.first())));
@@ -208,6 +214,8 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
         } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             request.kind = CommandLineRequest::Kind::Help;
             return request;
+        } else if (name == QLatin1String("--version") && !inlineValue) {
+            return onlyKind(CommandLineRequest::Kind::Version);
         } else if (name == QLatin1String("--vertical") && !inlineValue) {
             request.vertical = true;
         } else if (name == QLatin1String("--timings") && !inlineValue) {

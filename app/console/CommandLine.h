@@ -14,7 +14,8 @@ struct CommandLineRequest
 {
     // Window: no command, or file names only (`tessaline FILE...`): the window opens with them.
     // UnusableName: a name the join cannot handle (not valid UTF-8); error says which and why.
-    enum class Kind { Window, Help, Join, UsageError, UnusableName };
+    // Version: --version anywhere before "--", as --help.
+    enum class Kind { Window, Help, Join, UsageError, UnusableName, Version };
     Kind kind = Kind::Window;
 
     QStringList files;

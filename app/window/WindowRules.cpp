@@ -46,10 +46,12 @@ QString ProgramFolder()
 
 QString HelpText(const QString &frameworkPage, const QString &contactPage)
 {
-    return QStringLiteral("If the software does not produce results, you may need to download and install "
-                          "the latest .NET Framework found at: ")
-           + frameworkPage + QStringLiteral("\r\r") + QStringLiteral("Questions? Please contact Team Varnelle at ")
-           + contactPage;
+    QString text = QStringLiteral("If the software does not produce results, you may need to download and install "
+                                  "the latest .NET Framework found at: ")
+                   + frameworkPage;
+    if (!contactPage.isEmpty())
+        text += QStringLiteral("\r\r") + QStringLiteral("Questions? Please contact Team Varnelle at ") + contactPage;
+    return text;
 }
 
 }  // namespace WindowRules
