@@ -412,8 +412,9 @@ void TestSettings::storedValues()
     }
     QCOMPARE(fixture.reports().size(), 1);
     const QString report = fixture.reports().first();
-    QVERIFY2(report.contains(QStringLiteral("in Polvane2017/04/05.Form1.Form_Load at line %1\r\r").arg(label)),
-             qPrintable(report));
+    // The location line ends the report, or the request for a screenshot follows it.
+    const QString located = QStringLiteral("in Polvane2017/04/05.Form1.Form_Load at line %1").arg(label);
+    QVERIFY2(report.endsWith(located) || report.contains(located + QStringLiteral("\r\r")), qPrintable(report));
     // The description names the key, the file and what it reads.
     QVERIFY2(report.contains(key) && report.contains(fixture.settingsPath())
                  && report.contains(QLatin1Char('"') + text + QLatin1Char('"')),

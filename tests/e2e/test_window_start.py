@@ -12,7 +12,9 @@ import harness  # noqa: E402
 from harness import check, check_equal, is_checked, press, rows, text_of, value_of, wait_until  # noqa: E402
 
 HELP_TEXT = ("If the software does not produce results, you may need to download and install the latest "
-             ".NET Framework found at: %s\n\nQuestions? Please contact Team Varnelle at %s")
+             ".NET Framework found at: %s")
+# Follows only when the build names a contact page.
+HELP_CONTACT = "\n\nQuestions? Please contact Team Varnelle at %s"
 
 # Every control by the role AT-SPI gives it and its caption (or the name of its own).
 CONTROLS = [
@@ -67,8 +69,11 @@ def test(session):
     press(app.find(role="push button", name="Help"))
     box = app.message_box()
     check_equal(box.title, "Tessaline", "Help's title")
-    check_equal(box.text, HELP_TEXT % (os.environ["TESSALINE_E2E_FRAMEWORK_PAGE"],
-                                       os.environ["TESSALINE_E2E_CONTACT_PAGE"]), "Help's text")
+    contact_page = os.environ["TESSALINE_E2E_CONTACT_PAGE"]
+    help_text = HELP_TEXT % os.environ["TESSALINE_E2E_FRAMEWORK_PAGE"]
+    if contact_page:
+        help_text += HELP_CONTACT % contact_page
+    check_equal(box.text, help_text, "Help's text")
     check_equal(box.buttons, ["OK"], "Help's buttons")
     # An icon would show as an image beside the text.
     showing = session.pyatspi.STATE_SHOWING
