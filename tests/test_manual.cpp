@@ -84,7 +84,8 @@ private slots:
 
         QVERIFY2(listed.contains(QLatin1String("--vertical")) && listed.contains(QLatin1String("--version")),
                  qPrintable(listed.join(' ')));
-        QCOMPARE(described, listed);
+        QVERIFY2(described == listed, qPrintable(QStringLiteral("manual page: %1\njoin --help: %2")
+                                                     .arg(described.join(' '), listed.join(' '))));
     }
 
     // The usage's first lines and the page's SYNOPSIS name the same options.
@@ -102,7 +103,10 @@ private slots:
         // lists with the options.
         synopsis.removeIf([](const QString &line) { return line.contains(QLatin1String("\\-\\-version")); });
 
-        QCOMPARE(optionNames(synopsis.join(QLatin1Char(' '))), optionNames(usage));
+        const QStringList onPage = optionNames(synopsis.join(QLatin1Char(' ')));
+        const QStringList inUsage = optionNames(usage);
+        QVERIFY2(onPage == inUsage, qPrintable(QStringLiteral("manual page: %1\nusage: %2")
+                                                   .arg(onPage.join(' '), inUsage.join(' '))));
     }
 };
 
