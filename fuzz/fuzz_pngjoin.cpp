@@ -1,10 +1,11 @@
 // The joiner's picture reading and placing. Input: one byte choosing the mode (and whether chunk
 // checksums are made right first, so that mutations get past them to the chunk contents, and in its
 // top five bits the number of bands the joined PNG is compressed in, 0 letting the writer choose), then
-// up to four pictures, each a 16-bit big-endian length and that many bytes (the last may be cut short).
+// up to four pictures, each a 16-bit big-endian length and that many bytes (the last may be cut short);
+// a picture is a PNG or, starting "P7", a PAM.
 // The pictures are measured, laid out and placed as the joiner does, then checked: every picture
 // lands exactly where the layout says, the rest of the canvas stays transparent, and the canvas
-// survives a PNG round trip, compressed in bands on several threads.
+// survives a PNG round trip, compressed in bands on several threads, and a PAM round trip.
 #include "FuzzCheck.h"
 #include "FuzzLimits.h"
 #include "Join.h"
@@ -167,5 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const pngio::Image back = pngio::readMemory(png.data(), png.size());
     require(back.width == canvas.width && back.height == canvas.height);
     require(std::memcmp(back.rgba.data(), canvas.rgba.get(), stride * canvas.height) == 0);
+    const std::vector<uint8_t> pam = pngio::writePamMemory(canvas.rgba.get(), canvas.width, canvas.height, stride);
+    const pngio::Image raw = pngio::readMemory(pam.data(), pam.size());
+    require(raw.width == canvas.width && raw.height == canvas.height);
+    require(std::memcmp(raw.rgba.data(), canvas.rgba.get(), stride * canvas.height) == 0);
     return 0;
 }

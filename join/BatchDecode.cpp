@@ -34,19 +34,24 @@ QString PlainName(QString name)
 
 QString PngNameFor(const QString &inputPath)
 {
-    const QString name = FileNameOf(inputPath);
-    const QString stem = name.contains(QLatin1Char('.')) ? StripExtension(name) : name;
-    return PlainName(stem) + QStringLiteral(".png");
+    return DecodedNameFor(inputPath, false);
 }
 
-QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath)
+QString DecodedNameFor(const QString &inputPath, bool raw)
+{
+    const QString name = FileNameOf(inputPath);
+    const QString stem = name.contains(QLatin1Char('.')) ? StripExtension(name) : name;
+    return PlainName(stem) + (raw ? QStringLiteral(".pam") : QStringLiteral(".png"));
+}
+
+QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath, bool raw)
 {
     // A relative path starting with '-' would read as an option of the decoder.
     const QString input = inputPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + inputPath
                                                                  : inputPath;
     const QString png = ShellQuote(pngPath);
     return ShellQuote(workFolder + QLatin1Char('/') + ToolSet::DecoderFile) + QLatin1Char(' ')
-        + ShellQuote(input) + QStringLiteral(" -o ") + png + QStringLiteral(" || rm -f ") + png
+        + ShellQuote(input) + (raw ? QStringLiteral(" -pam -o ") : QStringLiteral(" -o ")) + png + QStringLiteral(" || rm -f ") + png
         + QLatin1Char('\n') + QStringLiteral("rm -f ") + MarkerFile + QLatin1Char('\n');
 }
 
@@ -96,6 +101,11 @@ DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QSt
     return result;
 }
 
+bool LacksRoomFor(const QString &folder, qint64 bytes)
+{
+    return freeBytes(folder) < bytes + FreeMargin;
+}
+
 void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
             const Yield &yield)
 {
@@ -108,7 +118,7 @@ void Finish(DecodeResult &result, const QString &marker, const QString &pngPath,
     if (!RegularFileExists(pngPath)) {
         // The script removes a PNG the decoder could not finish, which frees the room it took:
         // a disk left with less room than the raw picture is taken to be why.
-        if (freeBytes(workFolder) < qint64(result.width) * result.height * 4 + FreeMargin) {
+        if (LacksRoomFor(workFolder, qint64(result.width) * result.height * 4)) {
             result.workFolderFailed = true;
             result.reason = Messages::WorkFolderFull(workFolder);
         } else {

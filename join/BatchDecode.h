@@ -12,17 +12,21 @@ inline const QString MarkerText = QStringLiteral("Varnelle");
 // {name}.png, name being the input's file name without its last extension (the whole name when
 // it has no full stop). Control characters become '_': they have no place in a name we write.
 QString PngNameFor(const QString &inputPath);
+// The same name with ".pam" when raw: the decoder's PAM, raw samples that no tool has to compress
+// or uncompress, for the joiner.
+QString DecodedNameFor(const QString &inputPath, bool raw);
 
-// The script's text: line 1 runs {workFolder}/dwebp.exe on the input and removes a PNG it left
-// half-written; line 2 removes the marker, relative to the current folder. Every path is
-// quoted for sh, so no character of a path can change the commands.
-QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath);
+// The script's text: line 1 runs {workFolder}/dwebp.exe on the input (with -pam when raw) and
+// removes a picture it left half-written; line 2 removes the marker, relative to the current
+// folder. Every path is quoted for sh, so no character of a path can change the commands.
+QString ScriptText(const QString &workFolder, const QString &inputPath, const QString &pngPath,
+                   bool raw = false);
 
 }  // namespace BatchDecode
 
 struct DecodeResult
 {
-    QString pngPath;       // the decoded PNG; empty when none was made
+    QString pngPath;       // the decoded picture (a PNG, or a PAM when raw); empty when none was made
     int width = 0;         // the picture's size, from its header
     int height = 0;
     QString reason;        // why the input is left out; empty when pngPath is set
@@ -39,6 +43,10 @@ inline const QString ScriptNotWritten = QStringLiteral("its decode script could 
 // size, or the reason the input is left out without running the decoder.
 DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
                      const Yield &yield, QString &input);
+
+// True when the folder's disk has less room than bytes and the few blocks a file takes besides:
+// why a picture of that size could not be written there.
+bool LacksRoomFor(const QString &folder, qint64 bytes);
 
 // Once the script has ended: the PNG, or why there is none (the script never ran, the work
 // folder's disk is full, the decoder could not decode the input).

@@ -65,9 +65,9 @@ DecodeSlots::~DecodeSlots()
 }
 
 QString DecodeSlots::ScriptText(const QString &workFolder, const QString &inputPath,
-                                const QString &pngPath, bool bitmap)
+                                const QString &pngPath, bool bitmap, bool raw)
 {
-    QString text = BatchDecode::ScriptText(workFolder, inputPath, pngPath);
+    QString text = BatchDecode::ScriptText(workFolder, inputPath, pngPath, raw);
     if (!bitmap)
         return text;
     // The converter goes before the marker's removal, the script's last line.
@@ -121,7 +121,8 @@ bool DecodeSlots::startNext()
         Pending next;
         next.row = m_next;
         const QString row = m_job.settings.rows.at(m_next - 1);
-        next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::PngNameFor(row), m_job.pngNamesUsed));
+        next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::DecodedNameFor(row, m_job.rawPictures()),
+                                                       m_job.pngNamesUsed));
         m_job.workFiles << next.png;
         next.result = BatchDecode::Prepare(row, next.png, m_job.workFolder, m_job.yield, next.input);
         // A bitmap of that name from an earlier job must not pass for this input's.
@@ -151,7 +152,7 @@ bool DecodeSlots::startNext()
     DecodeResult result = next.result;
     const int row = next.row;
     const QString png = next.png;
-    const QString text = ScriptText(m_job.workFolder, next.input, png, m_toBitmap);
+    const QString text = ScriptText(m_job.workFolder, next.input, png, m_toBitmap, m_job.rawPictures());
     m_pending.reset();
     ++m_next;
 

@@ -22,8 +22,9 @@ int DefaultDecodeSlots();
 inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
 
 // Slot 1 is the work folder itself; slot k > 1 is its subfolder "slot-k", holding that slot's own
-// webp.bat and temp_file.tmp. The PNGs are written to the work folder under the same names the
-// one-at-a-time decode gives them, and with toBitmap the slot's script also converts its PNG to
+// webp.bat and temp_file.tmp. The pictures are written to the work folder under the names the
+// one-at-a-time decode gives them (as PAM, ".pam" in place of ".png", when the job passes its
+// pictures raw: JobContext::rawPictures), and with toBitmap the slot's script also converts its PNG to
 // the bitmap beside it, so the reduced-size join finds it made.
 //
 // Slots are started only from take(), that is from the job's own loop, in list order; a write
@@ -44,9 +45,9 @@ public:
     bool makesBitmaps() const { return m_toBitmap; }
 
     // The script a slot runs: the decode of BatchDecode::ScriptText and, with bitmap, the
-    // converter's `-out bmp` on the PNG when the decoder made one, before the marker goes.
+    // converter's `-out bmp` on the picture when the decoder made one, before the marker goes.
     static QString ScriptText(const QString &workFolder, const QString &inputPath,
-                              const QString &pngPath, bool bitmap);
+                              const QString &pngPath, bool bitmap, bool raw = false);
 
 private:
     struct Running

@@ -6,6 +6,7 @@
 #include "join/Messages.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"
+#include "report/Failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,19 +28,44 @@ bool sameTool(int a, int b)
     return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
 }
 
+// The joined picture in the work folder is raw PAM, no file for the user: it is kept as the PNG
+// beside the result, which the joiner writes from it (a one-picture join copies every pixel).
+// Runs to its end also in a stopped job. The PNG's path, or empty when it could not be made.
+QString keepAsPng(JobContext &job, const QString &joinedPam, const QString &png)
+{
+    const QString listFile = job.workPath(JoinPlan::ListFile);
+    job.workFiles << listFile;
+    try {
+        ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield);
+        WriteTextFile(joinedPam, listFile);
+    } catch (const Failure &) {
+        return {};
+    }
+    DeleteQuietly(png, job.yield);
+    job.runToolToEnd(JoinPlan::JoinerCommand(job.workFolder, false, png));
+    DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield);
+    return RegularFileExists(png) ? png : QString();
+}
+
 }  // namespace
 
 QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem)
 {
     const QString joinedPng = job.outputPath(stem + QStringLiteral(".png"));
     const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
-    if (!RegularFileExists(joinedPng))
+    const bool whole = stem == QStringLiteral("joined");
+    const QString joined = whole && !job.joinedPicture.isEmpty() ? job.joinedPicture : joinedPng;
+    if (!RegularFileExists(joined))
         return {};
     StageTimer timer(job.timings.encode);
 
-    const QSize size = ReadPngSize(joinedPng);
+    // A raw picture was planned to fit WebP; a PNG is checked here.
+    const bool raw = joined != joinedPng;
+    const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
         return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, joinedPng);
+    // What the user gets when no joined.webp is made: never the raw picture.
+    const auto kept = [&] { return raw ? keepAsPng(job, joined, joinedPng) : joinedPng; };
     job.host.stage(Messages::Encoding);
 
     QString target;  // the file that becomes joined.webp
@@ -52,7 +78,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
             const QString run = newEncoderTarget(job.outputFolder);
-            const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joinedPng, run,
+            const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joined, run,
                                                                  job.settings.decodeSlots > 1, job.settings.encoder);
             const bool made = job.runTool(command) == 0 && QFileInfo(run).size() > 0;
             if (made && !target.isEmpty())
@@ -81,7 +107,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // The encode was good; what stands at joined.webp is the user's to move, and the
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
-        return Messages::NotPutInPlace(joinedWebp, notInPlace, joinedPng);
+        return Messages::NotPutInPlace(joinedWebp, notInPlace, kept());
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
@@ -89,9 +115,9 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
         if (job.abandoned)
-            return Messages::StoppedWhileEncoding(joinedPng);
-        return Messages::EncoderFailed(full, joinedPng);
+            return Messages::StoppedWhileEncoding(kept());
+        return Messages::EncoderFailed(full, kept());
     }
-    job.trap.run(labels.removePng, [&] { DeleteQuietly(joinedPng, job.yield); });
+    job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
     return {};
 }

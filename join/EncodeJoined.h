@@ -5,7 +5,8 @@
 
 struct JobContext;
 
-// Encodes {output}joined.png to joined.webp, with the carried encoders. Returns the problem when
-// no joined.webp was made though a joined PNG existed; the PNG is then kept for the user.
-// Nothing to do (and no problem) when there is no joined PNG. stem: joined, or a strip's joined-N.
+// Encodes the joined picture (JobContext::joinedPicture, else {output}joined.png) to joined.webp,
+// with the carried encoders. Returns the problem when no joined.webp was made though a joined
+// picture existed; it is then kept for the user as a PNG. Nothing to do (and no problem) when
+// there is no joined picture. stem: joined, or a strip's joined-N (always a PNG).
 QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem = QStringLiteral("joined"));

@@ -3,6 +3,7 @@
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
+#include "join/BatchDecode.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"
 
@@ -85,6 +86,9 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
     QString joinedPng;
     trap.run(Label::JoinedPngPath, [&] { joinedPng = StripExtension(resultPath) + QStringLiteral(".png"); });
 
+    // An input named joined.webp must not decode over the joined picture.
+    if (job.rawPictures())
+        job.pngNamesUsed.insert(JoinPlan::JoinedRawFile);
     QStringList listed;
     const int n = int(job.settings.rows.size());
     for (int j = 1; j <= n && !job.abandoned; ++j) {
@@ -101,7 +105,7 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
         const JobSettings &settings = job.settings;
         QList<QSize> sizes;
         for (qsizetype i = 0; i < listed.size(); ++i)
-            sizes << ReadPngSize(listed.at(i));
+            sizes << ReadPictureSize(listed.at(i));
         if (settings.fit != JoinPlan::Fit::None) {
             const int target = job.fitTarget > 0 ? job.fitTarget : JoinPlan::FitTarget(sizes, vertical, settings.fit);
             for (qsizetype i = 0; i < pictures.size() && !job.abandoned; ++i) {
@@ -122,15 +126,35 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
         strips = JoinPlan::PlanStrips(sizes, settings.layoutOptions(),
                                       settings.split ? JoinPlan::Cut::WebpStrips : JoinPlan::Cut::None);
     }
+    // Raw, one joined picture goes to the encoder through the work folder; one too large for WebP
+    // is the user's to keep, so it is written as the PNG at once.
+    QString joined = joinedPng;
+    const JoinPlan::CanvasSize canvas = strips.size() == 1 ? strips.first().size : JoinPlan::CanvasSize();
+    if (job.rawPictures() && strips.size() == 1 && canvas.fitsWebp()) {
+        joined = job.workPath(JoinPlan::JoinedRawFile);
+        DeleteQuietly(joined, job.yield);
+        job.workFiles << joined;
+        job.joinedPicture = joined;
+    }
+    // Why the one joined picture was not made; judged while the decoded pictures still take their room.
+    const auto notJoined = [&] {
+        if (job.workFolderFailed)
+            return job.workFolderProblem();
+        if (joined == joinedPng)
+            return Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+        if (BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
+            return Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4);
+        return Messages::NotMade + Messages::NotJoined;
+    };
+
     const bool placed = !job.settings.plainLayout() || strips.size() > 1;
     if (listed.isEmpty() || pictures.isEmpty()) {
         problem = job.nothingJoined(Messages::NothingReadable);
     } else if (placed && !job.abandoned) {
         job.host.stage(Messages::Joining);
         if (strips.size() == 1) {
-            if (!joinPlaced(job, strips.first(), pictures, joinedPng))
-                problem = job.workFolderFailed ? job.workFolderProblem()
-                                               : Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+            if (!joinPlaced(job, strips.first(), pictures, joined))
+                problem = notJoined();
         } else {
             for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
                 const QString png = job.outputPath(QStringLiteral("joined-%1.png").arg(k + 1));
@@ -158,12 +182,15 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
             job.host.stage(Messages::Joining);
             trap.run(Label::RunJoiner, [&] {
                 StageTimer timer(job.timings.join);
-                job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joinedPng));
+                job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joined));
             });
-            if (!RegularFileExists(joinedPng))
-                problem = Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+            if (!RegularFileExists(joined))
+                problem = notJoined();
         }
     }
+    // Read by nothing after the joiner: their room goes to the encoder.
+    for (const QString &picture : std::as_const(listed))
+        DeleteQuietly(picture, job.yield);
     trap.run(Label::RemoveJoiner, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
     return problem;
 }

@@ -65,6 +65,12 @@ qint32 JobContext::runTool(const QStringList &command)
     return rc;
 }
 
+qint32 JobContext::runToolToEnd(const QStringList &command)
+{
+    // The joiner copies a picture of up to 1 GiB: a minute is far beyond what it needs.
+    return ProcessRunner::RunToEnd(command, 60000);
+}
+
 qint32 JobContext::convert(const QString &format, const QString &file)
 {
     return runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));

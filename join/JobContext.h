@@ -37,6 +37,17 @@ struct JobContext
     bool outputDiskFull = false;  // a file the job writes found no room in the output folder
     QStringList workFiles;      // the pictures and lists the job wrote in the work folder
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
+    // The joined picture to encode: a PAM in the work folder, or a PNG in the output folder;
+    // empty: the output folder's joined.png.
+    QString joinedPicture;
+
+    // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress:
+    // the full-size join with decodes side by side. The one-at-a-time job keeps its PNGs.
+    // Only our own tools read them: not where the job scales pictures itself (--fit).
+    bool rawPictures() const
+    {
+        return settings.decodeSlots > 1 && settings.sizeMode == SizeMode::Full && settings.fit == JoinPlan::Fit::None;
+    }
 
     // Removes workFiles; the job's end, whatever its outcome.
     void removeWorkFiles();
@@ -56,6 +67,8 @@ struct JobContext
     // Runs a tool and waits (window state 0); a wait ended by the application quitting marks
     // the job abandoned. The tool's exit code, or ProcessRunner's failure value.
     qint32 runTool(const QStringList &command);
+    // Runs a short tool to its end even when the job has been stopped (see ProcessRunner::RunToEnd).
+    qint32 runToolToEnd(const QStringList &command);
     // The converter: `-out format file`.
     qint32 convert(const QString &format, const QString &file);
 

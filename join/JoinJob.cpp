@@ -34,7 +34,7 @@ namespace {
 void clearLeftovers(const QString &workFolder, const Yield &yield)
 {
     const QStringList names = QDir(workFolder).entryList(
-        {QStringLiteral("*.png"), QStringLiteral("*.bmp"), QStringLiteral("filelist.txt")},
+        {QStringLiteral("*.png"), QStringLiteral("*.pam"), QStringLiteral("*.bmp"), QStringLiteral("filelist.txt")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);

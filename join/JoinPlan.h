@@ -22,6 +22,9 @@ QString OutputFolderPath(const QString &folderText);
 
 // The joiner's list of decoded pictures, in the work folder.
 inline const QString ListFile = QStringLiteral("filelist.txt");
+// The joined picture the joiner hands the encoder when the pictures travel raw, in the work
+// folder: its ".pam" makes the joiner write PAM.
+inline const QString JoinedRawFile = QStringLiteral("joined.pam");
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
 // The joiner given every place by the list file itself (see PlacedList).

@@ -17,6 +17,14 @@ QString WorkFolderFull(const QString &folder)
         .arg(ShownName(folder));
 }
 
+QString NotJoinedWorkFolderFull(const QString &folder, qint64 bytes)
+{
+    const qint64 mib = (bytes + (1 << 20) - 1) >> 20;
+    return QStringLiteral("the pictures could not be joined: the disk of the work folder \"%1\" is full (the "
+                          "joined picture needs %2 MiB there). Make room there and join again.")
+        .arg(ShownName(folder)).arg(mib);
+}
+
 QString ShownName(const QString &path)
 {
     QString name = path;
@@ -95,30 +103,39 @@ QString WorkFolderNotWritable(const QString &folder, bool diskFull)
                          .arg(folder, diskFull ? QStringLiteral(" Its disk is full.") : QString());
 }
 
+namespace {
+
+// Where the joined picture went when no joined.webp was made; empty: it could not be kept.
+QString keptSentence(const QString &keptPng)
+{
+    return keptPng.isEmpty() ? QStringLiteral("The joined picture could not be kept.")
+                             : QStringLiteral("The joined picture was kept as %1.").arg(keptPng);
+}
+
+}  // namespace
+
 QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng)
 {
-    return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. "
-                                    "The joined picture was kept as %3.")
+    return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. %3")
                          .arg(SizeText(width, height))
-                         .arg(limit).arg(keptPng);
+                         .arg(limit).arg(keptSentence(keptPng));
 }
 
 QString StoppedWhileEncoding(const QString &keptPng)
 {
-    return NotMade + QStringLiteral("the job was stopped. The joined picture was kept as %1.").arg(keptPng);
+    return NotMade + QStringLiteral("the job was stopped. %1").arg(keptSentence(keptPng));
 }
 
 QString EncoderFailed(const QString &diskNote, const QString &keptPng)
 {
-    return NotMade + QStringLiteral("the WebP encoder failed.%1 The joined picture was kept as %2.")
-                         .arg(diskNote, keptPng);
+    return NotMade + QStringLiteral("the WebP encoder failed.%1 %2").arg(diskNote, keptSentence(keptPng));
 }
 
 QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng)
 {
     return NotMade + QStringLiteral("the encoded picture could not be saved as \"%1\" (%2). Remove or rename "
-                                    "what is in its place and join again. The joined picture was kept as %3.")
-                         .arg(result, reason, keptPng);
+                                    "what is in its place and join again. %3")
+                         .arg(result, reason, keptSentence(keptPng));
 }
 
 QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names)

@@ -24,6 +24,8 @@ inline const QString Stopped = QStringLiteral("the job was stopped.");
 inline const QString NothingReadable = QStringLiteral("none of the files could be read as a WebP picture.");
 inline const QString NothingJoinable = QStringLiteral("none of the files could be joined.");
 inline const QString NotJoined = QStringLiteral("the pictures could not be joined.");
+// The joined picture of this many bytes did not fit in the work folder (follows NotMade).
+QString NotJoinedWorkFolderFull(const QString &folder, qint64 bytes);
 inline const QString NotSaved = QStringLiteral("the joined picture could not be saved.");
 inline const QString OutputDiskFull = QStringLiteral(" The disk of the output folder is full.");
 
@@ -56,6 +58,7 @@ QString InputInWorkFolder(const QString &input, const QString &workFolder);
 QString MadeWithoutSome(const QString &workFolder);
 QString OutputFolderNotWritable(const QString &folder, const QString &reason);
 QString WorkFolderNotWritable(const QString &folder, bool diskFull);
+// keptPng: where the joined picture was kept for the user; empty when it could not be.
 QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng);
 QString StoppedWhileEncoding(const QString &keptPng);
 QString EncoderFailed(const QString &diskNote, const QString &keptPng);

@@ -17,3 +17,27 @@ QSize ReadPngSize(const QString &path)
         return {};
     return QSize(int(width), int(height));
 }
+
+QSize ReadPictureSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.peek(3) != "P7\n")
+        return ReadPngSize(path);
+    // A PAM's header is a few short lines of "KEYWORD value".
+    const QList<QByteArray> lines = file.read(1024).split('\n');
+    qint64 width = -1, height = -1;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.first() == "ENDHDR")
+            return width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff
+                ? QSize(int(width), int(height)) : QSize();
+        if (words.size() == 2 && (words.first() == "WIDTH" || words.first() == "HEIGHT")) {
+            bool number = false;
+            const qint64 value = words.last().toLongLong(&number);
+            (words.first() == "WIDTH" ? width : height) = number ? value : -1;
+        }
+    }
+    return {};
+}

@@ -6,3 +6,7 @@
 // than by Qt, whose reader refuses a side over a million pixels and would hide why WebP cannot
 // take the picture.
 QSize ReadPngSize(const QString &path);
+
+// The size of a decoded picture: a PNG's header, or a PAM's (WIDTH and HEIGHT before ENDHDR).
+// An empty size when path holds neither.
+QSize ReadPictureSize(const QString &path);

@@ -219,12 +219,13 @@ qint32 OpenAndWait(const QString &file, std::optional<int> windowState,
     return EndWatch(*launched.process).wait();
 }
 
-qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
+namespace {
+
+// The program of a command, found as RunAndWait finds it; 0 when it can run, else the failure value.
+qint32 programOf(const QStringList &command, QString &path)
 {
-    Q_UNUSED(windowState);  // console tools show no window here
     if (command.isEmpty() || command.first().isEmpty())
         return failureValue(InvalidCall);
-
     const QString &program = command.first();
     const QString found = program.contains(QLatin1Char('/'))
         ? program
@@ -236,16 +237,47 @@ qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
         return failureValue(QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound);
     if (info.isDir() || !info.isExecutable())
         return failureValue(PathFileAccessError);
+    path = info.absoluteFilePath();
+    return 0;
+}
+
+}  // namespace
+
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
+{
+    Q_UNUSED(windowState);  // console tools show no window here
+    QString program;
+    if (const qint32 failed = programOf(command, program))
+        return failed;
 
     ToolProcess process;
     Launcher::discardConsole(process);
-    process.setProgram(info.absoluteFilePath());
+    process.setProgram(program);
     process.setArguments(command.mid(1));
     EndWatch watch(process);  // connected before the start
     process.start();
     if (!process.waitForStarted(-1))
         return failureValue(InvalidCall);
     return watch.wait();
+}
+
+qint32 RunToEnd(const QStringList &command, int timeoutMs)
+{
+    QString program;
+    if (const qint32 failed = programOf(command, program))
+        return failed;
+    ToolProcess process;
+    Launcher::discardConsole(process);
+    process.setProgram(program);
+    process.setArguments(command.mid(1));
+    process.start();
+    if (!process.waitForStarted(-1))
+        return failureValue(InvalidCall);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.endGroup();
+        return WaitAbandoned;
+    }
+    return resultOf(process);
 }
 
 }  // namespace ProcessRunner

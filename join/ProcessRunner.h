@@ -54,4 +54,9 @@ qint32 OpenAndWait(const QString &file, std::optional<int> windowState, const QS
 // or at once the failure value when the program cannot be started.
 qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt);
 
+// Runs program + arguments and blocks, without the event loop, until it ends or timeoutMs pass
+// (then its group is ended and WaitAbandoned returned). For the one short step a job still takes
+// once it is stopped, when every event loop returns at once.
+qint32 RunToEnd(const QStringList &command, int timeoutMs);
+
 }  // namespace ProcessRunner

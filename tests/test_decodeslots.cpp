@@ -178,18 +178,28 @@ private slots:
         Run single(inputs, QStringLiteral("single"), 1, mode, vertical);
         // The one-at-a-time job makes no slot: a job that did would leave its trace while running.
         bool slotSeen = false;
+        QSet<QString> singleDecoded;
         single.host.onYield = [&] {
-            for (const QString &name : entriesOf(inputs.work()))
+            for (const QString &name : entriesOf(inputs.work())) {
                 slotSeen |= name.startsWith(QLatin1String("slot-"));
+                if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".pam")))
+                    singleDecoded << name;
+            }
         };
         single.start();
         QVERIFY(!slotSeen);
         Run side(inputs, QStringLiteral("side"), slotCount, mode, vertical);
-        QSet<QString> decoded;  // the PNGs seen while the job runs; the job removes them at its end
+        // The pictures seen while the job runs (the job removes them at its end); nothing in
+        // between ever shows in the output folder.
+        QSet<QString> decoded;
+        QStringList inOutput;
         side.host.onYield = [&] {
             for (const QString &name : entriesOf(inputs.work()))
-                if (name.endsWith(QLatin1String(".png")))
+                if (name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".pam")))
                     decoded << name;
+            for (const QString &name : entriesOf(side.out))
+                if (name != QLatin1String("joined.webp") && !inOutput.contains(name))
+                    inOutput << name;
         };
         side.start();
 
@@ -223,9 +233,21 @@ private slots:
         QCOMPARE(single.progress(), expected);
         QCOMPARE(side.progress(), expected);
 
-        // Both same-named pictures are in the result under names of their own.
-        QVERIFY(decoded.contains(QStringLiteral("same.png")));
-        QVERIFY(decoded.contains(QStringLiteral("same (2).png")));
+        // Both same-named pictures are in the result under names of their own. Side by side at
+        // full size they travel raw, as PAM, the joined picture too; one at a time, and for the
+        // converter at reduced size, as PNG.
+        const bool raw = mode == SizeMode::Full;
+        const QString extension = raw ? QStringLiteral(".pam") : QStringLiteral(".png");
+        QVERIFY2(decoded.contains(QStringLiteral("same") + extension), qPrintable(QStringList(decoded.values()).join(", ")));
+        QVERIFY(decoded.contains(QStringLiteral("same (2)") + extension));
+        QCOMPARE(decoded.contains(QStringLiteral("joined.pam")), raw);
+        for (const QString &name : std::as_const(decoded))
+            QVERIFY2(name.endsWith(extension), qPrintable(name));
+        for (const QString &name : std::as_const(singleDecoded))
+            QVERIFY2(name.endsWith(QLatin1String(".png")), qPrintable(name));
+        QVERIFY(singleDecoded.contains(QStringLiteral("same (2).png")));
+        if (raw)
+            QCOMPARE(inOutput, QStringList{});
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
     }

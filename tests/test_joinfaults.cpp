@@ -195,7 +195,7 @@ private slots:
         Job job;
         job.add(QStringLiteral("a.webp"), makePicture(20, 10, 1));
         const QString work = preparedWorkFolder();
-        for (const char *name : {"a.png", "old (2).png", "001.bmp", "filelist.txt"})
+        for (const char *name : {"a.png", "old (2).png", "001.bmp", "filelist.txt", "b.pam", "joined.pam"})
             QVERIFY(writeFile(work + QLatin1Char('/') + QLatin1String(name), "left by a killed job"));
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
@@ -246,6 +246,52 @@ private slots:
         QVERIFY2(job.outcome.message.startsWith(Stopped), qPrintable(job.outcome.message));
         QVERIFY2(!job.outcome.message.contains(QStringLiteral("could not")), qPrintable(job.outcome.message));
         QVERIFY(!QFileInfo::exists(job.out + QStringLiteral("/joined.webp")));
+        QCOMPARE(entriesOf(job.work()).join(", "), OnlyTheLock.join(", "));
+        // Stopped while encoding, the joined picture is the user's: a PNG, never the raw picture
+        // the encoder was reading, also when the job had been given the pictures raw.
+        if (stopAt == QStringLiteral("Encoding joined.webp...")) {
+            const QString kept = job.out + QStringLiteral("/joined.png");
+            QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.png")});
+            QVERIFY2(job.outcome.message.contains(QStringLiteral("kept as ") + kept), qPrintable(job.outcome.message));
+            QVERIFY(readFile(kept).startsWith("\x89PNG\r\n\x1a\n"));
+            if (!reduced)
+                QCOMPARE(QImage(kept).size(), QSize(70, 40));
+        }
+    }
+
+    // The joined picture goes to the encoder through the work folder when the pictures travel
+    // raw: a work folder without room for it names its disk, and nothing is left half made.
+    void joinedPictureTooLargeForWorkFolder()
+    {
+        Job job;
+        job.settings.decodeSlots = 2;
+        if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=16m")))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(job.sandbox.tempBase()); });
+        const QString work = preparedWorkFolder();
+        // 150 x 150 each: 90,000 bytes raw (22 pages) apiece, 180,000 (44 pages) joined.
+        job.add(QStringLiteral("a.webp"), noise(150));
+        job.add(QStringLiteral("b.webp"), noise(150));
+        writeWebp(makePicture(7, 3, 8), job.out + QStringLiteral("/joined.webp"));
+        const QByteArray earlier = readFile(job.out + QStringLiteral("/joined.webp"));
+        // The tools, the scripts and lists (a page each), both decoded pictures and 20 pages more.
+        qint64 room = (16 + 2 * 22 + 20) * 4096;
+        for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
+            room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
+        struct statvfs fs;
+        QCOMPARE(::statvfs(QFile::encodeName(work).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QVERIFY(free > room);
+        QVERIFY(writeFile(job.sandbox.tempBase() + QStringLiteral("/filler"), QByteArray(free - room, '\0')));
+
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(job.outcome.message,
+                 QStringLiteral("No joined.webp was made: the pictures could not be joined: the disk of the work "
+                                "folder \"%1\" is full (the joined picture needs 1 MiB there). Make room there and "
+                                "join again.").arg(work));
+        QCOMPARE(readFile(job.out + QStringLiteral("/joined.webp")), earlier);
+        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         QCOMPARE(entriesOf(job.work()).join(", "), OnlyTheLock.join(", "));
     }
 

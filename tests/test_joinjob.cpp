@@ -623,16 +623,23 @@ private slots:
     }
 
     // A full output disk: a clear message, no empty or cut-short joined.webp, the earlier one intact.
+    // The one-at-a-time job writes its joined PNG there first; side by side, the joined picture
+    // goes through the work folder, so room for the result alone is enough.
     void fullDisk_data()
     {
         QTest::addColumn<bool>("roomForPng");
-        QTest::newRow("no room at all") << false;
-        QTest::newRow("room for the joined PNG only") << true;
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("no room at all") << false << 4;
+        QTest::newRow("no room at all, one at a time") << false << 1;
+        QTest::newRow("room for the joined PNG only, one at a time") << true << 1;
+        QTest::newRow("room for the joined PNG only, side by side") << true << 4;
     }
     void fullDisk()
     {
         QFETCH(bool, roomForPng);
+        QFETCH(int, slotCount);
         Job job;
+        job.settings.decodeSlots = slotCount;
         const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
         if (!mountTmpfs(disk, QStringLiteral("size=200k")))
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
@@ -681,6 +688,12 @@ private slots:
         QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(free - pngRoom, '\0')));
 
         RUN_JOB(job);
+        if (roomForPng && slotCount > 1) {
+            QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+            QCOMPARE(entriesOf(disk), (QStringList{QStringLiteral("filler"), QStringLiteral("joined.webp")}));
+            QCOMPARE(decodeWebp(webp).size(), QSize(120, 60));
+            return;
+        }
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
                  qPrintable(job.outcome.message));

@@ -213,6 +213,9 @@ private slots:
     void unknownModeMakesNoFile();
     void inputFormats_data();
     void inputFormats();
+    void pamInput_data();
+    void pamInput();
+    void pamOutput();
     void failures_data();
     void failures();
     void oversizedCanvasRefusedBeforeDecoding();
@@ -639,6 +642,91 @@ void TestPngJoin::inputFormats()
     }
 }
 
+// PAM pictures, as dwebp -pam writes them and as other tools may: told by their first bytes, not
+// their names, and placed as their PNG twins would be.
+void TestPngJoin::pamInput_data()
+{
+    QTest::addColumn<QByteArray>("header");   // the lines after "P7", ENDHDR included
+    QTest::addColumn<QByteArray>("samples");  // 2 x 2 pixels
+    QTest::addColumn<QList<QRgb>>("expected");
+
+    const QByteArray rgba = QByteArray::fromHex("ff00ff80 00ff0000 10203040 ffffffff");
+    const QList<QRgb> rgbaPixels{qRgba(255, 0, 255, 128), qRgba(0, 255, 0, 0), qRgba(16, 32, 48, 64),
+                                 qRgba(255, 255, 255, 255)};
+    QTest::newRow("RGB_ALPHA, as dwebp writes it")
+        << QByteArray("WIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") << rgba << rgbaPixels;
+    QTest::newRow("comments, blanks, CR LF, no TUPLTYPE")
+        << QByteArray("# made by hand\r\n\r\n  HEIGHT   2 \r\nWIDTH\t2\nMAXVAL 255\nDEPTH 4\n#\nENDHDR\r\n")
+        << rgba << rgbaPixels;
+    QTest::newRow("RGB") << QByteArray("WIDTH 2\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n")
+                         << QByteArray::fromHex("010203 040506 070809 fffefd")
+                         << QList<QRgb>{qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(255, 254, 253)};
+    QTest::newRow("grey and alpha")
+        << QByteArray("WIDTH 2\nHEIGHT 2\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n")
+        << QByteArray::fromHex("20ff 4080 6000 9f01")
+        << QList<QRgb>{qRgba(32, 32, 32, 255), qRgba(64, 64, 64, 128), qRgba(96, 96, 96, 0), qRgba(159, 159, 159, 1)};
+    QTest::newRow("grey") << QByteArray("WIDTH 2\nHEIGHT 2\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n")
+                          << QByteArray::fromHex("00 40 80 ff")
+                          << QList<QRgb>{qRgb(0, 0, 0), qRgb(64, 64, 64), qRgb(128, 128, 128), qRgb(255, 255, 255)};
+}
+
+void TestPngJoin::pamInput()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, samples);
+    QFETCH(QList<QRgb>, expected);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.path("in.png"), "P7\n" + header + samples));
+    savePng(makePicture(3, 2, 4), box.path("first.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"),
+                      QFile::encodeName(box.path("first.png")) + "\n" + QFile::encodeName(box.path("in.png"))));
+
+    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
+    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
+    const QImage joined = loadArgb(box.path("joined.png"));
+    QCOMPARE(joined.size(), QSize(5, 2));
+    for (int i = 0; i < 4; ++i) {
+        const QRgb got = joined.pixel(3 + i % 2, i / 2);
+        QVERIFY2(got == expected[i], qPrintable(QStringLiteral("pixel %1: got %2, expected %3")
+                                                     .arg(i)
+                                                     .arg(got, 8, 16, QChar('0'))
+                                                     .arg(expected[i], 8, 16, QChar('0'))));
+    }
+}
+
+// An output named *.pam gets the canvas's samples as they are; joined again alone, to PNG, it
+// gives the very picture the PNG output holds, so a kept picture is the one that was encoded.
+void TestPngJoin::pamOutput()
+{
+    Sandbox box;
+    const QImage a = makePicture(5, 3, 1, true);
+    const QImage b = makePicture(2, 4, 2);
+    savePng(a, box.path("a.png"));
+    savePng(b, box.path("b.png"));
+    QVERIFY(writeFile(box.path("filelist.txt"),
+                      QFile::encodeName(box.path("a.png")) + "\n" + QFile::encodeName(box.path("b.png"))));
+    QVERIFY2(join("horizontal", box.path("filelist.txt"), box.path("joined.pam")).exitCode == 0, "pam");
+    QVERIFY2(join("horizontal", box.path("filelist.txt"), box.path("joined.png")).exitCode == 0, "png");
+
+    const QByteArray pam = readFile(box.path("joined.pam"));
+    const QByteArray header = "P7\nWIDTH 7\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    QVERIFY(pam.startsWith(header));
+    QCOMPARE(pam.size(), header.size() + 7 * 4 * 4);
+    const QImage png = loadArgb(box.path("joined.png"));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const char *p = pam.constData() + header.size() + (y * 7 + x) * 4;
+            const QRgb fromPam = qRgba(quint8(p[0]), quint8(p[1]), quint8(p[2]), quint8(p[3]));
+            QVERIFY2(fromPam == png.pixel(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+
+    QVERIFY(writeFile(box.path("again.txt"), QFile::encodeName(box.path("joined.pam")) + "\r\n"));
+    QVERIFY2(join("vertical", box.path("again.txt"), box.path("kept.png")).exitCode == 0, "kept");
+    QCOMPARE(loadArgb(box.path("kept.png")), png);
+}
+
 void TestPngJoin::failures_data()
 {
     QTest::addColumn<QString>("listed");  // the list's one line, with "D" for the sandbox
@@ -747,6 +835,30 @@ void TestPngJoin::badPictures_data()
     // Within the pixel budget, but one 16-bit row would take 2 GiB, held twice while reading.
     QTest::newRow("16-bit, 2^28 x 1") << pngOf(0x10000000u, 1, QByteArray(16, '\0'), 16) << QByteArray("a row of");
     QTest::newRow("bit depth 16 on a palette") << pngOf(8, 8, qCompress(rows8x8).mid(4), 16, 3) << QByteArray("IHDR");
+
+    const QByteArray pamRows = QByteArray(2 * 2 * 4, '\x40');
+    const auto pam = [](const QByteArray &header, const QByteArray &samples) { return "P7\n" + header + samples; };
+    const QByteArray rgba2x2 = "WIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    QTest::newRow("PAM, samples cut short") << pam(rgba2x2, pamRows.left(13)) << QByteArray("ends too early");
+    QTest::newRow("PAM, no ENDHDR") << pam("WIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\n", {})
+                                    << QByteArray("ends inside its header");
+    QTest::newRow("PAM, header without end") << pam(QByteArray("# x\n").repeated(2000), {})
+                                             << QByteArray("does not end");
+    QTest::newRow("PAM, 16-bit samples") << pam("WIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 65535\nENDHDR\n", pamRows)
+                                         << QByteArray("MAXVAL 65535");
+    QTest::newRow("PAM, depth 5") << pam("WIDTH 2\nHEIGHT 2\nDEPTH 5\nMAXVAL 255\nENDHDR\n", pamRows)
+                                  << QByteArray("depth 5");
+    QTest::newRow("PAM, width 0") << pam("WIDTH 0\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nENDHDR\n", pamRows)
+                                  << QByteArray("no pixels");
+    QTest::newRow("PAM, no depth") << pam("WIDTH 2\nHEIGHT 2\nMAXVAL 255\nENDHDR\n", pamRows)
+                                   << QByteArray("lacks");
+    QTest::newRow("PAM, width not a number") << pam("WIDTH -2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nENDHDR\n", pamRows)
+                                             << QByteArray("WIDTH is not a number");
+    QTest::newRow("PAM, unknown line") << pam("WIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nCOLOURS 3\nENDHDR\n", pamRows)
+                                       << QByteArray("unknown line");
+    // A tiny file that claims a huge picture is refused from its header alone.
+    QTest::newRow("PAM, 999999999 x 999999999") << pam("WIDTH 999999999\nHEIGHT 999999999\nDEPTH 4\nMAXVAL 255\nENDHDR\n", pamRows)
+                                                << QByteArray("larger than the limit");
 }
 
 // A listed file that is a broken picture fails the whole join with one line naming it; no output

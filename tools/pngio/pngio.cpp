@@ -1,11 +1,13 @@
 #include "pngio.h"
 
 #include "BandedWriter.h"
+#include "Pam.h"
 
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -49,6 +51,11 @@ struct Reader::State
     size_t position = 0;
     Size size;
     bool decoded = false;
+    // A file's first bytes, read to tell PAM from PNG, served again before the rest.
+    uint8_t head[3] = {};
+    size_t headSize = 0;
+    size_t headUsed = 0;
+    unsigned pamDepth = 0;  // samples a pixel of a PAM; 0 for a PNG
     int ioErrno = 0;
     char message[256] = {};
 
@@ -73,10 +80,19 @@ void readFromMemory(png_structp png, png_bytep out, size_t count)
     state->position += count;
 }
 
+// Reads from the file, the bytes taken to tell its format first.
+size_t readBytes(Reader::State *state, uint8_t *out, size_t count)
+{
+    size_t got = 0;
+    while (got < count && state->headUsed < state->headSize)
+        out[got++] = state->head[state->headUsed++];
+    return got + std::fread(out + got, 1, count - got, state->file);
+}
+
 void readFromFile(png_structp png, png_bytep out, size_t count)
 {
     auto *state = static_cast<Reader::State *>(png_get_io_ptr(png));
-    if (std::fread(out, 1, count, state->file) != count) {
+    if (readBytes(state, out, count) != count) {
         if (std::ferror(state->file))
             state->ioErrno = errno ? errno : EIO;
         png_error(png, "the PNG file ends too early");
@@ -155,13 +171,26 @@ static void checkPixelCount(const Reader::State &state, const Limits &limits)
         throw Error("the picture of " + std::to_string(state.size.width) + " x "
                     + std::to_string(state.size.height) + " pixels is larger than the limit of "
                     + std::to_string(limits.maxPixels) + " pixels");
+    if (state.size.width > limits.maxWidth || state.size.height > limits.maxHeight)
+        throw Error("the picture of " + std::to_string(state.size.width) + " x "
+                    + std::to_string(state.size.height) + " pixels is larger than the limit of "
+                    + std::to_string(limits.maxWidth) + " x " + std::to_string(limits.maxHeight));
     // As stored, or as 8-bit RGBA once converted, whichever is larger.
-    const uint64_t storedRow = png_get_rowbytes(state.png, state.info);
+    const uint64_t storedRow = state.pamDepth ? uint64_t(state.size.width) * state.pamDepth
+                                              : png_get_rowbytes(state.png, state.info);
     const uint64_t rowBytes = std::max<uint64_t>(storedRow, uint64_t(state.size.width) * 4);
     if (rowBytes > limits.maxRowBytes)
         throw Error("a row of the picture, " + std::to_string(state.size.width) + " pixels wide, takes "
                     + std::to_string(rowBytes) + " bytes, more than the limit of "
                     + std::to_string(limits.maxRowBytes));
+}
+
+// A PAM's header, read from next; the reader then stands at its first sample.
+static void readPamHeader(Reader::State &state, const std::function<int()> &next)
+{
+    const pam::Header header = pam::readHeader(next);
+    state.size = {header.width, header.height};
+    state.pamDepth = header.depth;
 }
 
 Reader Reader::fromFile(const std::string &path, const Limits &limits)
@@ -170,6 +199,16 @@ Reader Reader::fromFile(const std::string &path, const Limits &limits)
     state->file = std::fopen(path.c_str(), "rb");
     if (!state->file)
         throw Error(std::strerror(errno));
+    state->headSize = std::fread(state->head, 1, sizeof state->head, state->file);
+    if (pam::hasSignature(state->head, state->headSize)) {
+        State *s = state.get();
+        readPamHeader(*s, [s] {
+            uint8_t c;
+            return readBytes(s, &c, 1) == 1 ? int(c) : -1;
+        });
+        checkPixelCount(*state, limits);
+        return Reader(std::move(state));
+    }
     startReading(state.get(), readFromFile);
     if (!readHeader(state.get(), &limits))
         state->raise();
@@ -182,6 +221,12 @@ Reader Reader::fromMemory(const uint8_t *data, size_t size, const Limits &limits
     auto state = std::make_unique<State>();
     state->data = data;
     state->dataSize = size;
+    if (pam::hasSignature(data, size)) {
+        State *s = state.get();
+        readPamHeader(*s, [s] { return s->position < s->dataSize ? int(s->data[s->position++]) : -1; });
+        checkPixelCount(*state, limits);
+        return Reader(std::move(state));
+    }
     startReading(state.get(), readFromMemory);
     if (!readHeader(state.get(), &limits))
         state->raise();
@@ -194,11 +239,39 @@ Size Reader::size() const
     return m_state->size;
 }
 
+// The samples follow the header row by row, with nothing between them.
+static void readPamRows(Reader::State &state, uint8_t *destination, size_t stride)
+{
+    const uint32_t width = state.size.width;
+    const size_t rowBytes = size_t(width) * state.pamDepth;
+    std::vector<uint8_t> row(state.pamDepth == 4 ? 0 : rowBytes);
+    for (uint32_t y = 0; y < state.size.height; ++y) {
+        uint8_t *out = destination + size_t(y) * stride;
+        uint8_t *in = state.pamDepth == 4 ? out : row.data();
+        if (state.file) {
+            if (readBytes(&state, in, rowBytes) != rowBytes)
+                throw Error(std::ferror(state.file) ? std::strerror(errno ? errno : EIO)
+                                                    : "the PAM file ends too early");
+        } else {
+            if (rowBytes > state.dataSize - state.position)
+                throw Error("the PAM data ends too early");
+            std::memcpy(in, state.data + state.position, rowBytes);
+            state.position += rowBytes;
+        }
+        if (state.pamDepth != 4)
+            pam::expandRow(in, out, width, state.pamDepth);
+    }
+}
+
 void Reader::readRgba(uint8_t *destination, size_t stride)
 {
     if (m_state->decoded)
         throw Error("the picture was already read");
     m_state->decoded = true;
+    if (m_state->pamDepth) {
+        readPamRows(*m_state, destination, stride);
+        return;
+    }
     if (!decodeRows(m_state.get(), destination, stride))
         m_state->raise();
 }
@@ -354,6 +427,37 @@ void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t heig
     WriteState state;
     state.file = stream;
     encode(state, rgba, width, height, stride, options);
+}
+
+void writePam(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
+{
+    if (width == 0 || height == 0)
+        throw Error("a PAM cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    const std::vector<uint8_t> header = pam::rgbaHeader(width, height);
+    const auto put = [stream](const uint8_t *data, size_t size) {
+        if (std::fwrite(data, 1, size, stream) != size)
+            throw Error(std::strerror(errno ? errno : EIO));
+    };
+    put(header.data(), header.size());
+    const size_t rowBytes = size_t(width) * 4;
+    if (stride == rowBytes) {
+        put(rgba, rowBytes * height);
+        return;
+    }
+    for (uint32_t y = 0; y < height; ++y)
+        put(rgba + size_t(y) * stride, rowBytes);
+}
+
+std::vector<uint8_t> writePamMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
+{
+    if (width == 0 || height == 0)
+        throw Error("a PAM cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    std::vector<uint8_t> bytes = pam::rgbaHeader(width, height);
+    const size_t rowBytes = size_t(width) * 4;
+    bytes.reserve(bytes.size() + rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y)
+        bytes.insert(bytes.end(), rgba + size_t(y) * stride, rgba + size_t(y) * stride + rowBytes);
+    return bytes;
 }
 
 std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,

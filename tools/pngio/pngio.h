@@ -1,6 +1,7 @@
 #pragma once
-// PNG reading and writing shared by the joiner and the converter.
-// Every PNG is read as 8-bit RGBA (R, G, B, A bytes, alpha not premultiplied) and written the same way.
+// PNG reading and writing shared by the joiner and the converter, and PAM (raw samples) for the
+// pictures the tools hand each other. Every picture is read as 8-bit RGBA (R, G, B, A bytes, alpha
+// not premultiplied) and written the same way.
 // No Qt: these tools are carried on their own.
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@ struct Image
 
 bool hasPngSignature(const uint8_t *data, size_t size);
 
+// Reads a PNG or, told by its first bytes ("P7"), a PAM of 8-bit samples.
 // Reads the header on construction, the pixels on readRgba(); the two steps let a caller
 // size its buffer first and then decode straight into it.
 class Reader
@@ -99,5 +101,9 @@ void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t heig
            const WriteOptions &options = {});
 std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
                                  const WriteOptions &options = {});
+
+// Writes RGBA rows as a PAM (TUPLTYPE RGB_ALPHA): the samples as they are, behind a short header.
+void writePam(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride);
+std::vector<uint8_t> writePamMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride);
 
 }  // namespace pngio

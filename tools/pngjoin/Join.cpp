@@ -227,6 +227,13 @@ Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits, unsigned 
     return canvas;
 }
 
+bool writesPam(const std::string &outputPath)
+{
+    static const std::string extension = ".pam";
+    return outputPath.size() > extension.size()
+        && outputPath.compare(outputPath.size() - extension.size(), extension.size(), extension) == 0;
+}
+
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
                    const JoinLimits &limits, const pngio::WriteOptions &writeOptions)
 {
@@ -243,8 +250,11 @@ void joinListToPng(const std::string &mode, const std::string &listPath, const s
     }
     try {
         pngio::OutputFile output(outputPath, "pngjoin");
-        pngio::write(output.stream(), canvas.rgba.get(), canvas.width, canvas.height,
-                     size_t(canvas.width) * 4, writeOptions);
+        const size_t stride = size_t(canvas.width) * 4;
+        if (writesPam(outputPath))
+            pngio::writePam(output.stream(), canvas.rgba.get(), canvas.width, canvas.height, stride);
+        else
+            pngio::write(output.stream(), canvas.rgba.get(), canvas.width, canvas.height, stride, writeOptions);
         output.commit();
     } catch (const pngio::Error &error) {
         throw JoinError("cannot write " + pngio::shownPath(outputPath) + ": " + error.what());

@@ -1,5 +1,5 @@
 #pragma once
-// The joiner's work: decode the listed pictures, place them on one canvas, save it as PNG.
+// The joiner's work: decode the listed pictures (PNG or PAM), place them on one canvas, save it.
 #include "Layout.h"
 #include "pngio.h"
 
@@ -58,8 +58,12 @@ Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits = {}, unsi
 // Source-over of the pixels of one place onto the background colour they were decoded over.
 void drawOver(const Rgba &background, const Placement &place, Canvas &canvas);
 
-// The whole program after its argument check: list file -> canvas -> PNG at outputPath, which is
-// written completely or not at all. writeOptions.threads also bounds the decoding threads.
+// An output path ending in ".pam" gets the raw samples, for a tool that reads them next; any
+// other name a PNG.
+bool writesPam(const std::string &outputPath);
+
+// The whole program after its argument check: list file -> canvas -> PNG (or PAM, by writesPam) at
+// outputPath, which is written completely or not at all. writeOptions.threads also bounds the decoding threads.
 // Throws JoinError.
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
                    const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {});

@@ -1,5 +1,6 @@
-// pngjoin <mode> <file_list> <output_png>: joins the listed pictures into one PNG. Mode "placed":
-// the list gives the canvas, its background and every picture's place (see PlacedList).
+// pngjoin <mode> <file_list> <output_png>: joins the listed pictures (PNG or PAM) into one PNG, or
+// into a PAM when the output's name ends in ".pam". Mode "placed": the list gives the canvas, its
+// background and every picture's place (see PlacedList).
 // PNGJOIN_THREADS=N caps the threads that decode and compress, PNGJOIN_BANDS=N forces the number
 // of bands the PNG is compressed in (both whole numbers from 1; anything else is ignored).
 #include "Join.h"
