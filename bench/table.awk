@@ -1,5 +1,6 @@
 # Turns measurements.tsv (case, who, run, wall_s, cpu_s, maxrss_kib, tree_peak_kib) into the table of
-# medians and the run-by-run ratios of the job to the floor and to ImageMagick.
+# medians and the run-by-run ratios of the job to each other contender: the floor (the one encode the
+# job cannot avoid), the sequential pipeline, ImageMagick and, when measured, the build before.
 # Run as: awk -f median.awk -f table.awk measurements.tsv
 BEGIN { FS = "\t"; split("wall cpu proc tree", metric, " ") }
 NR == 1 { next }
@@ -41,30 +42,34 @@ END {
   label["ud"] = "full size, up-down (set 2)"
   label["r50"] = "--reduce 50, left-right (set 1)"
   label["h12"] = "--across 4 --gap 8 --align center (set 1)"
-  split("job floor magick", who, " ")
-  name["job"] = "tessaline"; name["floor"] = "floor"; name["magick"] = "ImageMagick"
+  nwho = split("job before floor sequential magick", who, " ")
+  name["job"] = "tessaline"; name["before"] = "before"; name["floor"] = "floor (encode)"
+  name["sequential"] = "sequential"; name["magick"] = "ImageMagick"
   print "Medians (wall and CPU in seconds; peak memory in MiB: largest single process, whole tree)"
-  printf "%-5s %-12s %8s %8s %10s %10s\n", "case", "who", "wall", "CPU", "peak proc", "peak tree"
+  printf "%-5s %-16s %8s %8s %10s %10s\n", "case", "who", "wall", "CPU", "peak proc", "peak tree"
   for (i = 1; i <= ncases; i++) {
     c = cases[i]
-    for (k = 1; k <= 3; k++) {
+    for (k = 1; k <= nwho; k++) {
       w = who[k]
       if (!runs[c, w]) continue
-      printf "%-5s %-12s %s %s %s %s\n", c, name[w], num(med(c, w, "wall"), 8, 3),
+      printf "%-5s %-16s %s %s %s %s\n", c, name[w], num(med(c, w, "wall"), 8, 3),
         num(med(c, w, "cpu"), 8, 3), num(med(c, w, "proc"), 10, 1), num(med(c, w, "tree"), 10, 1)
     }
   }
   print ""
   print "Ratios, median of run-by-run ratios (below 1: tessaline needs less)"
-  printf "%-5s %-21s %8s %8s %10s %10s\n", "case", "", "wall", "CPU", "peak proc", "peak tree"
+  printf "%-5s %-25s %8s %8s %10s %10s\n", "case", "", "wall", "CPU", "peak proc", "peak tree"
   for (i = 1; i <= ncases; i++) {
     c = cases[i]
-    for (k = 2; k <= 3; k++) {
+    for (k = 2; k <= nwho; k++) {
       o = who[k]
-      printf "%-5s %-21s %s %s %s %s\n", c, "tessaline/" name[o], num(ratio(c, o, "wall"), 8, 2),
+      if (!runs[c, o] || !runs[c, "job"]) continue
+      printf "%-5s %-25s %s %s %s %s\n", c, "tessaline/" name[o], num(ratio(c, o, "wall"), 8, 2),
         num(ratio(c, o, "cpu"), 8, 2), num(ratio(c, o, "proc"), 10, 2), num(ratio(c, o, "tree"), 10, 2)
     }
   }
   print ""
   for (i = 1; i <= ncases; i++) print "  " cases[i] ": " label[cases[i]]
+  print "  floor (encode): the joined picture, raw (PAM), through cwebp -mt: the one encode a join cannot avoid"
+  print "  sequential: one dwebp per picture to PNG, then cwebp of the joined PNG, one after another"
 }
