@@ -41,13 +41,19 @@ struct JobContext
     // empty: the output folder's joined.png.
     QString joinedPicture;
 
-    // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress:
-    // the full-size join with decodes side by side. The one-at-a-time job keeps its PNGs.
-    // Only our own tools read them: not where the job scales pictures itself (--fit).
+    // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress,
+    // when decodes run side by side and only our own tools read them: the joiner, or the converter
+    // that makes the reduced-size join's bitmaps; not where the job reads or scales a decoded
+    // picture itself (--fit at full size, reduced size without bitmaps). The one-at-a-time job
+    // keeps its PNGs.
     bool rawPictures() const
     {
-        return settings.decodeSlots > 1 && settings.sizeMode == SizeMode::Full && settings.fit == JoinPlan::Fit::None;
+        if (settings.decodeSlots <= 1)
+            return false;
+        return settings.sizeMode == SizeMode::Full ? settings.fit == JoinPlan::Fit::None : settings.throughBitmaps();
     }
+    // The extension of the decoded pictures' names: ".pam" or ".png".
+    QString decodedExtension() const { return rawPictures() ? QStringLiteral(".pam") : QStringLiteral(".png"); }
 
     // Removes workFiles; the job's end, whatever its outcome.
     void removeWorkFiles();

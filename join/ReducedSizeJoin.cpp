@@ -183,7 +183,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     // a name of its own, and row 1's scaled picture cannot overwrite its bitmap, which a decode
     // slot may have made already.
     for (int j = 1; j <= std::min(n, 1000); ++j)
-        job.pngNamesUsed.insert(JoinPlan::ScaledName(j) + QStringLiteral(".png"));
+        job.pngNamesUsed.insert(JoinPlan::ScaledName(j) + job.decodedExtension());
     for (int j = 1; j <= n && !job.abandoned; ++j) {
         const QString png = job.decodeRow(j, n, Label::ReducedRow);
         if (png.isEmpty())

@@ -230,6 +230,7 @@ private slots:
     void bmpOutputOverWhite_data();
     void bmpOutputOverWhite();
     void roundTripKeepsOpaquePixels();
+    void pamGivesThePngsBitmap();
     void pngOutputKeepsAlpha();
     void bmpInputs_data();
     void bmpInputs();
@@ -337,6 +338,32 @@ void TestConverter::bmpOutputOverWhite()
     expectedPicture.fill(expected);
     const QString difference = firstDifference(written, expectedPicture);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// The decoder's PAM and its PNG of one picture hold the same pixels: the converter makes the same
+// bitmap of either, byte for byte, whatever colour lies under transparent pixels.
+void TestConverter::pamGivesThePngsBitmap()
+{
+    Sandbox box;
+    QImage picture = makePicture(5, 3, 2, true);
+    picture.setPixel(1, 1, qRgba(10, 200, 30, 0));
+    picture.setPixel(2, 1, qRgba(200, 100, 50, 128));
+    QVERIFY(picture.save(box.path("pic.png"), "PNG"));
+    QByteArray pam = "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            pam.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p))).append(char(qAlpha(p)));
+        }
+    QVERIFY(writeFile(box.path("raw.pam"), pam));
+
+    for (const QString &file : {QStringLiteral("pic.png"), QStringLiteral("raw.pam")}) {
+        const RunResult result = convert("bmp", box.path(file));
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(describe(result)));
+    }
+    const QByteArray fromPng = readFile(box.path("pic.bmp"));
+    QVERIFY(!fromPng.isEmpty());
+    QCOMPARE(readFile(box.path("raw.bmp")), fromPng);
 }
 
 void TestConverter::roundTripKeepsOpaquePixels()
@@ -456,7 +483,7 @@ void TestConverter::failures_data()
 
     QTest::newRow("missing file") << "gone.png" << QByteArray() << "bmp" << "cannot read '{in}': No such file";
     QTest::newRow("not a picture") << "notes.png" << QByteArray("hello, world\n") << "bmp"
-                                   << "cannot read '{in}': not a PNG or BMP picture";
+                                   << "cannot read '{in}': not a PNG, PAM or BMP picture";
     QTest::newRow("empty file") << "empty.bmp" << QByteArray("") << "png" << "cannot read '{in}': the file is empty";
     QTest::newRow("truncated pixel data") << "cut.bmp" << bmp.left(bmp.size() - 5) << "png"
                                           << "cannot read '{in}': the BMP pixel data ends too early";

@@ -233,20 +233,19 @@ private slots:
         QCOMPARE(single.progress(), expected);
         QCOMPARE(side.progress(), expected);
 
-        // Both same-named pictures are in the result under names of their own. Side by side at
-        // full size they travel raw, as PAM, the joined picture too; one at a time, and for the
-        // converter at reduced size, as PNG.
-        const bool raw = mode == SizeMode::Full;
-        const QString extension = raw ? QStringLiteral(".pam") : QStringLiteral(".png");
-        QVERIFY2(decoded.contains(QStringLiteral("same") + extension), qPrintable(QStringList(decoded.values()).join(", ")));
-        QVERIFY(decoded.contains(QStringLiteral("same (2)") + extension));
-        QCOMPARE(decoded.contains(QStringLiteral("joined.pam")), raw);
+        // Both same-named pictures are in the result under names of their own. Side by side
+        // they travel raw, as PAM (to the joiner, or the converter at reduced size), and at full
+        // size the joined picture too, never through the output folder; one at a time, as PNG.
+        const bool fullSize = mode == SizeMode::Full;
+        QVERIFY2(decoded.contains(QStringLiteral("same.pam")), qPrintable(QStringList(decoded.values()).join(", ")));
+        QVERIFY(decoded.contains(QStringLiteral("same (2).pam")));
+        QCOMPARE(decoded.contains(QStringLiteral("joined.pam")), fullSize);
         for (const QString &name : std::as_const(decoded))
-            QVERIFY2(name.endsWith(extension), qPrintable(name));
+            QVERIFY2(name.endsWith(QLatin1String(".pam")), qPrintable(name));
         for (const QString &name : std::as_const(singleDecoded))
             QVERIFY2(name.endsWith(QLatin1String(".png")), qPrintable(name));
         QVERIFY(singleDecoded.contains(QStringLiteral("same (2).png")));
-        if (raw)
+        if (fullSize)
             QCOMPARE(inOutput, QStringList{});
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});

@@ -2,6 +2,7 @@
 
 #include "Bmp.h"
 #include "OutputFile.h"
+#include "Pam.h"
 #include "Picture.h"
 #include "ShownPath.h"
 
@@ -48,20 +49,21 @@ std::vector<uint8_t> readWholeFile(const std::string &path)
     return bytes;
 }
 
-bool startsAsPng(const std::string &path)
+// A PNG or a PAM, which pngio reads from the file as it goes.
+bool startsAsPngOrPam(const std::string &path)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     uint8_t head[8];
-    return file && std::fread(head, 1, sizeof head, file.get()) == sizeof head
-        && pngio::hasPngSignature(head, sizeof head);
+    const size_t got = file ? std::fread(head, 1, sizeof head, file.get()) : 0;
+    return pngio::hasPngSignature(head, got) || pngio::pam::hasSignature(head, got);
 }
 
 pngio::Image readInput(const std::string &path, const pngio::Limits &limits)
 {
     try {
-        // A PNG is read from its file as it goes; a BMP is read whole, as its rows may be
-        // stored either way up.
-        if (startsAsPng(path))
+        // A PNG or PAM is read from its file as it goes; a BMP is read whole, as its rows may
+        // be stored either way up.
+        if (startsAsPngOrPam(path))
             return pngio::readFile(path, limits);
         const std::vector<uint8_t> bytes = readWholeFile(path);
         if (bytes.empty())

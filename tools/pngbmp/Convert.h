@@ -25,7 +25,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the PNG or BMP at input and writes outputPathFor(input, format) completely or not at all.
+// Reads the PNG, PAM or BMP at input and writes outputPathFor(input, format) completely or not at all.
 // Returns the output path. Throws ConvertError.
 std::string convertFile(const std::string &input, Format format, const pngio::Limits &limits = {});
 
