@@ -4,6 +4,7 @@
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"
 #include "report/Failure.h"
@@ -17,10 +18,38 @@
 namespace {
 
 // A fresh, empty file of our own in the output folder for the encoder to write into, so that
-// a failing encoder never truncates an earlier joined.webp.
-QString newEncoderTarget(const QString &outputFolder)
+// a failing encoder never truncates an earlier joined.webp. Empty when none can be made.
+QString newEncoderTarget(JobContext &job)
 {
-    return NewEmptyFile(outputFolder, QStringLiteral(".joined-"), QStringLiteral(".webp"));
+    const QStringList made = job.newOutputTemps({QStringLiteral(".webp")});
+    return made.isEmpty() ? QString() : made.first();
+}
+
+// Where the joined picture was kept for the user, or why it could not be.
+struct KeptPicture
+{
+    QString path;
+    QString notKept;
+};
+
+// png: the job's private PNG of the joined picture, empty when none could be made. Not kept when
+// the job was stopped where nobody reads its message any more (a window closed): a picture kept
+// then is a file nobody was told of.
+KeptPicture keep(JobContext &job, const QString &png)
+{
+    KeptPicture kept;
+    if (job.abandoned && !job.host.keepsPictureWhenStopped())
+        return kept;
+    if (png.isEmpty()) {
+        kept.notKept = QStringLiteral("The joined picture could not be kept.");
+        return kept;
+    }
+    try {
+        kept.path = OutputFiles::KeepPicture(png, job.outputFolder);
+    } catch (const Failure &failure) {
+        kept.notKept = failure.description();
+    }
+    return kept;
 }
 
 bool sameTool(int a, int b)
@@ -28,11 +57,14 @@ bool sameTool(int a, int b)
     return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
 }
 
-// The joined picture in the work folder is raw PAM, no file for the user: it is kept as the PNG
-// beside the result, which the joiner writes from it (a one-picture join copies every pixel).
-// Runs to its end also in a stopped job. The PNG's path, or empty when it could not be made.
-QString keepAsPng(JobContext &job, const QString &joinedPam, const QString &png)
+// The joined picture in the work folder is raw PAM, no file for the user: it is kept as a PNG,
+// which the joiner writes from it (a one-picture join copies every pixel) under a private name of
+// the job's own in the output folder. Runs to its end also in a stopped job. The PNG's path, or
+// empty when it could not be made.
+QString keepAsPng(JobContext &job, const QString &joinedPam)
 {
+    if (job.abandoned && !job.host.keepsPictureWhenStopped())
+        return {};
     const QString listFile = job.workPath(JoinPlan::ListFile);
     job.workFiles << listFile;
     try {
@@ -41,31 +73,36 @@ QString keepAsPng(JobContext &job, const QString &joinedPam, const QString &png)
     } catch (const Failure &) {
         return {};
     }
-    DeleteQuietly(png, job.yield);
-    job.runToolToEnd(JoinPlan::JoinerCommand(job.workFolder, false, png));
+    const QStringList made = job.newOutputTemps({QStringLiteral(".png")});
+    if (made.isEmpty())
+        return {};
+    job.runToolToEnd(JoinPlan::JoinerCommand(job.workFolder, false, made.first()));
     DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield);
-    return RegularFileExists(png) ? png : QString();
+    return QFileInfo(made.first()).size() > 0 ? made.first() : QString();
 }
 
 }  // namespace
 
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem)
+QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png)
 {
-    const QString joinedPng = job.outputPath(stem + QStringLiteral(".png"));
+    const QString &joinedPng = png;
     const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
     const bool whole = stem == QStringLiteral("joined");
     const QString joined = whole && !job.joinedPicture.isEmpty() ? job.joinedPicture : joinedPng;
-    if (!RegularFileExists(joined))
+    if (joined.isEmpty() || !RegularFileExists(joined))
         return {};
     StageTimer timer(job.timings.encode);
 
     // A raw picture was planned to fit WebP; a PNG is checked here.
     const bool raw = joined != joinedPng;
-    const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
-    if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
-        return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, joinedPng);
     // What the user gets when no joined.webp is made: never the raw picture.
-    const auto kept = [&] { return raw ? keepAsPng(job, joined, joinedPng) : joinedPng; };
+    const auto kept = [&] { return keep(job, raw ? keepAsPng(job, joined) : joinedPng); };
+    const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
+    if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
+        const KeptPicture picture = kept();
+        return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
+                                         picture.notKept);
+    }
     job.host.stage(Messages::Encoding);
 
     QString target;  // the file that becomes joined.webp
@@ -77,7 +114,9 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // Each run writes a file of its own: a later run that fails must not spoil an earlier
         // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
-            const QString run = newEncoderTarget(job.outputFolder);
+            const QString run = newEncoderTarget(job);
+            if (run.isEmpty())
+                break;
             const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joined, run,
                                                                  job.settings.decodeSlots > 1, job.settings.encoder);
             const bool made = job.runTool(command) == 0 && QFileInfo(run).size() > 0;
@@ -107,16 +146,18 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // The encode was good; what stands at joined.webp is the user's to move, and the
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
-        return Messages::NotPutInPlace(joinedWebp, notInPlace, kept());
+        const KeptPicture picture = kept();
+        return Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept);
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
-        const QString full = job.outputDiskNote();
+        const QString why = job.outputFailureNote();
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
+        const KeptPicture picture = kept();
         if (job.abandoned)
-            return Messages::StoppedWhileEncoding(kept());
-        return Messages::EncoderFailed(full, kept());
+            return Messages::StoppedWhileEncoding(picture.path, picture.notKept);
+        return Messages::EncoderFailed(why, picture.path, picture.notKept);
     }
     job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
     return {};

@@ -5,8 +5,10 @@
 
 struct JobContext;
 
-// Encodes the joined picture (JobContext::joinedPicture, else {output}joined.png) to joined.webp,
-// with the carried encoders. Returns the problem when no joined.webp was made though a joined
-// picture existed; it is then kept for the user as a PNG. Nothing to do (and no problem) when
-// there is no joined picture. stem: joined, or a strip's joined-N (always a PNG).
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem = QStringLiteral("joined"));
+// Encodes the joined picture to {stem}.webp in the output folder, with the carried encoders; stem:
+// joined, or a strip's joined-N. The picture is JobContext::joinedPicture (raw, in the work folder)
+// for joined when there is one, else png, a PNG under the job's private name in the output folder.
+// Returns the problem when no WebP was made though the picture existed; it is then kept for the
+// user as a PNG under a name of its own (OutputFiles::KeepPicture), which the problem names.
+// Nothing to do (and no problem) when there is no picture.
+QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png);

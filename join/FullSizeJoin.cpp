@@ -8,6 +8,7 @@
 #include "join/ToolSet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -36,13 +37,28 @@ QString fitted(JobContext &job, const QString &png, const QSize &size)
     return RegularFileExists(path) ? path : QString();
 }
 
-// Runs the joiner on one canvas of the plan; true when it made the PNG.
+// A picture under a private name of the job's own in the output folder, for the joiner to write:
+// a joined.png of the user's is neither removed nor replaced. Empty when none can be made.
+QString newJoinedPng(JobContext &job)
+{
+    const QStringList made = job.newOutputTemps({QStringLiteral(".png")});
+    return made.isEmpty() ? QString() : made.first();
+}
+
+// The joiner puts its picture in place only when whole: till then our own file stays empty.
+bool joined(const QString &png)
+{
+    return !png.isEmpty() && QFileInfo(png).size() > 0;
+}
+
+// Runs the joiner on one canvas of the plan into joinedPng; true when it made the PNG.
 bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QStringList &pictures,
                 const QString &joinedPng)
 {
+    if (joinedPng.isEmpty())
+        return false;
     const QString listFile = job.workPath(JoinPlan::ListFile);
     DeleteQuietly(listFile, job.yield);
-    DeleteQuietly(joinedPng, job.yield);
     job.workFiles << listFile;
     const QString text = JoinPlan::PlacedList(strip, pictures.mid(strip.first, strip.places.size()),
                                               job.settings.background);
@@ -54,7 +70,7 @@ bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QString
         StageTimer timer(job.timings.join);
         job.runTool(JoinPlan::PlacedJoinerCommand(job.workFolder, listFile, joinedPng));
     });
-    return RegularFileExists(joinedPng);
+    return joined(joinedPng);
 }
 
 }  // namespace
@@ -82,9 +98,7 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
     if (!trap.run(Label::ProvisionJoiner,
                   [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
         job.workFolderFailed = true;
-    trap.run(Label::ClearJoinedPngFull, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
-    QString joinedPng;
-    trap.run(Label::JoinedPngPath, [&] { joinedPng = StripExtension(resultPath) + QStringLiteral(".png"); });
+    Q_UNUSED(resultPath);
 
     // An input named joined.webp must not decode over the joined picture.
     if (job.rawPictures())
@@ -127,21 +141,28 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
                                       settings.split ? JoinPlan::Cut::WebpStrips : JoinPlan::Cut::None);
     }
     // Raw, one joined picture goes to the encoder through the work folder; one too large for WebP
-    // is the user's to keep, so it is written as the PNG at once.
-    QString joined = joinedPng;
+    // is the user's to keep, so it is written as the PNG at once, under a private name of the
+    // job's own in the output folder (made when the joiner runs).
+    QString rawPicture;
     const JoinPlan::CanvasSize canvas = strips.size() == 1 ? strips.first().size : JoinPlan::CanvasSize();
     if (job.rawPictures() && strips.size() == 1 && canvas.fitsWebp()) {
-        joined = job.workPath(JoinPlan::JoinedRawFile);
-        DeleteQuietly(joined, job.yield);
-        job.workFiles << joined;
-        job.joinedPicture = joined;
+        rawPicture = job.workPath(JoinPlan::JoinedRawFile);
+        DeleteQuietly(rawPicture, job.yield);
+        job.workFiles << rawPicture;
+        job.joinedPicture = rawPicture;
     }
+    // Where the one joined picture goes; on success a PNG is the job's joined PNG.
+    const auto joinTarget = [&] { return rawPicture.isEmpty() ? newJoinedPng(job) : rawPicture; };
+    const auto madeInto = [&](const QString &target) {
+        if (rawPicture.isEmpty())
+            job.joinedPng = target;
+    };
     // Why the one joined picture was not made; judged while the decoded pictures still take their room.
     const auto notJoined = [&] {
         if (job.workFolderFailed)
             return job.workFolderProblem();
-        if (joined == joinedPng)
-            return Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+        if (rawPicture.isEmpty())
+            return Messages::NotMade + Messages::NotJoined + job.outputFailureNote();
         if (BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
             return Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4);
         return Messages::NotMade + Messages::NotJoined;
@@ -153,14 +174,23 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
     } else if (placed && !job.abandoned) {
         job.host.stage(Messages::Joining);
         if (strips.size() == 1) {
-            if (!joinPlaced(job, strips.first(), pictures, joined))
+            const QString target = joinTarget();
+            if (joinPlaced(job, strips.first(), pictures, target))
+                madeInto(target);
+            else if (!job.abandoned)
                 problem = notJoined();
         } else {
+            // Strips to be encoded keep their private names until then; strips that are the
+            // result become joined-N.png.
             for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
-                const QString png = job.outputPath(QStringLiteral("joined-%1.png").arg(k + 1));
-                if (!joinPlaced(job, strips.at(k), pictures, png)) {
-                    problem = job.workFolderFailed ? job.workFolderProblem()
-                                                   : Messages::NotMade + Messages::NotJoined + job.outputDiskNote();
+                QString png = newJoinedPng(job);
+                const bool made = joinPlaced(job, strips.at(k), pictures, png);
+                if (made && !job.settings.split)
+                    png = job.putStripInPlace(png, k + 1);
+                if (!made || png.isEmpty()) {
+                    if (!job.abandoned)
+                        problem = job.workFolderFailed ? job.workFolderProblem()
+                                                       : Messages::NotMade + Messages::NotJoined + job.outputFailureNote();
                     // Part of a result is no result: the strips made so far go.
                     for (const QString &made : std::as_const(job.strips))
                         DeleteQuietly(made, job.yield);
@@ -180,11 +210,16 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
             problem = job.workFolderProblem();
         } else {
             job.host.stage(Messages::Joining);
-            trap.run(Label::RunJoiner, [&] {
-                StageTimer timer(job.timings.join);
-                job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, joined));
-            });
-            if (!RegularFileExists(joined))
+            const QString target = joinTarget();
+            if (!target.isEmpty()) {
+                trap.run(Label::RunJoiner, [&] {
+                    StageTimer timer(job.timings.join);
+                    job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, target));
+                });
+            }
+            if (joined(target))
+                madeInto(target);
+            else if (!job.abandoned)
                 problem = notJoined();
         }
     }

@@ -4,9 +4,10 @@
 
 struct JobContext;
 
-// The full-size branch: every input decoded and joined by the joiner into the PNG beside
-// resultPath, or, when the plan cuts it, the PNG strips of job.strips. Returns the problem when
-// no joined PNG was made; empty when it was.
+// The full-size branch: every input decoded and joined by the joiner into a PNG of the job's own
+// in the output folder (job.joinedPng), or, when the plan cuts it, the PNG strips of job.strips
+// (private too while they are still to be encoded). Returns the problem when no joined PNG was
+// made; empty when it was.
 QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
 
 // A picture of the job read at any size the job takes on (Qt's own guard is lower); null on failure.

@@ -1,11 +1,12 @@
 #include "join/InputGuard.h"
 
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -32,13 +33,13 @@ struct JobFile
     FileId id;
 };
 
-QList<JobFile> filesIn(const QString &folder, const QRegularExpression &names)
+QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QString &)> &chosen)
 {
     QList<JobFile> files;
     const QDir dir(folder);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : entries) {
-        if (!names.match(name).hasMatch())
+        if (!chosen(name))
             continue;
         const QString path = dir.filePath(name);
         if (const auto id = idOf(path))
@@ -50,23 +51,24 @@ QList<JobFile> filesIn(const QString &folder, const QRegularExpression &names)
 }  // namespace
 
 QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                const QString &outputFolder)
+                                const QString &outputFolder, bool leftoversRemoved)
 {
-    // The names the full- and reduced-size joins write before the inputs are read, and the
-    // temporary names of the encoder's target, of our own writes and of the joiner and converter.
-    static const QRegularExpression outputNames(
-        QStringLiteral("^(joined\\.(png|bmp)|joined-[0-9]+\\.(png|bmp)|\\.joined-.*\\.webp"
-                       "|\\.(tessaline|pngjoin|pngbmp)-[A-Za-z0-9]{6})$"));
-    static const QRegularExpression anyName(QStringLiteral("."));
-    const QList<JobFile> outputFiles = filesIn(outputFolder, outputNames);
-    const QList<JobFile> workFiles = filesIn(workFolder, anyName);
+    // The strips a reduced-size join writes while it still reads its inputs, and the temporary
+    // files of jobs gone, which the job removes before it begins.
+    const QList<JobFile> outputFiles = filesIn(outputFolder, [&](const QString &name) {
+        return (OutputFiles::IsStripName(name) && name.endsWith(QStringLiteral(".png")))
+            || (leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name));
+    });
+    const QList<JobFile> workFiles = filesIn(workFolder, [](const QString &) { return true; });
     for (const QString &input : inputs) {
         const auto id = idOf(input);
         if (!id)
             continue;
         for (const JobFile &file : outputFiles) {
-            if (file.id == *id)
-                return Messages::InputIsJobFile(input, file.path);
+            if (file.id != *id)
+                continue;
+            return OutputFiles::IsTemporaryName(FileNameOf(file.path)) ? Messages::InputIsLeftover(input, file.path)
+                                                                        : Messages::InputIsJobFile(input, file.path);
         }
         for (const JobFile &file : workFiles) {
             if (file.id == *id)

@@ -1,9 +1,16 @@
 #include "join/JobContext.h"
 
+#include "report/Failure.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 #include "join/ProcessRunner.h"
 #include "join/ToolSet.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
 
 QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
 {
@@ -57,11 +64,43 @@ void JobContext::removeWorkFiles()
     workFiles.clear();
 }
 
+QStringList JobContext::newOutputTemps(const QStringList &suffixes)
+{
+    QStringList made;
+    try {
+        made = OutputFiles::NewPrivateFiles(outputFolder, suffixes);
+    } catch (const Failure &) {
+        writeError = errno ? errno : EIO;
+    }
+    outputTemps << made;
+    return made;
+}
+
+void JobContext::removeOutputTemps()
+{
+    for (const QString &file : std::as_const(outputTemps))
+        DeleteQuietly(file, yield);
+    outputTemps.clear();
+}
+
+QString JobContext::putStripInPlace(const QString &png, int number)
+{
+    const QString strip = outputPath(QStringLiteral("joined-%1.png").arg(number));
+    if (std::rename(QFile::encodeName(png).constData(), QFile::encodeName(strip).constData()) != 0) {
+        writeError = errno;
+        return {};
+    }
+    return strip;
+}
+
 qint32 JobContext::runTool(const QStringList &command)
 {
-    const qint32 rc = ProcessRunner::RunAndWait(command, 0);
+    QByteArray words;
+    const qint32 rc = ProcessRunner::RunAndWait(command, 0, &words);
     if (rc == ProcessRunner::WaitAbandoned)
         abandoned = true;
+    else if (rc != 0)
+        toolWords = words;
     return rc;
 }
 
@@ -89,4 +128,21 @@ QString JobContext::nothingJoined(const QString &why) const
 QString JobContext::outputDiskNote() const
 {
     return outputDiskFull || DiskIsFull(outputFolder) ? Messages::OutputDiskFull : QString();
+}
+
+QString JobContext::outputFailureNote() const
+{
+    if (!IsDirectory(outputFolder))
+        return Messages::OutputFolderGone(outputFolder);
+    // The tools speak in the C locale: their words for these errors are fixed.
+    const QByteArray said = toolWords.trimmed();
+    if (outputDiskFull || DiskIsFull(outputFolder) || writeError == ENOSPC || writeError == EDQUOT
+        || said.endsWith("No space left on device")
+        || said.endsWith("Disk quota exceeded"))
+        return Messages::OutputDiskFull;
+    if (writeError != 0)
+        return Messages::OutputWriteFailed(SystemError(writeError));
+    if (!said.isEmpty())
+        return Messages::ToolSaid(QString::fromLocal8Bit(said.mid(said.lastIndexOf('\n') + 1)));
+    return {};
 }

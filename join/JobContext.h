@@ -36,9 +36,13 @@ struct JobContext
     bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder
     bool outputDiskFull = false;  // a file the job writes found no room in the output folder
     QStringList workFiles;      // the pictures and lists the job wrote in the work folder
+    QStringList outputTemps;    // the job's own private files in the output folder
+    QString joinedPng;          // the joined picture, once made: a private file in the output folder
+    QByteArray toolWords;       // what the last tool that failed wrote to its standard error, at its end
+    int writeError = 0;         // errno of the job's own last failed write into the output folder
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
     // The joined picture to encode: a PAM in the work folder, or a PNG in the output folder;
-    // empty: the output folder's joined.png.
+    // empty: joinedPng.
     QString joinedPicture;
 
     // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress,
@@ -57,6 +61,15 @@ struct JobContext
 
     // Removes workFiles; the job's end, whatever its outcome.
     void removeWorkFiles();
+
+    // New private files in the output folder (see OutputFiles), one per suffix, removed when the
+    // job ends. Empty when they cannot be made; writeError then says why.
+    QStringList newOutputTemps(const QStringList &suffixes);
+    // Removes outputTemps; the job's end, whatever its outcome.
+    void removeOutputTemps();
+    // A strip made under a private name becomes the result joined-{number}.png, replacing an
+    // earlier strip of that number. Its path, or empty when it cannot (writeError says why).
+    QString putStripInPlace(const QString &png, int number);
 
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }
@@ -84,6 +97,9 @@ struct JobContext
     QString nothingJoined(const QString &why) const;
     // After a failed write into the output folder: the usual reason, a full disk, named.
     QString outputDiskNote() const;
+    // After a failed write into the output folder, why, beginning with a blank: the folder gone,
+    // its disk full, or else the words of the tool that failed. Empty when nothing tells.
+    QString outputFailureNote() const;
 };
 
 // Milliseconds spent in a scope, added to a counter.

@@ -26,4 +26,7 @@ public:
     // before the work starts. The window says it in its final message instead.
     virtual void notice(const QString &text) { Q_UNUSED(text); }
     virtual Dialogs &dialogs() = 0;
+    // A job stopped while encoding keeps the joined picture for the user and names it in its
+    // final message; not where nobody reads that message any more (a window closed mid-job).
+    virtual bool keepsPictureWhenStopped() const { return true; }
 };

@@ -14,6 +14,7 @@
 #include "join/JobContext.h"
 #include "join/KeptMetadata.h"
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 #include "join/ReducedSizeJoin.h"
 #include "join/ToolSet.h"
 #include "join/WebpHeader.h"
@@ -172,8 +173,8 @@ QString encodeStrips(JobContext &job, const EncodeLabels &labels)
     QString problem;
     qsizetype failed = 0;
     for (; failed < job.strips.size(); ++failed) {
-        const QString stem = StripExtension(FileNameOf(job.strips.at(failed)));
-        problem = EncodeJoined(job, labels, stem);
+        const QString stem = QStringLiteral("joined-%1").arg(failed + 1);
+        problem = EncodeJoined(job, labels, stem, job.strips.at(failed));
         if (!problem.isEmpty())
             break;
         webps << job.outputPath(stem + QStringLiteral(".webp"));
@@ -253,14 +254,19 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
             return outcome;
         }
     }
-    // Under both locks, so no other job is writing the files compared.
-    const QString inputRefusal = OverwrittenInputProblem(settings.rows, work.path, outputFolder);
+    // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
+    // only under a real lock: without one, another job may be writing them now.
+    const bool removeLeftovers = !outputLock.withoutLock();
+    const QString inputRefusal = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
     if (!inputRefusal.isEmpty()) {
         outcome.message = inputRefusal;
         return outcome;
     }
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
     clearLeftovers(work.path, job.yield);
+    // Nor among the temporary files of jobs gone from the output folder.
+    if (removeLeftovers)
+        OutputFiles::RemoveLeftovers(outputFolder, job.yield);
     const QString roomRefusal = workRoomProblem(settings, work.path);
     if (!roomRefusal.isEmpty()) {
         outcome.message = roomRefusal;
@@ -276,19 +282,19 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         strips = !job.strips.isEmpty();
         // Strips are the result as they are; a joined PNG is encoded.
         if (!strips) {
-            if (RegularFileExists(job.outputPath(QStringLiteral("joined.png"))))
-                problem = EncodeJoined(job, Label::EncodeReduced);
+            if (!job.joinedPng.isEmpty())
+                problem = EncodeJoined(job, Label::EncodeReduced, QStringLiteral("joined"), job.joinedPng);
             else if (job.leftOut.size() == settings.rows.size())
                 // Not only unreadable files are left out here: a bitmap or a strip may have failed.
                 problem = job.nothingJoined(Messages::NothingJoinable);
             else
-                problem = Messages::NotMade + Messages::NotSaved + job.outputDiskNote();
+                problem = Messages::NotMade + Messages::NotSaved + job.outputFailureNote();
         }
     } else {
         problem = JoinFullSize(job, resultPath, settings.vertical);
         strips = !job.strips.isEmpty();
         if (problem.isEmpty() && !strips)
-            problem = EncodeJoined(job, Label::EncodeFull);
+            problem = EncodeJoined(job, Label::EncodeFull, QStringLiteral("joined"), job.joinedPng);
     }
     if (strips && settings.split && problem.isEmpty())
         problem = encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
@@ -303,8 +309,6 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
     // Nothing reads the decoded pictures and bitmaps afterwards; left, they fill the disk.
     job.removeWorkFiles();
-    outputLock.unlock();
-    lock.unlock();
 
     // However far it got, a stopped job says it was stopped, not that a step failed.
     if (job.abandoned && !problem.startsWith(Messages::NotMade + Messages::Stopped)) {
@@ -313,6 +317,15 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     }
     if (strips && !problem.isEmpty())
         strips = false;
+    // A result made is the folder's whole result set: no earlier strip or joined.webp beside it
+    // to be taken for part of it. Still under the lock, so no other job's result goes.
+    if (strips)
+        OutputFiles::RemoveStaleResults(outputFolder, job.strips, job.yield);
+    else if (problem.isEmpty())
+        OutputFiles::RemoveStaleResults(outputFolder, {job.outputPath(QStringLiteral("joined.webp"))}, job.yield);
+    job.removeOutputTemps();
+    outputLock.unlock();
+    lock.unlock();
     if (strips) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;

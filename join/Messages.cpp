@@ -25,6 +25,23 @@ QString NotJoinedWorkFolderFull(const QString &folder, qint64 bytes)
         .arg(ShownName(folder)).arg(mib);
 }
 
+QString OutputFolderGone(const QString &folder)
+{
+    return QStringLiteral(" The output folder \"%1\" is gone: it was removed or moved during the job. "
+                          "Choose an output folder that exists and join again.")
+        .arg(ShownName(folder));
+}
+
+QString OutputWriteFailed(const QString &reason)
+{
+    return QStringLiteral(" Writing into the output folder failed: %1.").arg(reason);
+}
+
+QString ToolSaid(const QString &words)
+{
+    return QStringLiteral(" The tool said: \"%1\".").arg(ShownName(words));
+}
+
 QString ShownName(const QString &path)
 {
     QString name = path;
@@ -85,6 +102,17 @@ QString InputInWorkFolder(const QString &input, const QString &workFolder)
                          .arg(ShownName(input), ShownName(workFolder));
 }
 
+QString InputIsLeftover(const QString &input, const QString &leftover)
+{
+    const QString what = input == leftover
+        ? QStringLiteral("it is a temporary file")
+        : QStringLiteral("it is \"%1\", a temporary file").arg(ShownName(leftover));
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2 that a join ended outright left in the "
+                                    "output folder, and the job removes such files. Rename it, or move it to "
+                                    "another folder, and join again.")
+                         .arg(ShownName(input), what);
+}
+
 QString MadeWithoutSome(const QString &workFolder)
 {
     return QStringLiteral("joined.webp was made, but without the files below: they were lost to the work "
@@ -104,38 +132,36 @@ QString WorkFolderNotWritable(const QString &folder, bool diskFull)
 }
 
 namespace {
-
-// Where the joined picture went when no joined.webp was made; empty: it could not be kept.
-QString keptSentence(const QString &keptPng)
+QString kept(const QString &keptPng, const QString &notKept)
 {
-    return keptPng.isEmpty() ? QStringLiteral("The joined picture could not be kept.")
-                             : QStringLiteral("The joined picture was kept as %1.").arg(keptPng);
+    if (keptPng.isEmpty())
+        return notKept.isEmpty() ? QString() : QLatin1Char(' ') + notKept;
+    return QStringLiteral(" The joined picture was kept as %1.").arg(keptPng);
 }
-
 }  // namespace
 
-QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng)
+QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng, const QString &notKept)
 {
-    return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side. %3")
+    return NotMade + QStringLiteral("the joined picture is %1 and WebP allows at most %2 on each side.%3")
                          .arg(SizeText(width, height))
-                         .arg(limit).arg(keptSentence(keptPng));
+                         .arg(limit).arg(kept(keptPng, notKept));
 }
 
-QString StoppedWhileEncoding(const QString &keptPng)
+QString StoppedWhileEncoding(const QString &keptPng, const QString &notKept)
 {
-    return NotMade + QStringLiteral("the job was stopped. %1").arg(keptSentence(keptPng));
+    return NotMade + QStringLiteral("the job was stopped.%1").arg(kept(keptPng, notKept));
 }
 
-QString EncoderFailed(const QString &diskNote, const QString &keptPng)
+QString EncoderFailed(const QString &diskNote, const QString &keptPng, const QString &notKept)
 {
-    return NotMade + QStringLiteral("the WebP encoder failed.%1 %2").arg(diskNote, keptSentence(keptPng));
+    return NotMade + QStringLiteral("the WebP encoder failed.%1%2").arg(diskNote, kept(keptPng, notKept));
 }
 
-QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng)
+QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng, const QString &notKept)
 {
     return NotMade + QStringLiteral("the encoded picture could not be saved as \"%1\" (%2). Remove or rename "
-                                    "what is in its place and join again. %3")
-                         .arg(result, reason, keptSentence(keptPng));
+                                    "what is in its place and join again.%3")
+                         .arg(result, reason, kept(keptPng, notKept));
 }
 
 QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names)

@@ -28,6 +28,10 @@ inline const QString NotJoined = QStringLiteral("the pictures could not be joine
 QString NotJoinedWorkFolderFull(const QString &folder, qint64 bytes);
 inline const QString NotSaved = QStringLiteral("the joined picture could not be saved.");
 inline const QString OutputDiskFull = QStringLiteral(" The disk of the output folder is full.");
+// Why a write into the output folder failed (each follows a reason above).
+QString OutputFolderGone(const QString &folder);
+QString OutputWriteFailed(const QString &reason);
+QString ToolSaid(const QString &words);
 
 // Why an input was left out.
 inline const QString NotDecoded = QStringLiteral("it could not be decoded");
@@ -54,15 +58,20 @@ QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit);
 QString CanvasTooLargeBecauseOf(const QStringList &inputs);
 QString InputIsJobFile(const QString &input, const QString &jobFile);
 QString InputInWorkFolder(const QString &input, const QString &workFolder);
+// The input is a temporary file a job ended outright left in the output folder.
+QString InputIsLeftover(const QString &input, const QString &leftover);
 // The result was made, but inputs were lost to the work folder.
 QString MadeWithoutSome(const QString &workFolder);
 QString OutputFolderNotWritable(const QString &folder, const QString &reason);
 QString WorkFolderNotWritable(const QString &folder, bool diskFull);
-// keptPng: where the joined picture was kept for the user; empty when it could not be.
-QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng);
-QString StoppedWhileEncoding(const QString &keptPng);
-QString EncoderFailed(const QString &diskNote, const QString &keptPng);
-QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng);
+// These end saying where the joined picture was kept (see OutputFiles::KeepPicture) or, when
+// keptPng is empty, why it could not be (notKept, KeepPicture's description).
+QString TooLargeForWebp(qint64 width, qint64 height, qint64 limit, const QString &keptPng,
+                        const QString &notKept = {});
+QString StoppedWhileEncoding(const QString &keptPng, const QString &notKept = {});
+QString EncoderFailed(const QString &diskNote, const QString &keptPng, const QString &notKept = {});
+QString NotPutInPlace(const QString &result, const QString &reason, const QString &keptPng,
+                      const QString &notKept = {});
 QString SavedAsStrips(qint64 limit, const QString &folder, const QStringList &names);
 
 // The result will not fit WebP: what the job does instead (said before the work starts).

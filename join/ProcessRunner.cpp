@@ -243,7 +243,7 @@ qint32 programOf(const QStringList &command, QString &path)
 
 }  // namespace
 
-qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState, QByteArray *errorTail)
 {
     Q_UNUSED(windowState);  // console tools show no window here
     QString program;
@@ -252,13 +252,29 @@ qint32 RunAndWait(const QStringList &command, std::optional<int> windowState)
 
     ToolProcess process;
     Launcher::discardConsole(process);
+    QByteArray tail;
+    if (errorTail) {
+        errorTail->clear();
+        // Read as it comes, so a tool that prints much never fills the pipe nor our memory.
+        process.setStandardErrorFile(QString());
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &tail] {
+            tail += process.readAllStandardError();
+            if (tail.size() > ErrorTailBytes)
+                tail.remove(0, tail.size() - ErrorTailBytes);
+        });
+    }
     process.setProgram(program);
     process.setArguments(command.mid(1));
     EndWatch watch(process);  // connected before the start
     process.start();
     if (!process.waitForStarted(-1))
         return failureValue(InvalidCall);
-    return watch.wait();
+    const qint32 result = watch.wait();
+    if (errorTail) {
+        tail += process.readAllStandardError();
+        *errorTail = tail.right(ErrorTailBytes);
+    }
+    return result;
 }
 
 qint32 RunToEnd(const QStringList &command, int timeoutMs)

@@ -50,9 +50,15 @@ ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QStrin
 // Returns the exit code, or a failure value (error number + ObjectErrorBase) at once.
 qint32 OpenAndWait(const QString &file, std::optional<int> windowState, const QString &workingFolder);
 
+// The most of a tool's standard error that RunAndWait keeps: its last words, which say why it
+// failed, without holding whatever a chatty tool prints.
+inline constexpr qsizetype ErrorTailBytes = 4096;
+
 // Runs program + arguments (no shell) and waits. Returns the exit code (non-zero for a crash),
-// or at once the failure value when the program cannot be started.
-qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt);
+// or at once the failure value when the program cannot be started. With errorTail, the end of
+// what the program wrote to its standard error (at most ErrorTailBytes) lands there.
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt,
+                  QByteArray *errorTail = nullptr);
 
 // Runs program + arguments and blocks, without the event loop, until it ends or timeoutMs pass
 // (then its group is ended and WaitAbandoned returned). For the one short step a job still takes

@@ -1,6 +1,6 @@
 // The reduced-size branch: every input is decoded, converted to a bitmap, scaled and placed on
-// one canvas, which is converted to joined.png for the encoder. A left-and-right canvas that
-// would reach the WebP width limit is cut into numbered PNG strips instead.
+// one canvas, which is converted to the job's joined PNG for the encoder. A left-and-right canvas
+// that would reach the WebP width limit is cut into numbered PNG strips instead.
 #include "join/ReducedSizeJoin.h"
 
 #include "join/FullSizeJoin.h"
@@ -9,12 +9,16 @@
 #include "join/Messages.h"
 
 #include <algorithm>
-#include <functional>
 
 #include <QImage>
 #include <QImageReader>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,49 +85,62 @@ QString replaceExtension(const QString &path, const QString &extension)
     return StripExtension(path) + QLatin1Char('.') + extension;
 }
 
-// Saves the canvas as {bmp}, has the converter make the PNG beside it, removes the bitmap.
-// A canvas with transparency cannot go through the opaque bitmaps: it is written as PNG itself.
-// True when the PNG was made.
-bool saveAsPng(JobContext &job, const QImage &canvas, const QString &bmpPath, const SaveLabels &labels)
+// Writes the canvas into the job's own empty file in the given format. On failure the job's
+// writeError says why, the disk's state taken while the part written still takes its room.
+bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, const char *format, int quality = -1)
 {
-    const QString pngPath = replaceExtension(bmpPath, QStringLiteral("png"));
-    DeleteQuietly(pngPath, job.yield);
-    // A full output disk is the job's message, said once, not a report of this write.
-    const QString folder = bmpPath.left(std::max<qsizetype>(bmpPath.lastIndexOf(QLatin1Char('/')), 1));
-    const auto writeOrFindNoRoom = [&](qint64 room, const std::function<void()> &write) {
-        job.trap.run(labels.saveBitmap, [&] {
-            try {
-                write();
-            } catch (const Failure &) {
-                if (HasRoomFor(folder, room))
-                    throw;
-                job.outputDiskFull = true;
-            }
-        });
-    };
-    if (!job.settings.throughBitmaps()) {
-        // A failed PNG's room is unknown: short of its raw pixels, the disk is taken to be why.
-        writeOrFindNoRoom(qint64(canvas.width()) * canvas.height() * 4, [&] {
-            ReplaceFile(pngPath, 0644, [&](int fd) {
-                QFile file;
-                return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
-                    && canvas.save(&file, "PNG", 0) && file.flush();
-            });
-        });
-        return RegularFileExists(pngPath);
-    }
-    // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24.
-    const qint64 bitmapBytes = 54 + qint64((canvas.width() * 3 + 3) & ~3) * canvas.height();
-    if (!HasRoomFor(folder, bitmapBytes)) {
-        job.outputDiskFull = true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        job.writeError = errno;
         return false;
     }
-    writeOrFindNoRoom(bitmapBytes, [&] { saveBitmap(canvas, bmpPath); });
-    if (RegularFileExists(bmpPath)) {
-        job.trap.run(labels.convert, [&] { job.convert(QStringLiteral("png"), bmpPath); });
-        job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
+    QFile file;
+    errno = 0;
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+        && canvas.save(&file, format, quality) && file.flush();
+    int error = written ? 0 : (errno ? errno : EIO);
+    file.close();
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    return RegularFileExists(pngPath);
+    if (!written)
+        job.writeError = DiskIsFull(job.outputFolder) ? ENOSPC : error;
+    return written;
+}
+
+// Saves the canvas as a PNG under a private name of the job's own in the output folder: through
+// a bitmap of the same name and the converter, which writes the PNG beside it (over our own empty
+// file, taken with the bitmap's). A canvas with transparency cannot go through the opaque
+// bitmaps: it is written as PNG itself. The PNG, or empty when it was not made.
+QString saveAsPng(JobContext &job, const QImage &canvas, const SaveLabels &labels)
+{
+    const bool throughBitmaps = job.settings.throughBitmaps();
+    // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24: a disk without room
+    // for it is said once, before anything is written.
+    const qint64 bitmapBytes = 54 + qint64((canvas.width() * 3 + 3) & ~3) * canvas.height();
+    if (throughBitmaps && !HasRoomFor(job.outputFolder, bitmapBytes)) {
+        job.outputDiskFull = true;
+        return {};
+    }
+    const QStringList made = job.newOutputTemps(throughBitmaps ? QStringList{QStringLiteral(".png"), QStringLiteral(".bmp")}
+                                                               : QStringList{QStringLiteral(".png")});
+    if (made.isEmpty())
+        return {};
+    const QString &png = made.at(0);
+    bool saved = false;
+    if (!throughBitmaps) {
+        job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, png, "PNG", 0); });
+        return saved ? png : QString();
+    }
+    const QString &bmp = made.at(1);
+    bool converted = false;
+    job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, bmp, "BMP"); });
+    if (saved) {
+        job.trap.run(labels.convert, [&] { converted = job.convert(QStringLiteral("png"), bmp) == 0; });
+        job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmp, job.yield); });
+    }
+    return converted && QFileInfo(png).size() > 0 ? png : QString();
 }
 
 // Qt refuses bitmaps over 256 MiB by default; a picture the job takes on may reach 1 GiB. The
@@ -143,12 +160,8 @@ bool loadBitmap(QImage &picture, const QString &path)
 void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 {
     Trap &trap = job.trap;
-    trap.run(Label::ClearJoinedPng, [&] { DeleteQuietly(job.outputPath(QStringLiteral("joined.png")), job.yield); });
-    QString base, extension;
-    trap.run(Label::SplitResultPath, [&] {
-        base = StripExtension(resultPath);
-        extension = resultPath.mid(base.size() + 1);
-    });
+    QString base;  // the strips that are the result are {base}-1.png, {base}-2.png …
+    trap.run(Label::SplitResultPath, [&] { base = StripExtension(resultPath); });
     Strip strip;
     qint16 PageNumber = 0;
     trap.run(Label::ResetPageNumber, [&] { PageNumber = 0; });
@@ -166,12 +179,15 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         const Strip done = strip.takeFirst(plan.places.size());
         placed.remove(0, plan.places.size());
         // One arg() call: a '%' in the folder's name must not take the page number.
-        const QString bmp = QStringLiteral("%1-%2.%3").arg(base, QString::number(PageNumber), extension);
-        const QString png = replaceExtension(bmp, QStringLiteral("png"));
-        bool saved = false;
-        trap.run([&] { saved = saveAsPng(job, done.paint(plan, job.settings.background), bmp, saveLabels); });
-        if (saved) {
-            job.strips << png;
+        const QString png = QStringLiteral("%1-%2.png").arg(base, QString::number(PageNumber));
+        QString made;
+        trap.run([&] { made = saveAsPng(job, done.paint(plan, job.settings.background), saveLabels); });
+        // Strips to be encoded keep their private names until then; strips that are the result
+        // become joined-N.png, replacing an earlier strip of that number.
+        if (!made.isEmpty() && !job.settings.split)
+            made = job.putStripInPlace(made, PageNumber);
+        if (!made.isEmpty()) {
+            job.strips << made;
         } else {
             for (const QString &input : done.inputs)
                 job.leaveOut(input, Messages::StripLost(FileNameOf(png)));
@@ -256,7 +272,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         QImage pictFinal;
         trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last, job.settings.background); });
         if (!pictFinal.isNull())
-            saveAsPng(job, pictFinal, resultPath, Label::SaveCanvas);
+            job.joinedPng = saveAsPng(job, pictFinal, Label::SaveCanvas);
     } else {
         trap.run(Label::LastStrip, [&] { cutStrip(last, Label::SaveLastStrip); });
     }

@@ -4,6 +4,7 @@
 struct JobContext;
 
 // The reduced-size branch: every input decoded, converted to a bitmap, scaled and placed on one
-// canvas, saved as the PNG beside resultPath; a left-and-right canvas that would pass the WebP
-// width limit becomes numbered PNG strips instead (job.strips).
+// canvas, saved as a PNG of the job's own in the output folder (job.joinedPng); a left-and-right
+// canvas the plan cuts becomes numbered strips instead (job.strips): the results joined-1.png,
+// joined-2.png … named after resultPath, or, to be encoded, PNGs of the job's own.
 void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -76,6 +77,11 @@ void ReplaceFile(const QString &path, unsigned mode, const std::function<bool(in
 
 QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix)
 {
+    return NewEmptyFiles(folder, prefix, {suffix}).constFirst();
+}
+
+QStringList NewEmptyFiles(const QString &folder, const QString &prefix, const QStringList &suffixes)
+{
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     int error = EEXIST;
@@ -83,17 +89,54 @@ QString NewEmptyFile(const QString &folder, const QString &prefix, const QString
         QString name = prefix;
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        const QString path = base + name + suffix;
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        QStringList made;
+        error = 0;
+        for (const QString &suffix : suffixes) {
+            const QString path = base + name + suffix;
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
             ::close(fd);
-            return path;
+            made << path;
         }
-        error = errno;
+        if (error == 0)
+            return made;
+        for (const QString &path : std::as_const(made))
+            ::unlink(QFile::encodeName(path).constData());
     }
     fail(QStringLiteral("Cannot create a file in \"%1\": %2.")
              .arg(folder, SystemError(error)));
+}
+
+bool RenameIfAbsent(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot rename without replacing: a new link fails on any name taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // Nor link (FAT, some network file systems): the name is taken for us first, so the rename
+    // replaces only our own empty file.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(target.constData());
+    errno = error;
+    return false;
 }
 
 void WriteTextFile(const QString &text, const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The system's words for an errno value, for messages.
@@ -24,6 +25,14 @@ void ReplaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 // process umask is never touched), and nothing that was already there is opened or followed.
 // Fails with a description.
 QString NewEmptyFile(const QString &folder, const QString &prefix, const QString &suffix);
+// As NewEmptyFile, one file per suffix, all with the same fresh XXXXXX: a tool that writes its
+// output beside its input under another extension then finds that name taken by us already.
+QStringList NewEmptyFiles(const QString &folder, const QString &prefix, const QStringList &suffixes);
+
+// Gives the file at from the name to, but only while nothing at all is at to (not even a link):
+// whatever is there is never replaced or followed. Both must be in one file system. False with
+// errno set when it cannot, EEXIST when to is taken.
+bool RenameIfAbsent(const QString &from, const QString &to);
 
 // Yields once, then removes the file (a link itself, not its target). Every failure is ignored.
 void DeleteQuietly(const QString &path, const Yield &yield);

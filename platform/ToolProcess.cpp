@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -44,8 +45,16 @@ void signalGroup(pid_t group, int signal)
 
 ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
 {
-    // Runs in the child before exec: only async-signal-safe calls belong here.
-    setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Runs in the child before exec: only async-signal-safe calls belong here. A tool dies with
+    // a job ended outright (kill -9, a crash): no encoder goes on writing for a job that is gone.
+    // Should the job have died before the death signal was set, the child has a new parent by
+    // now and ends at once. (The signal follows the thread that starts the tool: the job's own.)
+    const pid_t starter = ::getpid();
+    setChildProcessModifier([starter] {
+        ::setpgid(0, 0);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != starter)
+            ::_exit(127);
+    });
     connect(this, &QProcess::started, this, [this] { setGroup(pid_t(processId())); });
     // A member that outlives its leader (a script's background job) is ended at once: the
     // group's id stays reserved only while members live, so later it could name another group.

@@ -5,7 +5,9 @@
 
 // A process that leads a process group of its own, so that everything it starts (a script's
 // decoder, say) can be ended with it: a grandchild left running would keep writing into the
-// work folder after its job has gone. Deleting a ToolProcess ends the whole group.
+// work folder after its job has gone. Deleting a ToolProcess ends the whole group. The process
+// itself also dies with the job's program should that end outright (its parent-death signal);
+// what it starts in turn does not inherit that.
 class ToolProcess : public QProcess
 {
 public:

@@ -55,8 +55,8 @@ class TestJoinFaults : public QObject
 {
     Q_OBJECT
 private slots:
-    // An input that is one of the files the job replaces before reading its inputs is refused
-    // up front, whatever path names it, and stays as it was.
+    // An input that is one of the files the job replaces or removes before reading its inputs is
+    // refused up front, whatever path names it, and stays as it was.
     void inputTheJobWouldReplace_data()
     {
         QTest::addColumn<QString>("placed");  // where the input's bytes are, in the sandbox
@@ -66,15 +66,17 @@ private slots:
         QTest::addColumn<QString>("advice");
         const QString rename = QStringLiteral("Rename it, or choose another output folder");
         const QString move = QStringLiteral("Move it to another folder");
-        QTest::newRow("joined.png, full size") << "out/joined.png" << "" << false << false << rename;
-        QTest::newRow("joined.png, reduced size") << "out/joined.png" << "" << false << true << rename;
-        QTest::newRow("joined.bmp, reduced size") << "out/joined.bmp" << "" << false << true << rename;
+        // What a join ended outright left is removed before the job begins, and said so.
+        const QString leftover = QStringLiteral("a temporary file that a join ended outright left in the output "
+                                                "folder, and the job removes such files. Rename it, or move it to "
+                                                "another folder");
         QTest::newRow("a strip") << "out/joined-2.png" << "" << false << true << rename;
-        QTest::newRow("a strip's bitmap") << "out/joined-1.bmp" << "" << false << false << rename;
-        QTest::newRow("the encoder's temporary name") << "out/.joined-Ab12Cd.webp" << "" << false << false << rename;
-        QTest::newRow("the joiner's temporary name") << "out/.pngjoin-x1Y2z3" << "" << false << false << rename;
-        QTest::newRow("hard link to joined.png") << "out/joined.png" << "in/x.webp" << true << false << rename;
-        QTest::newRow("symbolic link to joined.bmp") << "out/joined.bmp" << "in/x.webp" << false << true << rename;
+        QTest::newRow("a strip, full size") << "out/joined-1.png" << "" << false << false << rename;
+        QTest::newRow("the encoder's temporary name") << "out/.joined-Ab12Cd.webp" << "" << false << false << leftover;
+        QTest::newRow("a joined picture's temporary name") << "out/.joined-Ab12Cd.png" << "" << false << true << leftover;
+        QTest::newRow("the joiner's temporary name") << "out/.pngjoin-x1Y2z3" << "" << false << false << leftover;
+        QTest::newRow("hard link to a leftover") << "out/.joined-Zz9Yy8.bmp" << "in/x.webp" << true << false << leftover;
+        QTest::newRow("symbolic link to a strip") << "out/joined-3.png" << "in/x.webp" << false << true << rename;
         QTest::newRow("a file in the work folder") << "WORK/c.png" << "" << false << false << move;
         QTest::newRow("link into the work folder") << "WORK/a.webp" << "in/w.webp" << false << true << move;
     }
@@ -119,6 +121,48 @@ private slots:
         // Refused before anything was decoded.
         QCOMPARE(job.host.progress.last().text, QStringLiteral("Progress Bar"));
         QCOMPARE(job.host.progress.size(), 1);
+    }
+
+    // joined.png, joined.bmp and joined-N.bmp are the user's names, never the job's: listed, by
+    // any path, they are joined like any input and stay as they were.
+    void usersJoinedPicturesAreInputs_data()
+    {
+        QTest::addColumn<QString>("placed");
+        QTest::addColumn<QString>("listed");  // empty: placed itself; else a link to it
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("joined.png, full size") << "out/joined.png" << "" << false << false;
+        QTest::newRow("joined.png, reduced size") << "out/joined.png" << "" << false << true;
+        QTest::newRow("joined.bmp, reduced size") << "out/joined.bmp" << "" << false << true;
+        QTest::newRow("joined-1.bmp, full size") << "out/joined-1.bmp" << "" << false << false;
+        QTest::newRow("hard link to joined.png") << "out/joined.png" << "in/x.webp" << true << false;
+        QTest::newRow("symbolic link to joined.bmp") << "out/joined.bmp" << "in/x.webp" << false << true;
+    }
+    void usersJoinedPicturesAreInputs()
+    {
+        QFETCH(QString, placed);
+        QFETCH(QString, listed);
+        QFETCH(bool, hardLink);
+        QFETCH(bool, reduced);
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        const QString placedPath = job.sandbox.path(placed);
+        writeWebp(makePicture(5, 4, 2), placedPath);
+        const QByteArray bytes = readFile(placedPath);
+        QString input = placedPath;
+        if (!listed.isEmpty()) {
+            input = job.sandbox.path(listed);
+            const QByteArray from = QFile::encodeName(placedPath), to = QFile::encodeName(input);
+            QCOMPARE(hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
+        }
+        job.settings.rows << input;
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(job.result().size(), QSize(11, 4));
+        QCOMPARE(readFile(placedPath), bytes);
+        QCOMPARE(entriesOf(job.out), (QStringList{QFileInfo(placedPath).fileName(), QStringLiteral("joined.webp")}));
     }
 
     // joined.webp is read before the new result replaces it: the last result joined with one

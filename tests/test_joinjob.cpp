@@ -220,7 +220,8 @@ private slots:
         QCOMPARE(entriesOf(job.out), QStringList());
     }
 
-    // A joined.png left from before is never encoded; joined.webp is replaced only by a good job.
+    // A joined.png of the user's is never encoded nor touched; joined.webp is replaced only by a
+    // good job.
     void earlierResults_data()
     {
         QTest::addColumn<bool>("goodJob");
@@ -251,7 +252,8 @@ private slots:
         else
             job.addBytes(QStringLiteral("a.webp"), "broken");
         RUN_JOB(job);
-        QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
+        QCOMPARE(readFile(job.outPath(QStringLiteral("joined.png"))), earlierPng);
         if (goodJob) {
             QCOMPARE(job.outcome.message, QStringLiteral("Done."));
             COMPARE_LAYOUT(job.result(), {input}, false);
@@ -853,7 +855,8 @@ private slots:
             job.add(QStringLiteral("p%1.webp").arg(i), pictures.last());
         }
         job.settings.sizeMode = SizeMode::Reduced;
-        QVERIFY(QDir().mkdir(job.outPath(QStringLiteral("joined-2.bmp"))));
+        // A folder where the second strip goes: it cannot replace that.
+        QVERIFY(QDir().mkdir(job.outPath(QStringLiteral("joined-2.png"))));
         RUN_JOB(job);
         const QString &message = job.outcome.message;
         QVERIFY2(message.contains(QStringLiteral("p1.webp: ")) && message.contains(QStringLiteral("joined-2.png")),
@@ -862,8 +865,9 @@ private slots:
                  qPrintable(message));
         COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-1.png"))), expectedLayout({pictures[0]}, false), 0);
         COMPARE_PICTURE(QImage(job.outPath(QStringLiteral("joined-3.png"))), expectedLayout({pictures[2]}, false), 0);
-        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined-1.png"), QStringLiteral("joined-2.bmp"),
+        QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined-1.png"), QStringLiteral("joined-2.png"),
                                                 QStringLiteral("joined-3.png")}));
+        QVERIFY(QFileInfo(job.outPath(QStringLiteral("joined-2.png"))).isDir());
     }
 
     // A picture whose bitmap is larger than Qt reads by default (256 MiB) is still joined.

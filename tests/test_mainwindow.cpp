@@ -968,11 +968,9 @@ void TestMainWindow::closingEndsProgram()
     // The job ended inside the event loop's last turn, and said it was stopped.
     QVERIFY2(output.contains(QStringLiteral("joining after exec: 0")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("message: No joined.webp was made")), qPrintable(output));
-    // Nothing half-made: no joined.webp, no encoder's partial file; a joined PNG only whole.
-    for (const QString &name : entriesOf(out)) {
-        QCOMPARE(name, QStringLiteral("joined.png"));
-        QCOMPARE(QImage(out + QStringLiteral("/joined.png")).size(), QSize(4500, 1500));
-    }
+    // Nothing at all: no joined.webp, no encoder's partial file, and no joined picture kept that
+    // nobody was told of.
+    QCOMPARE(entriesOf(out), QStringList());
     // The tools are gone from the work folder.
     const QStringList work = entriesOf(sandbox.tempBase() + QStringLiteral("/tessaline-") + QString::number(::getuid()));
     for (const char *tool : {"nconvert.exe", "cwebp32.exe", "cwebp64.exe", "dwebp.exe", "pngjoin.exe", "webp.bat"})

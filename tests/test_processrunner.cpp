@@ -143,6 +143,29 @@ private slots:
         QCOMPARE(RunAndWait(command, 0), result);
     }
 
+    // The end of what a tool wrote to its standard error comes back, bounded: the words that say
+    // why it failed, never all of a chatty tool's output.
+    void errorTailKept_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("one line") << "echo 'pngjoin: cannot write x: No space left on device' >&2; exit 1"
+                                  << QByteArray("pngjoin: cannot write x: No space left on device\n");
+        QTest::newRow("standard output is not kept") << "echo out; echo err >&2" << QByteArray("err\n");
+        QTest::newRow("nothing said") << "exit 3" << QByteArray();
+        // 100 000 lines, then the last words: only the end is held.
+        QTest::newRow("much said") << "yes 0123456789 | head -n 100000 >&2; echo last >&2"
+                                   << QByteArray("0123456789\n").repeated(410).right(ErrorTailBytes - 5) + "last\n";
+    }
+    void errorTailKept()
+    {
+        QFETCH(QString, script);
+        QFETCH(QByteArray, tail);
+        QByteArray kept = "stale";
+        RunAndWait({"/bin/sh", "-c", script}, 0, &kept);
+        QCOMPARE(kept, tail);
+    }
+
     void programThatCannotStartFailsAtOnce_data()
     {
         QTest::addColumn<QString>("program");  // %1 = sandbox root

@@ -64,6 +64,8 @@ public:
     void setPointer(Pointer pointer) override;
     void yield() override;
     Dialogs &dialogs() override { return *m_dialogs; }
+    // A job here stops only when the window closes: nobody is left to tell of a kept picture.
+    bool keepsPictureWhenStopped() const override { return false; }
 
     // The program's icon, drawn from its SVG.
     static QIcon ProgramIcon();

@@ -1,0 +1,50 @@
+#pragma once
+// The files a job makes in the output folder besides its result: its in-between pictures under
+// private names, the joined picture kept for the user when no joined.webp can be made, and what
+// a job that was ended outright left behind.
+#include "platform/FileHelpers.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace OutputFiles {
+
+// Every temporary file of the job's own in the output folder is named {PrivatePrefix}XXXXXX and
+// an extension: the joined picture (.png), the reduced-size canvas (.bmp), the encoder's target
+// (.webp). A user's joined.png or joined.bmp is never touched.
+inline const QString PrivatePrefix = QStringLiteral(".joined-");
+
+// New empty files of the job's own in outputFolder, one per suffix (".png", ".bmp" …), all with
+// one fresh XXXXXX, created O_EXCL with the user's umask. Fails with a description.
+QStringList NewPrivateFiles(const QString &outputFolder, const QStringList &suffixes);
+
+// A name only a job's temporary file has: one of ours, or the joiner's or the converter's while
+// it writes.
+bool IsTemporaryName(const QString &name);
+
+// A file RemoveLeftovers removes: a regular file of this user's with a temporary name.
+bool IsLeftover(const QString &outputFolder, const QString &name);
+
+// Removes the temporary files that jobs which are gone left in outputFolder. Only while the
+// folder's lock is held: no job of ours is writing there then.
+void RemoveLeftovers(const QString &outputFolder, const Yield &yield);
+
+// A strip that is a result: joined-1.png, joined-2.png … of a very wide reduced-size join, or
+// joined-1.webp, joined-2.webp … of a split one.
+bool IsStripName(const QString &name);
+
+// After a job made its result: removes the earlier results that are not among results (paths in
+// outputFolder), so the folder's result set is exactly the new one. joined.webp and the strips
+// are the job's own names; nothing else is touched.
+void RemoveStaleResults(const QString &outputFolder, const QStringList &results, const Yield &yield);
+
+// The one naming rule for a joined picture kept for the user: number 1 is joined.png, number n
+// is "joined (n).png".
+QString KeptPicturePath(const QString &outputFolder, int number);
+
+// Gives picture (a file of the job's own in outputFolder) the first kept name that nothing is at
+// yet, without a race: a file of the user's is never replaced. Returns the kept path; fails with
+// a description.
+QString KeepPicture(const QString &picture, const QString &outputFolder);
+
+}  // namespace OutputFiles

@@ -1,0 +1,404 @@
+// The files of the output folder: a user's own files never touched, the job's in-between pictures
+// private and gone when it ends, a kept picture under a free name, causes of a failed write named,
+// the result set exactly the new one, and what a job killed outright left removed by the next.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include "JobFixture.h"
+#include "RecordingHost.h"
+#include "TestSupport.h"
+#include "join/JoinJob.h"
+#include "join/OutputFiles.h"
+
+#include <csignal>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+QImage noise(int width, int height, quint32 seed = 7)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 x = seed;
+    for (int y = 0; y < height; ++y)
+        for (int col = 0; col < width; ++col) {
+            x = x * 1664525u + 1013904223u;
+            image.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
+        }
+    return image;
+}
+
+// The names of the job's own temporary files among a folder's entries.
+QStringList privateNames(const QString &folder)
+{
+    QStringList names;
+    for (const QString &name : entriesOf(folder))
+        if (name.startsWith(QLatin1Char('.')))
+            names << name;
+    return names;
+}
+
+// After a test has quit the application (a stop), lets the next one run loops again.
+void runApplicationAgain()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// Fills the disk holding folder up to room bytes left.
+bool leaveRoom(const QString &folder, qint64 room)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    return free > room && writeFile(folder + QStringLiteral("/filler"), QByteArray(free - room, '\0'));
+}
+
+}  // namespace
+
+class TestOutputFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The user's own joined.png, joined.bmp and joined-N.bmp in the output folder stay as they
+    // were, whatever the job makes, and nothing of the job's own is left beside its result.
+    void usersFilesUntouched_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("full size") << false << QList<int>{6, 5} << QStringList{"joined.webp"};
+        QTest::newRow("reduced size") << true << QList<int>{6, 5} << QStringList{"joined.webp"};
+        QTest::newRow("reduced size, strips") << true << QList<int>{10000, 10000}
+                                              << QStringList{"joined-1.png", "joined-2.png"};
+    }
+    void usersFilesUntouched()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(QList<int>, widths);
+        QFETCH(QStringList, results);
+        Job job;
+        const QStringList mine{QStringLiteral("joined.png"), QStringLiteral("joined.bmp"), QStringLiteral("joined-1.bmp"),
+                               QStringLiteral("joined-2.bmp")};
+        for (const QString &name : mine)
+            QVERIFY(writeFile(job.outPath(name), "the user's own " + name.toUtf8()));
+        for (int i = 0; i < widths.size(); ++i)
+            job.add(QStringLiteral("p%1.webp").arg(i), makePicture(widths[i], 4, i + 1));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        for (const QString &name : mine)
+            QCOMPARE(readFile(job.outPath(name)), "the user's own " + name.toUtf8());
+        QStringList expected = mine + results;
+        expected.sort();
+        QCOMPARE(entriesOf(job.out), expected);
+    }
+
+    // A joined picture the job keeps goes under the first free name of the rule, never over a
+    // file (or link, or folder) of the user's, and the message names it.
+    void keptPictureTakesAFreeName_data()
+    {
+        QTest::addColumn<QStringList>("taken");  // "name" a file, "name>" a dangling link, "name/" a folder
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("nothing there") << QStringList() << "joined.png";
+        QTest::newRow("joined.png there") << QStringList{"joined.png"} << "joined (2).png";
+        QTest::newRow("two there") << QStringList{"joined.png", "joined (2).png"} << "joined (3).png";
+        QTest::newRow("a gap") << QStringList{"joined.png", "joined (3).png"} << "joined (2).png";
+        QTest::newRow("a dangling link") << QStringList{"joined.png>"} << "joined (2).png";
+        QTest::newRow("a folder") << QStringList{"joined.png/"} << "joined (2).png";
+    }
+    void keptPictureTakesAFreeName()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, kept);
+        Job job;
+        QStringList names;
+        for (QString name : taken) {
+            if (name.endsWith(QLatin1Char('>'))) {
+                name.chop(1);
+                QVERIFY(QFile::link(job.sandbox.path(QStringLiteral("nowhere")), job.outPath(name)));
+            } else if (name.endsWith(QLatin1Char('/'))) {
+                name.chop(1);
+                QVERIFY(QDir().mkdir(job.outPath(name)));
+            } else {
+                QVERIFY(writeFile(job.outPath(name), "mine: " + name.toUtf8()));
+            }
+            names << name;
+        }
+        // One pixel wider than WebP allows: the joined picture is kept.
+        job.add(QStringLiteral("a.webp"), makePicture(8192, 1, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(8192, 1, 2));
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString keptPath = job.outPath(kept);
+        QVERIFY2(job.outcome.message.endsWith(QStringLiteral(" The joined picture was kept as %1.").arg(keptPath)),
+                 qPrintable(job.outcome.message));
+        QCOMPARE(QImage(keptPath).size(), QSize(16384, 1));
+        for (const QString &name : taken)
+            if (!name.endsWith(QLatin1Char('>')) && !name.endsWith(QLatin1Char('/')))
+                QCOMPARE(readFile(job.outPath(name)), "mine: " + name.toUtf8());
+        if (!taken.isEmpty() && taken.first().endsWith(QLatin1Char('>')))
+            QVERIFY(QFileInfo(job.outPath(QStringLiteral("joined.png"))).isSymLink());
+        names << kept;
+        names.sort();
+        QCOMPARE(entriesOf(job.out), names);
+        QCOMPARE(OutputFiles::KeptPicturePath(job.out, 1), job.outPath(QStringLiteral("joined.png")));
+        QCOMPARE(OutputFiles::KeptPicturePath(job.out + QLatin1Char('/'), 3), job.outPath(QStringLiteral("joined (3).png")));
+    }
+
+    // However the job ends, its in-between pictures are gone from the output folder; stopped while
+    // encoding, the joined picture is kept beside the user's joined.png, not over it. The window,
+    // whose stop is its closing, keeps nothing (see the main window's test).
+    void inBetweenPicturesGoneAfterAStop_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("stopAt");  // a stage, or "decode"
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("full size, decoding") << false << "decode" << false;
+        QTest::newRow("full size, joining") << false << "Joining..." << false;
+        QTest::newRow("full size, encoding") << false << "Encoding joined.webp..." << true;
+        QTest::newRow("reduced size, joining") << true << "Joining..." << false;
+        QTest::newRow("reduced size, encoding") << true << "Encoding joined.webp..." << true;
+    }
+    void inBetweenPicturesGoneAfterAStop()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(QString, stopAt);
+        QFETCH(bool, kept);
+        Job job;
+        QVERIFY(writeFile(job.outPath(QStringLiteral("joined.png")), "mine"));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.add(QStringLiteral("a.webp"), makePicture(400, 300, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(300, 400, 2));
+        bool quit = false;
+        const auto stop = [&] {
+            if (!quit) {
+                quit = true;
+                QCoreApplication::exit(0);
+            }
+        };
+        if (stopAt == QStringLiteral("decode"))
+            job.host.onYield = stop;
+        else
+            job.host.onStage = [&](const QString &stage) {
+                if (stage == stopAt)
+                    stop();
+            };
+        job.start();
+        runApplicationAgain();
+        QVERIFY(quit);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the job was stopped.")),
+                 qPrintable(job.outcome.message));
+        QCOMPARE(readFile(job.outPath(QStringLiteral("joined.png"))), QByteArray("mine"));
+        QStringList expected{QStringLiteral("joined.png")};
+        if (kept) {
+            expected << QStringLiteral("joined (2).png");
+            QVERIFY2(job.outcome.message.contains(job.outPath(QStringLiteral("joined (2).png"))),
+                     qPrintable(job.outcome.message));
+            QCOMPARE(QImage(job.outPath(QStringLiteral("joined (2).png"))).size(), QSize(700, 400));
+        }
+        expected.sort();
+        QCOMPARE(entriesOf(job.out), expected);
+    }
+
+    // A write into the output folder that fails names its cause: a full disk, or the folder gone
+    // during the job; at full and at reduced size.
+    void causeNamed_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("folderGone");  // else a disk with room for part of the picture
+        QTest::addColumn<QString>("cause");
+        const QString full = QStringLiteral(" The disk of the output folder is full.");
+        const QString gone = QStringLiteral(" The output folder \"%1\" is gone: it was removed or moved during the job.");
+        QTest::newRow("full size, full disk") << false << false << full;
+        QTest::newRow("reduced size, full disk") << true << false << full;
+        QTest::newRow("full size, folder gone") << false << true << gone;
+        QTest::newRow("reduced size, folder gone") << true << true << gone;
+    }
+    void causeNamed()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(bool, folderGone);
+        QFETCH(QString, cause);
+        Job job;
+        const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
+        bool mounted = false;
+        const auto unmountDisk = qScopeGuard([&] {
+            if (mounted)
+                unmount(disk);
+        });
+        QString output = disk + QStringLiteral("/out");
+        if (folderGone) {
+            QVERIFY(QDir().mkpath(output));
+            // Removed, with all in it, as the joined picture is about to be made.
+            job.host.onStage = [&](const QString &stage) {
+                if (stage == QStringLiteral("Joining..."))
+                    QVERIFY(QDir(output).removeRecursively());
+            };
+        } else {
+            if (!mountTmpfs(disk, QStringLiteral("size=1m")))
+                QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+            mounted = true;
+            QVERIFY(QDir().mkpath(output));
+            // Room for small files, not for a joined picture of 600 × 300 noise (over 500 kB).
+            QVERIFY(leaveRoom(disk, 128 * 1024));
+        }
+        job.settings.outputFolder = output;
+        job.add(QStringLiteral("a.webp"), noise(300, 300, 1));
+        job.add(QStringLiteral("b.webp"), noise(300, 300, 2));
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString stage = reduced ? QStringLiteral("the joined picture could not be saved.")
+                                      : QStringLiteral("the pictures could not be joined.");
+        if (folderGone)
+            cause = cause.arg(output + QLatin1Char('/'));
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ") + stage + cause),
+                 qPrintable(job.outcome.message));
+        if (!folderGone)
+            QCOMPARE(entriesOf(output), QStringList());
+    }
+
+    // When a job makes its result, the folder's results are exactly the new ones; a job that
+    // makes none leaves the earlier ones. Files that only look like results stay.
+    void staleResultsRemoved_data()
+    {
+        QTest::addColumn<QStringList>("earlier");
+        QTest::addColumn<QString>("made");  // "full", "reduced", "strips" (two) or "none"
+        QTest::addColumn<QStringList>("after");
+        const QStringList lookalikes{"joined-0.png", "joined-01.png", "joined-1.bmp", "joined-x.png", "joined.png"};
+        const QStringList webp{"joined.webp"};
+        const QStringList three{"joined-1.png", "joined-2.png", "joined-3.png"};
+        const QStringList both{"joined-1.png", "joined-2.png", "joined.webp"};
+        const QStringList two{"joined-1.png", "joined-2.png"};
+        const QList<QPair<QString, QStringList>> earlierSets{
+            {"nothing", {}}, {"joined.webp", webp}, {"three strips", three}, {"webp and two strips", both}};
+        for (const auto &[what, files] : earlierSets) {
+            const QStringList before = files + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then full size"))) << before << "full" << webp + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then reduced size"))) << before << "reduced" << webp + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then two strips"))) << before << "strips" << two + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then nothing made"))) << before << "none" << before;
+        }
+    }
+    void staleResultsRemoved()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(QString, made);
+        QFETCH(QStringList, after);
+        Job job;
+        for (const QString &name : earlier)
+            QVERIFY(writeFile(job.outPath(name), "earlier " + name.toUtf8()));
+        if (made == QStringLiteral("none")) {
+            job.addBytes(QStringLiteral("a.webp"), "no picture");
+        } else if (made == QStringLiteral("strips")) {
+            job.add(QStringLiteral("a.webp"), makePicture(10000, 2, 1));
+            job.add(QStringLiteral("b.webp"), makePicture(10000, 2, 2));
+        } else {
+            job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        }
+        if (made != QStringLiteral("full"))
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        QCOMPARE(job.outcome.status, made == QStringLiteral("none") ? JobOutcome::Status::NotMade : JobOutcome::Status::Made);
+        after.sort();
+        QCOMPARE(entriesOf(job.out), after);
+        // What was not made now is as it was.
+        for (const QString &name : after)
+            if (!job.outcome.results.contains(job.outPath(name)))
+                QCOMPARE(readFile(job.outPath(name)), "earlier " + name.toUtf8());
+    }
+
+    // Temporary files left in the output folder by jobs that are gone go with the next job into
+    // that folder, without a word; look-alikes and links stay.
+    void leftoversOfJobsGoneRemoved()
+    {
+        Job job;
+        const QStringList leftovers{".joined-Ab12Cd.webp", ".joined-Ab12Cd.png", ".joined-xY3zQ9.bmp",
+                                    ".pngjoin-a1B2c3", ".pngbmp-Zz9Yy8"};
+        for (const QString &name : leftovers)
+            QVERIFY(writeFile(job.outPath(name), "left by a killed job"));
+        const QStringList lookalikes{".joined-abc.webp", ".joined-Ab12Cd.txt", "joined-Ab12Cd.webp", ".pngjoin-a1B2c3d4"};
+        for (const QString &name : lookalikes)
+            QVERIFY(writeFile(job.outPath(name), "mine"));
+        QVERIFY(writeFile(job.sandbox.path(QStringLiteral("target")), "mine"));
+        QVERIFY(QFile::link(job.sandbox.path(QStringLiteral("target")), job.outPath(QStringLiteral(".joined-Qw12Er.png"))));
+        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        job.start();
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QStringList expected = lookalikes + QStringList{QStringLiteral(".joined-Qw12Er.png"), QStringLiteral("joined.webp")};
+        expected.sort();
+        QCOMPARE(entriesOf(job.out), expected);
+        QCOMPARE(readFile(job.sandbox.path(QStringLiteral("target"))), QByteArray("mine"));
+    }
+
+    // A join killed outright during its encode: the encoder dies with it, and the next join into
+    // that folder refuses the leftover as an input with a true reason, then removes it in silence.
+    void killedDuringEncode()
+    {
+        Sandbox sandbox;
+        const QString out = sandbox.mkdir(QStringLiteral("out"));
+        QStringList inputs;
+        for (int i = 0; i < 2; ++i) {
+            inputs << sandbox.path(QStringLiteral("n%1.webp").arg(i));
+            writeWebp(noise(1200, 1200, quint32(i + 3)), inputs.last(), true);
+        }
+        QProcess job;
+        PidCleanup cleanup;
+        job.start(tessalinePath(), QStringList{QStringLiteral("join"), QStringLiteral("--output"), out} + inputs);
+        QVERIFY(job.waitForStarted(10000));
+        cleanup.add(job.processId());
+        // Caught and held still as soon as it runs: without the parent-death signal it would
+        // stay so, whatever the machine's speed.
+        qint64 encoder = 0;
+        QVERIFY(waitUntil([&] {
+            for (const QString &child : childrenOf(job.processId())) {
+                if (child.section(QLatin1Char(' '), 1).startsWith(QStringLiteral("cwebp"))) {
+                    encoder = child.section(QLatin1Char(' '), 0, 0).toLongLong();
+                    ::kill(pid_t(encoder), SIGSTOP);
+                    return true;
+                }
+            }
+            return job.state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(encoder > 0, job.readAllStandardError().constData());
+        cleanup.add(encoder);
+        QVERIFY(processRuns(encoder));
+        ::kill(pid_t(job.processId()), SIGKILL);
+        QVERIFY(job.waitForFinished(10000));
+        QVERIFY2(waitUntil([&] { return !processRuns(encoder); }, 10000), "the encoder outlived its job");
+
+        // The joined picture and the encoder's target, under the job's private names.
+        const QStringList left = privateNames(out);
+        QCOMPARE(left.size(), 2);
+        const QString png = left.filter(QRegularExpression(QStringLiteral("^\\.joined-\\w{6}\\.png$"))).value(0);
+        QVERIFY2(!png.isEmpty() && left.filter(QRegularExpression(QStringLiteral("^\\.joined-\\w{6}\\.webp$"))).size() == 1,
+                 qPrintable(left.join(", ")));
+        const QString leftover = out + QLatin1Char('/') + png;
+        const QByteArray leftBytes = readFile(leftover);
+
+        const RunResult refused = run(tessalinePath(), {QStringLiteral("join"), QStringLiteral("--output"), out, leftover});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("it is a temporary file that a join ended outright left in the output folder"),
+                 refused.err.constData());
+        QCOMPARE(readFile(leftover), leftBytes);
+
+        const RunResult next = run(tessalinePath(), {QStringLiteral("join"), QStringLiteral("--output"), out, inputs.at(0)});
+        QVERIFY2(next.exitCode == 0 && next.err.endsWith("Done.\n"), qPrintable(describe(next)));
+        QCOMPARE(entriesOf(out), QStringList{QStringLiteral("joined.webp")});
+    }
+};
+
+QTEST_MAIN(TestOutputFiles)
+#include "test_outputfiles.moc"
