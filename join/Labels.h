@@ -47,7 +47,6 @@ inline constexpr int JoinReducedSize = 120;
 inline constexpr int RemoveTools = 378;
 
 // The reduced-size branch.
-inline constexpr int ClearJoinedPng = 122;
 inline constexpr int SplitResultPath = 124;
 inline constexpr int ResetPageNumber = 150;
 inline constexpr RowLabels ReducedRow{160, 162, 166, 170, 172, 174, 182};
@@ -69,8 +68,6 @@ inline constexpr EncodeLabels EncodeReduced{294, 296, 298};
 
 // The full-size branch.
 inline constexpr int ProvisionJoiner = 304;
-inline constexpr int ClearJoinedPngFull = 306;
-inline constexpr int JoinedPngPath = 308;
 inline constexpr RowLabels FullRow{326, 328, 332, 336, 338, 340, 348};
 inline constexpr int WriteJoinerList = 354;
 inline constexpr int RunJoiner = 360;

@@ -16,6 +16,7 @@
 #include "join/OutputFiles.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -153,6 +154,28 @@ private slots:
         QCOMPARE(entriesOf(job.out), names);
         QCOMPARE(OutputFiles::KeptPicturePath(job.out, 1), job.outPath(QStringLiteral("joined.png")));
         QCOMPARE(OutputFiles::KeptPicturePath(job.out + QLatin1Char('/'), 3), job.outPath(QStringLiteral("joined (3).png")));
+    }
+
+    // The kept picture has the mode any new file of the user gets.
+    void keptPictureModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 0022 << 0644;
+        QTest::newRow("077") << 0077 << 0600;
+    }
+    void keptPictureModeFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t usual = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([usual] { ::umask(usual); });
+        Job job;
+        job.add(QStringLiteral("a.webp"), makePicture(8192, 1, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(8192, 1, 2));
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(modeOf(job.outPath(QStringLiteral("joined.png"))), unsigned(mode));
     }
 
     // However the job ends, its in-between pictures are gone from the output folder; stopped while
