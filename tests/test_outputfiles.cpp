@@ -1,6 +1,7 @@
 // The files of the output folder: a user's own files never touched, the job's in-between pictures
 // private and gone when it ends, a kept picture under a free name, causes of a failed write named,
 // the result set exactly the new one, and what a job killed outright left removed by the next.
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,8 +15,10 @@
 #include "TestSupport.h"
 #include "join/JoinJob.h"
 #include "join/OutputFiles.h"
+#include "platform/ToolProcess.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -300,7 +303,7 @@ private slots:
         QTest::addColumn<QStringList>("earlier");
         QTest::addColumn<QString>("made");  // "full", "reduced", "strips" (two) or "none"
         QTest::addColumn<QStringList>("after");
-        const QStringList lookalikes{"joined-0.png", "joined-01.png", "joined-1.bmp", "joined-x.png", "joined.png"};
+        const QStringList lookalikes{"joined-0.png", "joined-01.png", "joined-x.png", "joined.webp.png"};
         const QStringList webp{"joined.webp"};
         const QStringList three{"joined-1.png", "joined-2.png", "joined-3.png"};
         const QStringList both{"joined-1.png", "joined-2.png", "joined.webp"};
@@ -366,8 +369,28 @@ private slots:
         QCOMPARE(readFile(job.sandbox.path(QStringLiteral("target"))), QByteArray("mine"));
     }
 
-    // A join killed outright during its encode: the encoder dies with it, and the next join into
-    // that folder refuses the leftover as an input with a true reason, then removes it in silence.
+    // A tool dies with its job's program when that is killed outright.
+    void toolDiesWithItsJob()
+    {
+        QProcess parent;
+        PidCleanup cleanup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CHILD_MODE"), QStringLiteral("tool parent"));
+        parent.setProcessEnvironment(environment);
+        parent.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(parent.waitForStarted(10000));
+        cleanup.add(parent.processId());
+        QVERIFY(waitUntil([&] { return parent.canReadLine() || parent.state() == QProcess::NotRunning; }));
+        const qint64 tool = parent.readLine().trimmed().toLongLong();
+        cleanup.add(tool);
+        QVERIFY(processRuns(tool));
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        QVERIFY(parent.waitForFinished(10000));
+        QVERIFY2(waitUntil([&] { return !processRuns(tool); }), "the tool outlived its job");
+    }
+
+    // A join killed outright during its encode leaves its private files; the next join into that
+    // folder refuses one of them as an input with a true reason, then removes them in silence.
     void killedDuringEncode()
     {
         Sandbox sandbox;
@@ -382,8 +405,7 @@ private slots:
         job.start(tessalinePath(), QStringList{QStringLiteral("join"), QStringLiteral("--output"), out} + inputs);
         QVERIFY(job.waitForStarted(10000));
         cleanup.add(job.processId());
-        // Caught and held still as soon as it runs: without the parent-death signal it would
-        // stay so, whatever the machine's speed.
+        // Held still as soon as it runs, so the job is surely killed in the middle of its encode.
         qint64 encoder = 0;
         QVERIFY(waitUntil([&] {
             for (const QString &child : childrenOf(job.processId())) {
@@ -397,10 +419,9 @@ private slots:
         }, 60000));
         QVERIFY2(encoder > 0, job.readAllStandardError().constData());
         cleanup.add(encoder);
-        QVERIFY(processRuns(encoder));
         ::kill(pid_t(job.processId()), SIGKILL);
         QVERIFY(job.waitForFinished(10000));
-        QVERIFY2(waitUntil([&] { return !processRuns(encoder); }, 10000), "the encoder outlived its job");
+        QVERIFY(waitUntil([&] { return !processRuns(encoder); }));
 
         // The joined picture and the encoder's target, under the job's private names.
         const QStringList left = privateNames(out);
@@ -423,5 +444,31 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOutputFiles)
+// A job's program in miniature: starts one tool as the job does, says its pid, and waits to be
+// killed.
+int toolParent()
+{
+    int argc = 1;
+    char name[] = "test_outputfiles";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ToolProcess tool;
+    tool.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    if (!tool.waitForStarted(10000))
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(tool.processId()));
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("tool parent"))
+        return toolParent();
+    QGuiApplication app(argc, argv);
+    TestOutputFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_outputfiles.moc"
