@@ -480,9 +480,11 @@ private slots:
         const QString expected = workDisk
             ? QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is full. Make room there "
                              "and join again.").arg(work)
-            : QStringLiteral("No joined.webp was made: the %1 could not be %2. The disk of the output folder is full.")
-                  .arg(reduced ? QStringLiteral("joined picture") : QStringLiteral("pictures"),
-                       reduced ? QStringLiteral("saved") : QStringLiteral("joined"));
+            : reduced ? QStringLiteral("No joined.webp was made: the joined picture could not be saved. The disk of the "
+                                       "output folder is full.")
+                      // The joined picture goes raw through the work folder: the encoder is first to write here.
+                      : QStringLiteral("No joined.webp was made: the WebP encoder failed. The disk of the output folder "
+                                       "is full. The joined picture could not be kept.");
         QCOMPARE(job.outcome.message, expected);
         QCOMPARE(entriesOf(disk), before);
         QCOMPARE(entriesOf(work), OnlyTheLock);

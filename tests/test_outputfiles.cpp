@@ -276,8 +276,8 @@ private slots:
                 QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
             mounted = true;
             QVERIFY(QDir().mkpath(output));
-            // Room for small files, not for a joined picture of 600 × 300 noise (over 500 kB).
-            QVERIFY(leaveRoom(disk, 128 * 1024));
+            // Room for small files, not for a joined picture of 600 × 300 noise (over 100 kB as WebP).
+            QVERIFY(leaveRoom(disk, 16 * 1024));
         }
         job.settings.outputFolder = output;
         job.add(QStringLiteral("a.webp"), noise(300, 300, 1));
@@ -286,8 +286,10 @@ private slots:
             job.settings.sizeMode = SizeMode::Reduced;
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        // At full size the joined picture goes raw through the work folder: the encoder is first
+        // to write into the output folder.
         const QString stage = reduced ? QStringLiteral("the joined picture could not be saved.")
-                                      : QStringLiteral("the pictures could not be joined.");
+                                      : QStringLiteral("the WebP encoder failed.");
         if (folderGone)
             cause = cause.arg(output + QLatin1Char('/'));
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ") + stage + cause),
@@ -423,13 +425,13 @@ private slots:
         QVERIFY(job.waitForFinished(10000));
         QVERIFY(waitUntil([&] { return !processRuns(encoder); }));
 
-        // The joined picture and the encoder's target, under the job's private names.
+        // The encoder's target, under the job's private name (the joined picture went raw
+        // through the work folder).
         const QStringList left = privateNames(out);
-        QCOMPARE(left.size(), 2);
-        const QString png = left.filter(QRegularExpression(QStringLiteral("^\\.joined-\\w{6}\\.png$"))).value(0);
-        QVERIFY2(!png.isEmpty() && left.filter(QRegularExpression(QStringLiteral("^\\.joined-\\w{6}\\.webp$"))).size() == 1,
-                 qPrintable(left.join(", ")));
-        const QString leftover = out + QLatin1Char('/') + png;
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.joined-\\w{6}\\.webp$")).match(left.first()).hasMatch(),
+                 qPrintable(left.first()));
+        const QString leftover = out + QLatin1Char('/') + left.first();
         const QByteArray leftBytes = readFile(leftover);
 
         const RunResult refused = run(tessalinePath(), {QStringLiteral("join"), QStringLiteral("--output"), out, leftover});
