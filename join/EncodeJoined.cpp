@@ -49,7 +49,7 @@ QString keepAsPng(JobContext &job, const QString &joinedPam, const QString &png)
 
 }  // namespace
 
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem)
+JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem)
 {
     const QString joinedPng = job.outputPath(stem + QStringLiteral(".png"));
     const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
@@ -63,7 +63,8 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
     const bool raw = joined != joinedPng;
     const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide)
-        return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, joinedPng);
+        return {JobProblem::Kind::TooLargeForWebp,
+                Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, joinedPng)};
     // What the user gets when no joined.webp is made: never the raw picture.
     const auto kept = [&] { return raw ? keepAsPng(job, joined, joinedPng) : joinedPng; };
     job.host.stage(Messages::Encoding);
@@ -107,7 +108,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // The encode was good; what stands at joined.webp is the user's to move, and the
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
-        return Messages::NotPutInPlace(joinedWebp, notInPlace, kept());
+        return {JobProblem::Kind::NotPutInPlace, Messages::NotPutInPlace(joinedWebp, notInPlace, kept())};
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
@@ -115,8 +116,8 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
         if (job.abandoned)
-            return Messages::StoppedWhileEncoding(kept());
-        return Messages::EncoderFailed(full, kept());
+            return {JobProblem::Kind::Stopped, Messages::StoppedWhileEncoding(kept())};
+        return {JobProblem::Kind::ToolFailed, Messages::EncoderFailed(full, kept())};
     }
     job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
     return {};

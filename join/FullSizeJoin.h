@@ -1,4 +1,6 @@
 #pragma once
+#include "join/JobProblem.h"
+
 #include <QImage>
 #include <QString>
 
@@ -6,8 +8,8 @@ struct JobContext;
 
 // The full-size branch: every input decoded and joined by the joiner into the PNG beside
 // resultPath, or, when the plan cuts it, the PNG strips of job.strips. Returns the problem when
-// no joined PNG was made; empty when it was.
-QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
+// no joined PNG was made; None when it was.
+JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
 
 // A picture of the job read at any size the job takes on (Qt's own guard is lower); null on failure.
 QImage LoadJobPicture(const QString &path, const char *format);

@@ -49,8 +49,8 @@ QList<JobFile> filesIn(const QString &folder, const QRegularExpression &names)
 
 }  // namespace
 
-QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                const QString &outputFolder)
+JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
+                                   const QString &outputFolder)
 {
     // The names the full- and reduced-size joins write before the inputs are read, and the
     // temporary names of the encoder's target, of our own writes and of the joiner and converter.
@@ -66,11 +66,11 @@ QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFo
             continue;
         for (const JobFile &file : outputFiles) {
             if (file.id == *id)
-                return Messages::InputIsJobFile(input, file.path);
+                return {JobProblem::Kind::InputAtRisk, Messages::InputIsJobFile(input, file.path)};
         }
         for (const JobFile &file : workFiles) {
             if (file.id == *id)
-                return Messages::InputInWorkFolder(input, workFolder);
+                return {JobProblem::Kind::InputAtRisk, Messages::InputInWorkFolder(input, workFolder)};
         }
     }
     return {};

@@ -1,4 +1,6 @@
 #pragma once
+#include "join/JobProblem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +10,6 @@
 // path names it) would be lost or joined half-written, so the job refuses up front.
 // joined.webp is not among them: it is read before the new result replaces it.
 //
-// Empty when no input is such a file; otherwise the refusal, naming the input and what to do.
-QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                const QString &outputFolder);
+// None when no input is such a file; otherwise InputAtRisk, naming the input and what to do.
+JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
+                                   const QString &outputFolder);
