@@ -83,7 +83,7 @@ QString keepAsPng(JobContext &job, const QString &joinedPam)
 
 }  // namespace
 
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png)
+JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png)
 {
     const QString &joinedPng = png;
     const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
@@ -100,8 +100,9 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
     const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
         const KeptPicture picture = kept();
-        return Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
-                                         picture.notKept);
+        return {JobProblem::Kind::TooLargeForWebp,
+                Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
+                                          picture.notKept)};
     }
     job.host.stage(Messages::Encoding);
 
@@ -147,7 +148,7 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
         const KeptPicture picture = kept();
-        return Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept);
+        return {JobProblem::Kind::NotPutInPlace, Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept)};
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
@@ -156,8 +157,8 @@ QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString 
             DeleteQuietly(target, job.yield);
         const KeptPicture picture = kept();
         if (job.abandoned)
-            return Messages::StoppedWhileEncoding(picture.path, picture.notKept);
-        return Messages::EncoderFailed(why, picture.path, picture.notKept);
+            return {JobProblem::Kind::Stopped, Messages::StoppedWhileEncoding(picture.path, picture.notKept)};
+        return {JobProblem::Kind::ToolFailed, Messages::EncoderFailed(why, picture.path, picture.notKept)};
     }
     job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
     return {};

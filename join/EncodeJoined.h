@@ -1,4 +1,5 @@
 #pragma once
+#include "join/JobProblem.h"
 #include "join/Labels.h"
 
 #include <QString>
@@ -10,5 +11,5 @@ struct JobContext;
 // for joined when there is one, else png, a PNG under the job's private name in the output folder.
 // Returns the problem when no WebP was made though the picture existed; it is then kept for the
 // user as a PNG under a name of its own (OutputFiles::KeepPicture), which the problem names.
-// Nothing to do (and no problem) when there is no picture.
-QString EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png);
+// Nothing to do (and None) when there is no picture.
+JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png);

@@ -92,7 +92,7 @@ QImage ScaleJobPicture(const QImage &picture, const QSize &size)
     return size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
+JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 {
     Trap &trap = job.trap;
     if (!trap.run(Label::ProvisionJoiner,
@@ -111,7 +111,7 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
             listed << png;
     }
 
-    QString problem;
+    JobProblem problem;
     QList<JoinPlan::StripPlan> strips;
     QStringList pictures = listed;
     if (!listed.isEmpty() && !job.abandoned) {
@@ -158,14 +158,15 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
             job.joinedPng = target;
     };
     // Why the one joined picture was not made; judged while the decoded pictures still take their room.
-    const auto notJoined = [&] {
+    const auto notJoined = [&]() -> JobProblem {
         if (job.workFolderFailed)
             return job.workFolderProblem();
         if (rawPicture.isEmpty())
-            return Messages::NotMade + Messages::NotJoined + job.outputFailureNote();
+            return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
         if (BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
-            return Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4);
-        return Messages::NotMade + Messages::NotJoined;
+            return {JobProblem::Kind::WorkFolderFull,
+                    Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4)};
+        return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined};
     };
 
     const bool placed = !job.settings.plainLayout() || strips.size() > 1;
@@ -190,7 +191,8 @@ QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
                 if (!made || png.isEmpty()) {
                     if (!job.abandoned)
                         problem = job.workFolderFailed ? job.workFolderProblem()
-                                                       : Messages::NotMade + Messages::NotJoined + job.outputFailureNote();
+                                                       : JobProblem{JobProblem::Kind::ToolFailed,
+                                                                    Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
                     // Part of a result is no result: the strips made so far go.
                     for (const QString &made : std::as_const(job.strips))
                         DeleteQuietly(made, job.yield);

@@ -1,4 +1,6 @@
 #pragma once
+#include "join/JobProblem.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,8 +9,8 @@ struct JobContext;
 // The full-size branch: every input decoded and joined by the joiner into a PNG of the job's own
 // in the output folder (job.joinedPng), or, when the plan cuts it, the PNG strips of job.strips
 // (private too while they are still to be encoded). Returns the problem when no joined PNG was
-// made; empty when it was.
-QString JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
+// made; None when it was.
+JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
 
 // A picture of the job read at any size the job takes on (Qt's own guard is lower); null on failure.
 QImage LoadJobPicture(const QString &path, const char *format);

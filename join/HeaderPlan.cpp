@@ -4,6 +4,7 @@
 
 #include "platform/FileHelpers.h"
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 #include "join/WebpHeader.h"
 
 namespace {
@@ -87,8 +88,15 @@ QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
                                                Messages::SizeText(u.width, u.height), limit);
     }
     case R::KeptPng:
+    {
+        // The name the kept picture will take, by the one rule: a file of the user's keeps its name.
+        const QString folder = JoinPlan::OutputFolderPath(settings.outputFolder);
+        int number = 1;
+        while (FileIsPresent(OutputFiles::KeptPicturePath(folder, number)))
+            ++number;
         return Messages::WillKeepPng(Messages::SizeText(plan.whole.width, plan.whole.height), limit,
-                                     QStringLiteral("joined.png"));
+                                     FileNameOf(OutputFiles::KeptPicturePath(folder, number)));
+    }
     case R::WebpStrips:
     case R::PngStrips: {
         const QString extension = plan.result == R::WebpStrips ? QStringLiteral("webp") : QStringLiteral("png");

@@ -50,8 +50,8 @@ QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QSt
 
 }  // namespace
 
-QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                const QString &outputFolder, bool leftoversRemoved)
+JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
+                                   const QString &outputFolder, bool leftoversRemoved)
 {
     // The strips a reduced-size join writes while it still reads its inputs, and the temporary
     // files of jobs gone, which the job removes before it begins.
@@ -67,12 +67,13 @@ QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFo
         for (const JobFile &file : outputFiles) {
             if (file.id != *id)
                 continue;
-            return OutputFiles::IsTemporaryName(FileNameOf(file.path)) ? Messages::InputIsLeftover(input, file.path)
-                                                                        : Messages::InputIsJobFile(input, file.path);
+            return {JobProblem::Kind::InputAtRisk,
+                    OutputFiles::IsTemporaryName(FileNameOf(file.path)) ? Messages::InputIsLeftover(input, file.path)
+                                                                        : Messages::InputIsJobFile(input, file.path)};
         }
         for (const JobFile &file : workFiles) {
             if (file.id == *id)
-                return Messages::InputInWorkFolder(input, workFolder);
+                return {JobProblem::Kind::InputAtRisk, Messages::InputInWorkFolder(input, workFolder)};
         }
     }
     return {};

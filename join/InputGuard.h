@@ -1,4 +1,6 @@
 #pragma once
+#include "join/JobProblem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,6 @@
 // new result replaces it. Nor are joined.png and joined.bmp: the job never touches them.
 //
 // leftoversRemoved: the job removes the leftovers of jobs gone (OutputFiles::RemoveLeftovers).
-// Empty when no input is such a file; otherwise the refusal, naming the input and what to do.
-QString OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                const QString &outputFolder, bool leftoversRemoved);
+// None when no input is such a file; otherwise InputAtRisk, naming the input and what to do.
+JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
+                                   const QString &outputFolder, bool leftoversRemoved);

@@ -115,14 +115,15 @@ qint32 JobContext::convert(const QString &format, const QString &file)
     return runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
 }
 
-QString JobContext::workFolderProblem() const
+JobProblem JobContext::workFolderProblem() const
 {
-    return Messages::WorkFolderNotWritable(workFolder, DiskIsFull(workFolder, true));
+    return {JobProblem::Kind::WorkFolder, Messages::WorkFolderNotWritable(workFolder, DiskIsFull(workFolder, true))};
 }
 
-QString JobContext::nothingJoined(const QString &why) const
+JobProblem JobContext::nothingJoined(const QString &why) const
 {
-    return workFolderFailed ? workFolderProblem() : Messages::NotMade + why;
+    return workFolderFailed ? workFolderProblem()
+                            : JobProblem{JobProblem::Kind::NothingJoined, Messages::NotMade + why};
 }
 
 QString JobContext::outputDiskNote() const

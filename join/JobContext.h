@@ -4,6 +4,7 @@
 #include "join/BatchDecode.h"
 #include "join/DecodeSlots.h"
 #include "join/JobHost.h"
+#include "join/JobProblem.h"
 #include "join/JoinJob.h"
 #include "join/Labels.h"
 
@@ -91,10 +92,11 @@ struct JobContext
     // The converter: `-out format file`.
     qint32 convert(const QString &format, const QString &file);
 
-    // When the job's own files could not be written, the inputs are not to blame.
-    QString workFolderProblem() const;
-    // Every input was left out: the work folder is to blame when it could not be written, else why.
-    QString nothingJoined(const QString &why) const;
+    // When the job's own files could not be written, the inputs are not to blame (WorkFolder).
+    JobProblem workFolderProblem() const;
+    // Every input was left out: the work folder is to blame when it could not be written, else
+    // why (NothingJoined).
+    JobProblem nothingJoined(const QString &why) const;
     // After a failed write into the output folder: the usual reason, a full disk, named.
     QString outputDiskNote() const;
     // After a failed write into the output folder, why, beginning with a blank: the folder gone,

@@ -30,6 +30,17 @@
 
 namespace {
 
+JobProblem stopped()
+{
+    return {JobProblem::Kind::Stopped, Messages::NotMade + Messages::Stopped};
+}
+
+// A lock not taken: the job was stopped while it waited, or the lock's own problem, of its folder.
+JobProblem notLocked(const QString &error, JobProblem::Kind folder)
+{
+    return error.isEmpty() ? stopped() : JobProblem{folder, Messages::NotMade + error};
+}
+
 // A job ended outright (a second stop signal, a crash, a power cut) could not clear its decoded
 // pictures and bitmaps; nothing of a job is read after it ends, so the next job clears them.
 void clearLeftovers(const QString &workFolder, const Yield &yield)
@@ -54,7 +65,7 @@ JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &sett
 // Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
 // refusal names the inputs without which it would fit (the largest first): a tiny file whose
 // header claims a huge picture is otherwise hard to find in a long list.
-QString sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
+JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
 {
     const QList<QSize> &sizes = plan.sizes;
     QStringList names;
@@ -83,29 +94,31 @@ QString sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
         culprits << restNames.takeAt(best);
         rest.removeAt(best);
     }
-    return Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
-        + Messages::CanvasTooLargeBecauseOf(culprits);
+    return {JobProblem::Kind::TooLarge,
+            Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
+                + Messages::CanvasTooLargeBecauseOf(culprits)};
 }
 
 // Every result is written into the output folder: a folder we cannot write to is said up front,
 // not discovered as a tool's silent failure.
-QString outputFolderProblem(const QString &folder)
+JobProblem outputFolderProblem(const QString &folder)
 {
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
         return {};
-    return Messages::OutputFolderNotWritable(folder, SystemError(errno));
+    return {JobProblem::Kind::OutputFolder, Messages::OutputFolderNotWritable(folder, SystemError(errno))};
 }
 
-QString workFolderFull(const QString &workFolder)
+JobProblem workFolderFull(const QString &workFolder)
 {
-    return Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.');
+    return {JobProblem::Kind::WorkFolderFull,
+            Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.')};
 }
 
 // The work folder's disk must hold what the job writes there before its first picture is
 // decoded (the tools, the script, the marker, the joiner's list) and that decode: at least its
 // file's size, and at reduced size its bitmap (3 bytes a pixel). Without that room the job is
 // refused once, plainly, before any tool is written; each write would otherwise fail on its own.
-QString workRoomProblem(const JobSettings &settings, const QString &workFolder)
+JobProblem workRoomProblem(const JobSettings &settings, const QString &workFolder)
 {
     const bool reduced = settings.sizeMode == SizeMode::Reduced;
     QList<int> tools{ToolSet::Converter, ToolSet::Encoder32, ToolSet::Encoder64};
@@ -127,7 +140,7 @@ QString workRoomProblem(const JobSettings &settings, const QString &workFolder)
         }
         break;
     }
-    return HasRoomFor(workFolder, bytes, files) ? QString() : workFolderFull(workFolder);
+    return HasRoomFor(workFolder, bytes, files) ? JobProblem() : workFolderFull(workFolder);
 }
 
 // Writes the tools. False when a write failed for want of room: the job then ends with the
@@ -167,19 +180,19 @@ bool provisionTools(JobContext &job)
 
 // Each PNG strip encoded to the WebP strip of its number; job.strips then names the WebP strips.
 // The first failure is the problem; the strips encoded before it are removed with the rest.
-QString encodeStrips(JobContext &job, const EncodeLabels &labels)
+JobProblem encodeStrips(JobContext &job, const EncodeLabels &labels)
 {
     QStringList webps;
-    QString problem;
+    JobProblem problem;
     qsizetype failed = 0;
     for (; failed < job.strips.size(); ++failed) {
         const QString stem = QStringLiteral("joined-%1").arg(failed + 1);
         problem = EncodeJoined(job, labels, stem, job.strips.at(failed));
-        if (!problem.isEmpty())
+        if (!problem.ok())
             break;
         webps << job.outputPath(stem + QStringLiteral(".webp"));
     }
-    if (!problem.isEmpty()) {
+    if (!problem.ok()) {
         // Some strips are no result: only the PNG the problem names stays.
         for (const QString &webp : std::as_const(webps))
             DeleteQuietly(webp, job.yield);
@@ -200,12 +213,15 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     total.start();
     JobOutcome outcome;
     Trap trap(host.dialogs(), QString::fromLatin1(Locations::JoinImages));
+    // A check before the work that fails ends the job with its problem's text alone.
+    const auto refused = [&outcome](const JobProblem &problem) {
+        outcome.message = problem.text;
+        return outcome;
+    };
 
     const WorkFolder::Prepared work = WorkFolder::Prepare();
-    if (!work.ok()) {
-        outcome.message = Messages::NotMade + work.error;
-        return outcome;
-    }
+    if (!work.ok())
+        return refused({JobProblem::Kind::WorkFolder, Messages::NotMade + work.error});
     // A private folder in place of the usual one: said once, at the start, so the user knows
     // where the job's files go and why.
     if (!work.note.isEmpty())
@@ -213,24 +229,16 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     // The whole layout from the headers, before any work: what cannot be made is refused now,
     // and a result too large for WebP is said before the first picture is decoded.
     const HeaderPlan plan = PlanFromHeaders(settings);
-    if (plan.result == HeaderPlan::Result::Refused) {
-        outcome.message = TooLargeNotice(settings, plan);
-        return outcome;
-    }
-    const QString sizeRefusal = sizeProblem(settings, plan);
-    if (!sizeRefusal.isEmpty()) {
-        outcome.message = sizeRefusal;
-        return outcome;
-    }
+    if (plan.result == HeaderPlan::Result::Refused)
+        return refused({JobProblem::Kind::TooLarge, TooLargeNotice(settings, plan)});
+    if (const JobProblem problem = sizeProblem(settings, plan); !problem.ok())
+        return refused(problem);
     const QString notice = TooLargeNotice(settings, plan);
     if (!notice.isEmpty())
         host.notice(notice);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
-    const QString folderRefusal = outputFolderProblem(outputFolder);
-    if (!folderRefusal.isEmpty()) {
-        outcome.message = folderRefusal;
-        return outcome;
-    }
+    if (const JobProblem problem = outputFolderProblem(outputFolder); !problem.ok())
+        return refused(problem);
 
     JobContext job(host, settings, trap, work.path, outputFolder);
     job.fitTarget = plan.fitTarget;
@@ -238,42 +246,32 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     {
         StageTimer timer(job.timings.waiting);
         const bool locked = lock.lock([&host](const QString &text) { host.setProgress(0, text); });
-        if (!locked) {
-            outcome.message = Messages::NotMade + (lock.error().isEmpty() ? Messages::Stopped : lock.error());
-            return outcome;
-        }
+        if (!locked)
+            return refused(notLocked(lock.error(), JobProblem::Kind::WorkFolder));
     }
     // Jobs with other work folders still share this folder's joined.* names.
     OutputFolderLock outputLock(outputFolder);
     {
         StageTimer timer(job.timings.waiting);
         const bool locked = outputLock.lock([&host](const QString &text) { host.setProgress(0, text); });
-        if (!locked) {
-            outcome.message = Messages::NotMade
-                + (outputLock.error().isEmpty() ? Messages::Stopped : outputLock.error());
-            return outcome;
-        }
+        if (!locked)
+            return refused(notLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
     }
     // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
     // only under a real lock: without one, another job may be writing them now.
     const bool removeLeftovers = !outputLock.withoutLock();
-    const QString inputRefusal = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
-    if (!inputRefusal.isEmpty()) {
-        outcome.message = inputRefusal;
-        return outcome;
-    }
+    if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
+        !problem.ok())
+        return refused(problem);
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
     clearLeftovers(work.path, job.yield);
     // Nor among the temporary files of jobs gone from the output folder.
     if (removeLeftovers)
         OutputFiles::RemoveLeftovers(outputFolder, job.yield);
-    const QString roomRefusal = workRoomProblem(settings, work.path);
-    if (!roomRefusal.isEmpty()) {
-        outcome.message = roomRefusal;
-        return outcome;
-    }
+    if (const JobProblem problem = workRoomProblem(settings, work.path); !problem.ok())
+        return refused(problem);
 
-    QString problem;
+    JobProblem problem;
     bool strips = false;
     if (!provisionTools(job)) {
         problem = workFolderFull(job.workFolder);
@@ -288,19 +286,20 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
                 // Not only unreadable files are left out here: a bitmap or a strip may have failed.
                 problem = job.nothingJoined(Messages::NothingJoinable);
             else
-                problem = Messages::NotMade + Messages::NotSaved + job.outputFailureNote();
+                problem = {JobProblem::Kind::ToolFailed,
+                           Messages::NotMade + Messages::NotSaved + job.outputFailureNote()};
         }
     } else {
         problem = JoinFullSize(job, resultPath, settings.vertical);
         strips = !job.strips.isEmpty();
-        if (problem.isEmpty() && !strips)
+        if (problem.ok() && !strips)
             problem = EncodeJoined(job, Label::EncodeFull, QStringLiteral("joined"), job.joinedPng);
     }
-    if (strips && settings.split && problem.isEmpty())
+    if (strips && settings.split && problem.ok())
         problem = encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
     // The pictures' colour profile goes into the results while the folder is still the job's.
     QString metadataNote;
-    if (!job.abandoned && (strips || problem.isEmpty())) {
+    if (!job.abandoned && (strips || problem.ok())) {
         const QStringList results = strips ? job.strips : QStringList{job.outputPath(QStringLiteral("joined.webp"))};
         metadataNote = KeepMetadata(job, results);
     }
@@ -311,39 +310,40 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     job.removeWorkFiles();
 
     // However far it got, a stopped job says it was stopped, not that a step failed.
-    if (job.abandoned && !problem.startsWith(Messages::NotMade + Messages::Stopped)) {
-        problem = Messages::NotMade + Messages::Stopped;
+    if (job.abandoned && !problem.is(JobProblem::Kind::Stopped)) {
+        problem = stopped();
         strips = false;
     }
-    if (strips && !problem.isEmpty())
+    if (strips && !problem.ok())
         strips = false;
     // A result made is the folder's whole result set: no earlier strip or joined.webp beside it
     // to be taken for part of it. Still under the lock, so no other job's result goes.
     if (strips)
         OutputFiles::RemoveStaleResults(outputFolder, job.strips, job.yield);
-    else if (problem.isEmpty())
+    else if (problem.ok())
         OutputFiles::RemoveStaleResults(outputFolder, {job.outputPath(QStringLiteral("joined.webp"))}, job.yield);
     job.removeOutputTemps();
     outputLock.unlock();
     lock.unlock();
+    QString told = problem.text;  // empty: "Done."
     if (strips) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;
         QStringList names;
         for (const QString &s : job.strips)
             names << FileNameOf(s);
-        problem = settings.split ? Messages::SavedAsWebpStrips(job.outputFolder, names)
-                                 : Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
-    } else if (problem.isEmpty()) {
+        told = settings.split ? Messages::SavedAsWebpStrips(job.outputFolder, names)
+                              : Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
+    } else if (problem.ok()) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
         // Never "Done." when inputs were lost to the work folder rather than to their own faults.
         if (job.inputsLostToWorkFolder)
-            problem = Messages::MadeWithoutSome(job.workFolder);
+            told = Messages::MadeWithoutSome(job.workFolder);
     }
     if (outcome.status == JobOutcome::Status::Made && !metadataNote.isEmpty())
-        problem = (problem.isEmpty() ? Messages::Done : problem) + QStringLiteral("\r\n\r\n") + metadataNote;
-    outcome.message = Messages::Outcome(problem, job.leftOut);
+        told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;
+    outcome.message = Messages::Outcome(told, job.leftOut);
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
     return outcome;

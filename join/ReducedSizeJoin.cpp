@@ -213,6 +213,9 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             // A bitmap of that name from an earlier job must not pass for this input's.
             DeleteQuietly(bmpPath, job.yield);
             trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
+        } else if (job.rawPictures()) {
+            // Its bitmap is made: nothing reads the raw picture again, and it takes 4 bytes a pixel.
+            DeleteQuietly(png, job.yield);
         }
         job.workFiles << bmpPath;
         const int percent = job.settings.percentage;

@@ -480,11 +480,13 @@ private slots:
         const QString expected = workDisk
             ? QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is full. Make room there "
                              "and join again.").arg(work)
-            : reduced ? QStringLiteral("No joined.webp was made: the joined picture could not be saved. The disk of the "
-                                       "output folder is full.")
-                      // The joined picture goes raw through the work folder: the encoder is first to write here.
-                      : QStringLiteral("No joined.webp was made: the WebP encoder failed. The disk of the output folder "
-                                       "is full. The joined picture could not be kept.");
+            : reduced
+            ? QStringLiteral("No joined.webp was made: the joined picture could not be saved. The disk of the output "
+                             "folder is full.")
+            // Side by side the pictures are joined in the work folder: the encoder is the first to
+            // write into the output folder, and nothing can be kept there.
+            : QStringLiteral("No joined.webp was made: the WebP encoder failed. The disk of the output folder is "
+                             "full. The joined picture could not be kept.");
         QCOMPARE(job.outcome.message, expected);
         QCOMPARE(entriesOf(disk), before);
         QCOMPARE(entriesOf(work), OnlyTheLock);

@@ -211,17 +211,20 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("made");
+        QTest::addColumn<bool>("usersPng");  // a joined.png of the user's is in the output folder
         QTest::newRow("kept as PNG") << QStringList{} << 1 << "it will be kept as joined.png"
-                                     << QStringList{"joined.png"};
+                                     << QStringList{"joined.png"} << false;
+        QTest::newRow("kept as PNG beside the user's") << QStringList{} << 1 << "it will be kept as joined (2).png"
+                                                       << QStringList{"joined (2).png", "joined.png"} << true;
         QTest::newRow("WebP strips") << QStringList{"--split", "--lossless"} << 0
                                      << "it will be saved as 2 strips, joined-1.webp to joined-2.webp"
-                                     << QStringList{"joined-1.webp", "joined-2.webp"};
+                                     << QStringList{"joined-1.webp", "joined-2.webp"} << false;
         QTest::newRow("WebP strips, reduced") << QStringList{"--split", "--reduce", "100", "--lossless"} << 0
                                               << "it will be saved as 2 strips, joined-1.webp to joined-2.webp"
-                                              << QStringList{"joined-1.webp", "joined-2.webp"};
+                                              << QStringList{"joined-1.webp", "joined-2.webp"} << false;
         QTest::newRow("PNG strips, reduced, as ever") << QStringList{"--reduce", "100"} << 0
                                                       << "it will be saved as 2 strips, joined-1.png to joined-2.png"
-                                                      << QStringList{"joined-1.png", "joined-2.png"};
+                                                      << QStringList{"joined-1.png", "joined-2.png"} << false;
     }
     void tooLargeForWebp()
     {
@@ -229,8 +232,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, notice);
         QFETCH(QStringList, made);
+        QFETCH(bool, usersPng);
         Sandbox box;
         const QString out = box.mkdir("out");
+        if (usersPng)
+            QVERIFY(writeFile(out + "/joined.png", "the user's own"));
         const QList<QImage> pictures{makePicture(9000, 3, 1), makePicture(8000, 4, 2)};
         QStringList files;
         for (int i = 0; i < pictures.size(); ++i) {
@@ -245,6 +251,8 @@ private slots:
         const qsizetype firstProcessing = lineStarting(j.lines, "Processing:");
         QVERIFY2(firstProcessing > told, j.result.err.constData());
         QCOMPARE(entriesOf(out), made);
+        if (usersPng)
+            QCOMPARE(readFile(out + "/joined.png"), QByteArray("the user's own"));
         if (made.first().endsWith(".webp") && options.contains("--lossless")) {
             for (int i = 0; i < pictures.size(); ++i) {
                 const QString difference = firstDifference(decodeWebp(out + "/" + made[i]), pictures[i]);

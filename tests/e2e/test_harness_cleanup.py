@@ -97,11 +97,12 @@ def run_case(mode):
     else:
         check("left behind" not in errors, "the %s case's harness found processes left behind" % mode)
     # The X socket went with our server; another test's server may since have taken the number,
-    # which its lock file then names.
+    # which its lock file then names (a server that is starting may not have written it yet, so a
+    # socket without a lock gets a moment).
     number = recorded["display"].lstrip(":")
     socket = "/tmp/.X11-unix/X" + number
-    check(not os.path.exists(socket) or _lock_holder(number) not in (None, *by_name["Xvfb"]),
-          "the %s case left the X socket %s" % (mode, socket))
+    wait_until(lambda: not os.path.exists(socket) or _lock_holder(number) not in (None, *by_name["Xvfb"]),
+               "the %s case's X socket %s to be gone or another server's" % (mode, socket), timeout=5)
 
 
 def _lock_holder(number):
