@@ -40,13 +40,6 @@ QImage noise(int side)
     return image;
 }
 
-// After a test has quit the application (a closing window), lets the next one run loops again.
-void runApplicationAgain()
-{
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 const QStringList OnlyTheLock{QStringLiteral("tessaline.lock")};
 
 }  // namespace
@@ -269,23 +262,7 @@ private slots:
         job.add(QStringLiteral("a.webp"), makePicture(40, 30, 1));
         job.add(QStringLiteral("b.webp"), makePicture(30, 40, 2));
         // Quitting ends the next wait for a tool.
-        bool quit = false;
-        const auto stop = [&] {
-            if (!quit) {
-                quit = true;
-                QCoreApplication::exit(0);
-            }
-        };
-        if (stopAt == QStringLiteral("decode"))
-            job.host.onYield = stop;
-        else
-            job.host.onStage = [&](const QString &stage) {
-                if (stage == stopAt)
-                    stop();
-            };
-        job.start();
-        runApplicationAgain();
-        QVERIFY(quit);
+        QVERIFY(job.startAndQuitAt(stopAt));
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.startsWith(Stopped), qPrintable(job.outcome.message));
         QVERIFY2(!job.outcome.message.contains(QStringLiteral("could not")), qPrintable(job.outcome.message));

@@ -49,13 +49,6 @@ QStringList privateNames(const QString &folder)
     return names;
 }
 
-// After a test has quit the application (a stop), lets the next one run loops again.
-void runApplicationAgain()
-{
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 // Fills the disk holding folder up to room bytes left.
 bool leaveRoom(const QString &folder, qint64 room)
 {
@@ -206,23 +199,7 @@ private slots:
             job.settings.sizeMode = SizeMode::Reduced;
         job.add(QStringLiteral("a.webp"), makePicture(400, 300, 1));
         job.add(QStringLiteral("b.webp"), makePicture(300, 400, 2));
-        bool quit = false;
-        const auto stop = [&] {
-            if (!quit) {
-                quit = true;
-                QCoreApplication::exit(0);
-            }
-        };
-        if (stopAt == QStringLiteral("decode"))
-            job.host.onYield = stop;
-        else
-            job.host.onStage = [&](const QString &stage) {
-                if (stage == stopAt)
-                    stop();
-            };
-        job.start();
-        runApplicationAgain();
-        QVERIFY(quit);
+        QVERIFY(job.startAndQuitAt(stopAt));
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the job was stopped.")),
                  qPrintable(job.outcome.message));
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.png"))), QByteArray("mine"));

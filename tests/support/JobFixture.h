@@ -6,8 +6,10 @@
 #include "join/JoinJob.h"
 #include "platform/WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace TestSupport {
 
@@ -45,6 +47,33 @@ struct Job
     }
 
     void start() { outcome = PushButton2_Click(host, settings); }
+
+    // Runs the job and quits the application where it reaches stage ("decode": its first yield;
+    // else the stage of that text), as closing the window does; then lets later tests run event
+    // loops again. True when the quit came.
+    bool startAndQuitAt(const QString &stage)
+    {
+        bool quit = false;
+        const auto stop = [&quit] {
+            if (!quit) {
+                quit = true;
+                QCoreApplication::exit(0);
+            }
+        };
+        if (stage == QStringLiteral("decode"))
+            host.onYield = stop;
+        else
+            host.onStage = [&](const QString &now) {
+                if (now == stage)
+                    stop();
+            };
+        start();
+        host.onYield = nullptr;
+        host.onStage = nullptr;
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        return quit;
+    }
 
     QStringList toolsLeft() const
     {
