@@ -189,6 +189,32 @@ private:
     bool m_had;
 };
 
+
+// Joins the sandbox's in.png after an opaque 3 x 2 picture, so that its 2 x 2 pixels land at an
+// offset; what went wrong or differs from expected, empty when nothing.
+QString joinedAfterOpaque(Sandbox &box, const QList<QRgb> &expected)
+{
+    savePng(makePicture(3, 2, 4), box.path("first.png"));
+    if (!writeFile(box.path("filelist.txt"),
+                   QFile::encodeName(box.path("first.png")) + "\n" + QFile::encodeName(box.path("in.png"))))
+        return QStringLiteral("the list could not be written");
+    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
+    if (result.exitCode != 0)
+        return describe(result);
+    const QImage joined = loadArgb(box.path("joined.png"));
+    if (joined.size() != QSize(5, 2))
+        return QStringLiteral("joined %1 x %2").arg(joined.width()).arg(joined.height());
+    for (int i = 0; i < 4; ++i) {
+        const QRgb got = joined.pixel(3 + i % 2, i / 2);
+        if (got != expected[i])
+            return QStringLiteral("pixel %1: got %2, expected %3")
+                .arg(i)
+                .arg(got, 8, 16, QChar('0'))
+                .arg(expected[i], 8, 16, QChar('0'));
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestPngJoin : public QObject
@@ -624,22 +650,8 @@ void TestPngJoin::inputFormats()
     }
     QVERIFY(writeRawPng(box.path("in.png"), 2, 2, colourType, bitDepth, rows, interlaced,
                         indexed ? palette : QList<png_color>{}, indexed ? trns : QByteArray(), keyColour));
-    // Listed after an opaque picture so the pixels land at an offset.
-    savePng(makePicture(3, 2, 4), box.path("first.png"));
-    QVERIFY(writeFile(box.path("filelist.txt"),
-                      QFile::encodeName(box.path("first.png")) + "\n" + QFile::encodeName(box.path("in.png"))));
-
-    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
-    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
-    const QImage joined = loadArgb(box.path("joined.png"));
-    QCOMPARE(joined.size(), QSize(5, 2));
-    for (int i = 0; i < 4; ++i) {
-        const QRgb got = joined.pixel(3 + i % 2, i / 2);
-        QVERIFY2(got == expected[i], qPrintable(QStringLiteral("pixel %1: got %2, expected %3")
-                                                     .arg(i)
-                                                     .arg(got, 8, 16, QChar('0'))
-                                                     .arg(expected[i], 8, 16, QChar('0'))));
-    }
+    const QString difference = joinedAfterOpaque(box, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // PAM pictures, as dwebp -pam writes them and as other tools may: told by their first bytes, not
@@ -678,21 +690,8 @@ void TestPngJoin::pamInput()
 
     Sandbox box;
     QVERIFY(writeFile(box.path("in.png"), "P7\n" + header + samples));
-    savePng(makePicture(3, 2, 4), box.path("first.png"));
-    QVERIFY(writeFile(box.path("filelist.txt"),
-                      QFile::encodeName(box.path("first.png")) + "\n" + QFile::encodeName(box.path("in.png"))));
-
-    const RunResult result = join("horizontal", box.path("filelist.txt"), box.path("joined.png"));
-    QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
-    const QImage joined = loadArgb(box.path("joined.png"));
-    QCOMPARE(joined.size(), QSize(5, 2));
-    for (int i = 0; i < 4; ++i) {
-        const QRgb got = joined.pixel(3 + i % 2, i / 2);
-        QVERIFY2(got == expected[i], qPrintable(QStringLiteral("pixel %1: got %2, expected %3")
-                                                     .arg(i)
-                                                     .arg(got, 8, 16, QChar('0'))
-                                                     .arg(expected[i], 8, 16, QChar('0'))));
-    }
+    const QString difference = joinedAfterOpaque(box, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // An output named *.pam gets the canvas's samples as they are; joined again alone, to PNG, it
