@@ -42,6 +42,15 @@ QImage noise(int side)
 
 const QStringList OnlyTheLock{QStringLiteral("tessaline.lock")};
 
+// Lists placed as input: itself, or a hard or symbolic link of that name to it.
+bool listedAs(const QString &placed, const QString &input, bool hardLink)
+{
+    if (input == placed)
+        return true;
+    const QByteArray from = QFile::encodeName(placed), to = QFile::encodeName(input);
+    return (hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData())) == 0;
+}
+
 }  // namespace
 
 class TestJoinFaults : public QObject
@@ -90,12 +99,8 @@ private slots:
         const QString placedPath = job.sandbox.path(placed);
         writeWebp(makePicture(5, 3, 2), placedPath);
         const QByteArray bytes = readFile(placedPath);
-        QString input = placedPath;
-        if (!listed.isEmpty()) {
-            input = job.sandbox.path(listed);
-            const QByteArray from = QFile::encodeName(placedPath), to = QFile::encodeName(input);
-            QCOMPARE(hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
-        }
+        const QString input = listed.isEmpty() ? placedPath : job.sandbox.path(listed);
+        QVERIFY(listedAs(placedPath, input, hardLink));
         job.settings.rows << input;
         if (reduced) {
             job.settings.sizeMode = SizeMode::Reduced;
@@ -142,12 +147,8 @@ private slots:
         const QString placedPath = job.sandbox.path(placed);
         writeWebp(makePicture(5, 4, 2), placedPath);
         const QByteArray bytes = readFile(placedPath);
-        QString input = placedPath;
-        if (!listed.isEmpty()) {
-            input = job.sandbox.path(listed);
-            const QByteArray from = QFile::encodeName(placedPath), to = QFile::encodeName(input);
-            QCOMPARE(hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
-        }
+        const QString input = listed.isEmpty() ? placedPath : job.sandbox.path(listed);
+        QVERIFY(listedAs(placedPath, input, hardLink));
         job.settings.rows << input;
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
