@@ -3,6 +3,7 @@
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
 #include "join/Messages.h"
+#include "join/OutputFiles.h"
 #include "platform/StopSignals.h"
 #include "report/BuildConfig.h"
 
@@ -38,9 +39,11 @@ int dryRun(const JobSettings &settings)
         return 2;
     }
     const HeaderPlan plan = PlanFromHeaders(settings);
-    std::fprintf(stdout, "%s\n", ConsoleHost::printable(DescribePlan(settings, plan)).toLocal8Bit().constData());
+    OutputFolderFacts facts;
+    facts.earlier = OutputFiles::EarlierFiles(settings.outputFolder, settings.rows);
+    std::fprintf(stdout, "%s\n", ConsoleHost::printable(DescribePlan(settings, plan, facts)).toLocal8Bit().constData());
     const bool made = (plan.result == HeaderPlan::Result::Webp || plan.result == HeaderPlan::Result::WebpStrips)
-        && plan.largest.fitsMemory();
+        && plan.largest.fitsMemory() && ChangesOf(plan, facts).notPictures.isEmpty();
     return made ? 0 : 1;
 }
 

@@ -137,6 +137,12 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
     });
     QString notInPlace;  // why the encoded file could not become joined.webp
     job.trap.run(labels.putInPlace, [&] {
+        // A strip the plan did not foresee may meet a file that is not to be replaced.
+        if (encoded && !whole && !OutputFiles::MayReplace(joinedWebp, job.settings.rows)) {
+            notInPlace = SystemError(EEXIST);
+            encoded = false;
+            return;
+        }
         if (encoded && std::rename(QFile::encodeName(target).constData(),
                                    QFile::encodeName(joinedWebp).constData()) != 0) {
             notInPlace = SystemError(errno);

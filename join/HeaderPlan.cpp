@@ -69,6 +69,31 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings)
     return plan;
 }
 
+ResultChanges ChangesOf(const HeaderPlan &plan, const OutputFolderFacts &facts)
+{
+    using R = HeaderPlan::Result;
+    ResultChanges changes;
+    if (plan.result == R::Webp) {
+        changes.writes << QStringLiteral("joined.webp");
+    } else if (plan.result == R::WebpStrips || plan.result == R::PngStrips) {
+        const QString extension = plan.result == R::WebpStrips ? QStringLiteral("webp") : QStringLiteral("png");
+        for (int s = 0; s < plan.strips.size(); ++s)
+            changes.writes << stripName(s + 1, extension);
+    } else {
+        // Nothing made, or a PNG kept under a free name: the earlier results stay as they are.
+        return changes;
+    }
+    for (const OutputFolderFacts::Earlier &file : facts.earlier) {
+        // joined.webp is replaced whatever it is, as ever; only strips are told apart.
+        if (changes.writes.contains(file.name))
+            (file.picture || file.name == QLatin1String("joined.webp") ? changes.replaces : changes.notPictures)
+                << file.name;
+        else if (file.picture)
+            (file.input ? changes.stays : changes.removes) << file.name;
+    }
+    return changes;
+}
+
 QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
 {
     using R = HeaderPlan::Result;
@@ -108,7 +133,7 @@ QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
     return {};
 }
 
-QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan)
+QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts)
 {
     using R = HeaderPlan::Result;
     QStringList lines;
@@ -158,5 +183,14 @@ QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan)
     case R::Nothing: lines << QStringLiteral("Result: nothing"); break;
     default: lines << QStringLiteral("Result: ") + TooLargeNotice(settings, plan); break;
     }
+    const ResultChanges changes = ChangesOf(plan, facts);
+    for (const QString &name : changes.notPictures)
+        lines << Messages::NotAJoinPicture(JoinPlan::OutputFolderPath(settings.outputFolder) + name);
+    for (const QString &name : changes.replaces)
+        lines << QStringLiteral("Replaces: ") + name;
+    for (const QString &name : changes.removes)
+        lines << QStringLiteral("Removes: %1 (an earlier result)").arg(name);
+    for (const QString &name : changes.stays)
+        lines << QStringLiteral("Stays: %1 (an earlier result, one of the pictures joined)").arg(name);
     return lines.join(QLatin1Char('\n'));
 }

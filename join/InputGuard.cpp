@@ -51,13 +51,12 @@ QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QSt
 }  // namespace
 
 JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                   const QString &outputFolder, bool leftoversRemoved)
+                                   const QString &outputFolder, const QStringList &strips, bool leftoversRemoved)
 {
-    // The strips a reduced-size join writes while it still reads its inputs, and the temporary
-    // files of jobs gone, which the job removes before it begins.
+    // The strips the job writes, and the temporary files of jobs gone, which the job removes
+    // before it begins.
     const QList<JobFile> outputFiles = filesIn(outputFolder, [&](const QString &name) {
-        return (OutputFiles::IsStripName(name) && name.endsWith(QStringLiteral(".png")))
-            || (leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name));
+        return strips.contains(name) || (leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name));
     });
     const QList<JobFile> workFiles = filesIn(workFolder, [](const QString &) { return true; });
     for (const QString &input : inputs) {

@@ -86,6 +86,12 @@ void JobContext::removeOutputTemps()
 QString JobContext::putStripInPlace(const QString &png, int number)
 {
     const QString strip = outputPath(QStringLiteral("joined-%1.png").arg(number));
+    // A strip the plan did not foresee (fewer pictures may cut differently) may meet a file
+    // that is not to be replaced; the planned ones were checked before the job.
+    if (!OutputFiles::MayReplace(strip, settings.rows)) {
+        writeError = EEXIST;
+        return {};
+    }
     if (std::rename(QFile::encodeName(png).constData(), QFile::encodeName(strip).constData()) != 0) {
         writeError = errno;
         return {};

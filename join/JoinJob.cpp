@@ -260,7 +260,17 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
     // only under a real lock: without one, another job may be writing them now.
     const bool removeLeftovers = !outputLock.withoutLock();
-    if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
+    OutputFolderFacts facts;
+    facts.earlier = OutputFiles::EarlierFiles(outputFolder, settings.rows);
+    const ResultChanges changes = ChangesOf(plan, facts);
+    // A file of someone else's under a name the job must write is never replaced.
+    if (!changes.notPictures.isEmpty())
+        return refused({JobProblem::Kind::InputAtRisk,
+                        Messages::NotAJoinPicture(job.outputPath(changes.notPictures.first()))});
+    QStringList stripNames = changes.writes;
+    stripNames.removeAll(QStringLiteral("joined.webp"));
+    if (const JobProblem problem =
+            OverwrittenInputProblem(settings.rows, work.path, outputFolder, stripNames, removeLeftovers);
         !problem.ok())
         return refused(problem);
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
@@ -318,10 +328,12 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         strips = false;
     // A result made is the folder's whole result set: no earlier strip or joined.webp beside it
     // to be taken for part of it. Still under the lock, so no other job's result goes.
+    QStringList stayed;  // earlier results that were inputs
     if (strips)
-        OutputFiles::RemoveStaleResults(outputFolder, job.strips, job.yield);
+        stayed = OutputFiles::RemoveStaleResults(outputFolder, job.strips, settings.rows, job.yield);
     else if (problem.ok())
-        OutputFiles::RemoveStaleResults(outputFolder, {job.outputPath(QStringLiteral("joined.webp"))}, job.yield);
+        stayed = OutputFiles::RemoveStaleResults(outputFolder, {job.outputPath(QStringLiteral("joined.webp"))},
+                                                 settings.rows, job.yield);
     job.removeOutputTemps();
     outputLock.unlock();
     lock.unlock();
@@ -343,6 +355,8 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     }
     if (outcome.status == JobOutcome::Status::Made && !metadataNote.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;
+    if (!stayed.isEmpty())
+        told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + Messages::EarlierResultsStay(stayed);
     outcome.message = Messages::Outcome(told, job.leftOut);
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;

@@ -93,8 +93,33 @@ struct HeaderPlan
 };
 HeaderPlan PlanFromHeaders(const JobSettings &settings);
 
+// What the output folder holds that a plan's outcome depends on: found by the caller, so that the
+// plan stays a function of what it is given.
+struct OutputFolderFacts
+{
+    // A file under a result's name (joined.webp, joined-N.png, joined-N.webp) before the job.
+    struct Earlier
+    {
+        QString name;
+        bool picture = true;  // a picture a join could have made, by its first bytes
+        bool input = false;   // one of the job's inputs, by any name or link
+    };
+    QList<Earlier> earlier;  // by name
+};
+
+// What a planned job that makes its result does to the files under result names.
+struct ResultChanges
+{
+    QStringList writes;    // the names it writes: joined.webp or its strips
+    QStringList replaces;  // earlier pictures under those names
+    QStringList removes;   // earlier results it does not make again
+    QStringList stays;     // earlier results that are inputs: never removed
+    QStringList notPictures;  // files under names it writes that are not pictures: it refuses
+};
+ResultChanges ChangesOf(const HeaderPlan &plan, const OutputFolderFacts &facts);
+
 // The plan as the command line's --dry-run prints it.
-QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan);
+QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts);
 // Why a planned job cannot make anything (Refused), or what it will do with a result too large
 // for WebP; empty when the result is an ordinary joined.webp.
 QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan);

@@ -88,11 +88,25 @@ QString CanvasTooLargeBecauseOf(const QStringList &inputs)
 QString InputIsJobFile(const QString &input, const QString &jobFile)
 {
     const QString what = input == jobFile
-        ? QStringLiteral("the job uses its name for a file of its own and replaces it")
-        : QStringLiteral("it is \"%1\", which the job replaces").arg(ShownName(jobFile));
-    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2 before it reads the pictures. "
+        ? QStringLiteral("the job writes a strip of its result under that name")
+        : QStringLiteral("it is \"%1\", under whose name the job writes a strip of its result").arg(ShownName(jobFile));
+    return NotMade + QStringLiteral("the file \"%1\" would be lost: %2. "
                                     "Rename it, or choose another output folder, and join again.")
                          .arg(ShownName(input), what);
+}
+
+QString NotAJoinPicture(const QString &path)
+{
+    return NotMade + QStringLiteral("\"%1\" is not a picture made by a join; move it away and join again.")
+                         .arg(ShownName(path));
+}
+
+QString EarlierResultsStay(const QStringList &names)
+{
+    if (names.size() == 1)
+        return QStringLiteral("%1, an earlier result, stays: it was one of the pictures joined.").arg(names.first());
+    const QString all = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    return QStringLiteral("%1, earlier results, stay: they were among the pictures joined.").arg(all);
 }
 
 QString InputInWorkFolder(const QString &input, const QString &workFolder)

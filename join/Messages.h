@@ -56,7 +56,12 @@ QString Outcome(const QString &problem, const QStringList &leftOut);
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit);
 // The inputs without which the canvas would fit, each "name (width × height pixels)".
 QString CanvasTooLargeBecauseOf(const QStringList &inputs);
+// The input is a strip the job writes (jobFile: the strip's path).
 QString InputIsJobFile(const QString &input, const QString &jobFile);
+// A file under a name the job writes that is not a picture of a join: never replaced.
+QString NotAJoinPicture(const QString &path);
+// Earlier results (names) that stay beside the new one: they were among the job's inputs.
+QString EarlierResultsStay(const QStringList &names);
 QString InputInWorkFolder(const QString &input, const QString &workFolder);
 // The input is a temporary file a job ended outright left in the output folder.
 QString InputIsLeftover(const QString &input, const QString &leftover);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,15 +64,90 @@ bool IsStripName(const QString &name)
     return strip.match(name).hasMatch();
 }
 
-void RemoveStaleResults(const QString &outputFolder, const QStringList &results, const Yield &yield)
+bool IsResultName(const QString &name)
 {
-    QStringList kept;
-    for (const QString &result : results)
-        kept << FileNameOf(result);
-    for (const QString &name : namesIn(outputFolder)) {
-        if ((IsStripName(name) || name == QLatin1String("joined.webp")) && !kept.contains(name))
-            DeleteQuietly(inFolder(outputFolder, name), yield);
+    return name == QLatin1String("joined.webp") || IsStripName(name);
+}
+
+bool IsJoinPicture(const QString &path)
+{
+    QFile file(path);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    if (path.endsWith(QLatin1String(".png")))
+        return head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    return head.size() == 12 && head.startsWith("RIFF") && head.endsWith("WEBP");
+}
+
+namespace {
+
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+std::optional<FileId> idOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+bool IsOneOf(const QString &path, const QStringList &inputs)
+{
+    const auto id = idOf(path);
+    if (!id)
+        return false;
+    for (const QString &input : inputs)
+        if (idOf(input) == id)
+            return true;
+    return false;
+}
+
+QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs)
+{
+    QList<OutputFolderFacts::Earlier> files;
+    for (const QString &name : QDir(outputFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!IsResultName(name))
+            continue;
+        const QString path = inFolder(outputFolder, name);
+        files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), IsOneOf(path, inputs)};
     }
+    return files;
+}
+
+bool MayReplace(const QString &path, const QStringList &inputs)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return IsJoinPicture(path) && !IsOneOf(path, inputs);
+}
+
+QStringList RemoveStaleResults(const QString &outputFolder, const QStringList &results, const QStringList &inputs,
+                               const Yield &yield)
+{
+    QStringList made;
+    for (const QString &result : results)
+        made << FileNameOf(result);
+    QStringList stayed;
+    for (const OutputFolderFacts::Earlier &file : EarlierFiles(outputFolder, inputs)) {
+        if (made.contains(file.name) || !file.picture)
+            continue;
+        if (file.input)
+            stayed << file.name;
+        else
+            DeleteQuietly(inFolder(outputFolder, file.name), yield);
+    }
+    return stayed;
 }
 
 QString KeptPicturePath(const QString &outputFolder, int number)

@@ -3,6 +3,7 @@
 // private names, the joined picture kept for the user when no joined.webp can be made, and what
 // a job that was ended outright left behind.
 #include "platform/FileHelpers.h"
+#include "join/JoinJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,10 +34,29 @@ void RemoveLeftovers(const QString &outputFolder, const Yield &yield);
 // joined-1.webp, joined-2.webp … of a split one.
 bool IsStripName(const QString &name);
 
+// A name results take: joined.webp or a strip.
+bool IsResultName(const QString &name);
+
+// What a join writes under a result's name: a WebP (RIFF….WEBP) for a .webp name, a PNG (its
+// signature) for a .png name. Anything else there (a text, a folder, a dangling link) is someone
+// else's file that only shares the name.
+bool IsJoinPicture(const QString &path);
+
+// path names the same file as one of inputs (by device and inode: any name or link to it).
+bool IsOneOf(const QString &path, const QStringList &inputs);
+
+// The files under result names in outputFolder, each told apart as picture and as input.
+QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs);
+
+// The result written at path may replace what is there: nothing, or a picture of a join that is
+// none of the job's inputs.
+bool MayReplace(const QString &path, const QStringList &inputs);
+
 // After a job made its result: removes the earlier results that are not among results (paths in
-// outputFolder), so the folder's result set is exactly the new one. joined.webp and the strips
-// are the job's own names; nothing else is touched.
-void RemoveStaleResults(const QString &outputFolder, const QStringList &results, const Yield &yield);
+// outputFolder), so the folder's result set is exactly the new one. Only pictures of a join under
+// the job's own names go; one of the job's inputs stays, and its name is returned (sorted).
+QStringList RemoveStaleResults(const QString &outputFolder, const QStringList &results, const QStringList &inputs,
+                               const Yield &yield);
 
 // The one naming rule for a joined picture kept for the user: number 1 is joined.png, number n
 // is "joined (n).png".

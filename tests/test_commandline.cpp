@@ -62,6 +62,7 @@ private slots:
     void namesNotUtf8();
     void nameNotUtf8OnTheCommandLine_data();
     void nameNotUtf8OnTheCommandLine();
+    void earlierResultsOnTheCommandLine();
     void closedOutputDoesNotEndTheJob_data();
     void closedOutputDoesNotEndTheJob();
 };
@@ -862,6 +863,70 @@ void TestCommandLine::closedOutputDoesNotEndTheJob()
     QVERIFY2(result.finished, qPrintable(describe(result)));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(decodeWebp(out + "/joined.webp").size(), QSize(10, 4));
+}
+
+// The issue's own steps: strips joined again stay, a strip joined with a new picture stays while
+// the other goes, a file that only has a strip's name is refused where the job would write it,
+// and the dry run tells each of these before.
+void TestCommandLine::earlierResultsOnTheCommandLine()
+{
+    Sandbox box;
+    const QString out = box.mkdir("out");
+    for (const char *name : {"a.webp", "b.webp"})
+        writeWebp(makePicture(9000, 2, name[0]), box.path(name));
+    writeWebp(makePicture(6, 2, 3), box.path("c.webp"));
+    const auto join = [&](const QStringList &args) {
+        return run(tessalinePath(), QStringList{"join"} + args, out);
+    };
+    const auto lines = [](const QByteArray &text) { return QString::fromUtf8(text).split('\n'); };
+
+    RunResult r = join({"--split", box.path("a.webp"), box.path("b.webp")});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-2.webp"}));
+    const QByteArray first = readFile(out + "/joined-1.webp"), second = readFile(out + "/joined-2.webp");
+
+    r = join({"--dry-run", "--reduce", "10", "joined-1.webp", "joined-2.webp"});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QVERIFY2(lines(r.out).contains("Stays: joined-1.webp (an earlier result, one of the pictures joined)"), r.out.constData());
+    QVERIFY2(!r.out.contains("Removes:"), r.out.constData());
+    r = join({"--reduce", "10", "joined-1.webp", "joined-2.webp"});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QVERIFY2(lines(r.err).contains("joined-1.webp and joined-2.webp, earlier results, stay: they were among the pictures joined."),
+             r.err.constData());
+    QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-2.webp", "joined.webp"}));
+    QCOMPARE(readFile(out + "/joined-1.webp"), first);
+    QCOMPARE(readFile(out + "/joined-2.webp"), second);
+
+    r = join({"--dry-run", "joined-2.webp", box.path("c.webp")});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    for (const QString line : {"Replaces: joined.webp", "Removes: joined-1.webp (an earlier result)",
+                               "Stays: joined-2.webp (an earlier result, one of the pictures joined)"})
+        QVERIFY2(lines(r.out).contains(line), r.out.constData());
+    r = join({"joined-2.webp", box.path("c.webp")});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QVERIFY2(lines(r.err).contains("joined-2.webp, an earlier result, stays: it was one of the pictures joined."),
+             r.err.constData());
+    QCOMPARE(entriesOf(out), (QStringList{"joined-2.webp", "joined.webp"}));
+    QCOMPARE(readFile(out + "/joined-2.webp"), second);
+    QCOMPARE(decodeWebp(out + "/joined.webp").size(), QSize(9006, 2));
+
+    // Not pictures: joined-1.webp would be written, joined-4.png would not.
+    QVERIFY(writeFile(out + "/joined-1.webp", "my notes"));
+    QVERIFY(writeFile(out + "/joined-4.png", "more notes"));
+    const QString refusal = QStringLiteral("No joined.webp was made: \"%1/joined-1.webp\" is not a picture made by a "
+                                           "join; move it away and join again.").arg(out);
+    r = join({"--dry-run", "--split", box.path("a.webp"), box.path("b.webp")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(lines(r.out).contains(refusal), r.out.constData());
+    r = join({"--split", box.path("a.webp"), box.path("b.webp")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(lines(r.err).contains(refusal), r.err.constData());
+    QCOMPARE(readFile(out + "/joined-1.webp"), QByteArray("my notes"));
+    QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-2.webp", "joined-4.png", "joined.webp"}));
+    r = join({box.path("c.webp")});
+    QVERIFY2(r.exitCode == 0 && r.err.endsWith("Done.\n"), qPrintable(describe(r)));
+    QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-4.png", "joined.webp"}));
+    QCOMPARE(readFile(out + "/joined-4.png"), QByteArray("more notes"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

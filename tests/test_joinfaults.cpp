@@ -57,14 +57,15 @@ class TestJoinFaults : public QObject
 {
     Q_OBJECT
 private slots:
-    // An input that is one of the files the job replaces or removes before reading its inputs is
-    // refused up front, whatever path names it, and stays as it was.
+    // An input that is one of the files the job replaces or removes (a strip it writes, a
+    // leftover it removes, a file of the work folder) is refused up front, whatever path names it,
+    // and stays as it was.
     void inputTheJobWouldReplace_data()
     {
         QTest::addColumn<QString>("placed");  // where the input's bytes are, in the sandbox
         QTest::addColumn<QString>("listed");  // the path given to the job; empty: placed itself
         QTest::addColumn<bool>("hardLink");   // listed is a hard link to placed, else a symbolic one
-        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("reduced");    // with a strip placed: two PNG strips; else two WebP strips
         QTest::addColumn<QString>("advice");
         const QString rename = QStringLiteral("Rename it, or choose another output folder");
         const QString move = QStringLiteral("Move it to another folder");
@@ -73,12 +74,12 @@ private slots:
                                                 "folder, and the job removes such files. Rename it, or move it to "
                                                 "another folder");
         QTest::newRow("a strip") << "out/joined-2.png" << "" << false << true << rename;
-        QTest::newRow("a strip, full size") << "out/joined-1.png" << "" << false << false << rename;
+        QTest::newRow("a WebP strip") << "out/joined-1.webp" << "" << false << false << rename;
         QTest::newRow("the encoder's temporary name") << "out/.joined-Ab12Cd.webp" << "" << false << false << leftover;
         QTest::newRow("a joined picture's temporary name") << "out/.joined-Ab12Cd.png" << "" << false << true << leftover;
         QTest::newRow("the joiner's temporary name") << "out/.pngjoin-x1Y2z3" << "" << false << false << leftover;
         QTest::newRow("hard link to a leftover") << "out/.joined-Zz9Yy8.bmp" << "in/x.webp" << true << false << leftover;
-        QTest::newRow("symbolic link to a strip") << "out/joined-3.png" << "in/x.webp" << false << true << rename;
+        QTest::newRow("symbolic link to a strip") << "out/joined-2.png" << "in/x.webp" << false << true << rename;
         QTest::newRow("a file in the work folder") << "WORK/c.png" << "" << false << false << move;
         QTest::newRow("link into the work folder") << "WORK/a.webp" << "in/w.webp" << false << true << move;
     }
@@ -90,22 +91,31 @@ private slots:
         QFETCH(bool, reduced);
         QFETCH(QString, advice);
         Job job;
-        job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+        // A strip is refused where the job writes it: the pictures are cut in two strips.
+        const bool strip = placed.contains(QStringLiteral("out/joined-"));
+        job.add(QStringLiteral("a.webp"), makePicture(strip ? 10000 : 6, 4, 1));
+        if (strip && reduced)
+            job.add(QStringLiteral("b.webp"), makePicture(10000, 4, 3));
         if (placed.startsWith(QStringLiteral("WORK/"))) {
             const QString work = preparedWorkFolder();
             QCOMPARE(work, job.work());
             placed = QDir(job.sandbox.root()).relativeFilePath(work + placed.mid(4));
         }
         const QString placedPath = job.sandbox.path(placed);
-        writeWebp(makePicture(5, 3, 2), placedPath);
+        // A PNG strip is a PNG: anything else under its name is refused as no picture of a join.
+        if (placed.endsWith(QStringLiteral(".png")))
+            QVERIFY(makePicture(5, 3, 2).save(placedPath, "PNG"));
+        else
+            writeWebp(makePicture(strip ? 10000 : 5, 3, 2), placedPath);
         const QByteArray bytes = readFile(placedPath);
         const QString input = listed.isEmpty() ? placedPath : job.sandbox.path(listed);
         QVERIFY(listedAs(placedPath, input, hardLink));
         job.settings.rows << input;
         if (reduced) {
             job.settings.sizeMode = SizeMode::Reduced;
-            job.settings.percentage = 50;
+            job.settings.percentage = strip ? 100 : 50;
         }
+        job.settings.split = strip && !reduced;
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the file \"%1\" would be lost: ").arg(input)),

@@ -855,9 +855,11 @@ private slots:
             job.add(QStringLiteral("p%1.webp").arg(i), pictures.last());
         }
         job.settings.sizeMode = SizeMode::Reduced;
-        // A folder where the second strip goes: it cannot replace that.
-        QVERIFY(QDir().mkdir(job.outPath(QStringLiteral("joined-2.png"))));
+        // A folder where the second strip goes, made once the job has begun (one there before is
+        // refused up front): the strip cannot replace that.
+        job.host.onYield = [&job] { QDir().mkdir(job.outPath(QStringLiteral("joined-2.png"))); };
         RUN_JOB(job);
+        job.host.onYield = nullptr;
         const QString &message = job.outcome.message;
         QVERIFY2(message.contains(QStringLiteral("p1.webp: ")) && message.contains(QStringLiteral("joined-2.png")),
                  qPrintable(message));

@@ -49,6 +49,15 @@ QStringList privateNames(const QString &folder)
     return names;
 }
 
+// An earlier join's result at path: a WebP or a PNG picture, as its name says.
+void writeEarlierResult(const QString &path, int seed = 1)
+{
+    if (path.endsWith(QStringLiteral(".png")))
+        QVERIFY(makePicture(6, 4, seed).save(path, "PNG"));
+    else
+        writeWebp(makePicture(6, 4, seed), path);
+}
+
 // Fills the disk holding folder up to room bytes left.
 bool leaveRoom(const QString &folder, qint64 room)
 {
@@ -303,8 +312,15 @@ private slots:
         QFETCH(QString, made);
         QFETCH(QStringList, after);
         Job job;
-        for (const QString &name : earlier)
-            QVERIFY(writeFile(job.outPath(name), "earlier " + name.toUtf8()));
+        QHash<QString, QByteArray> bytes;
+        for (const QString &name : earlier) {
+            // Results are pictures; look-alikes may be anything.
+            if (QRegularExpression(QStringLiteral("^joined(-[1-9][0-9]*)?\\.(png|webp)$")).match(name).hasMatch())
+                writeEarlierResult(job.outPath(name));
+            else
+                QVERIFY(writeFile(job.outPath(name), "earlier " + name.toUtf8()));
+            bytes[name] = readFile(job.outPath(name));
+        }
         if (made == QStringLiteral("none")) {
             job.addBytes(QStringLiteral("a.webp"), "no picture");
         } else if (made == QStringLiteral("strips")) {
@@ -322,7 +338,143 @@ private slots:
         // What was not made now is as it was.
         for (const QString &name : after)
             if (!job.outcome.results.contains(job.outPath(name)))
-                QCOMPARE(readFile(job.outPath(name)), "earlier " + name.toUtf8());
+                QCOMPARE(readFile(job.outPath(name)), bytes.value(name));
+    }
+
+    // An earlier result that is one of the job's inputs, by any name or link, is never removed,
+    // and the final message says why it stays; joined.webp listed as an input is still replaced.
+    void earlierResultsThatAreInputsStay_data()
+    {
+        QTest::addColumn<QStringList>("earlier");  // earlier results in the output folder
+        QTest::addColumn<QStringList>("inputs");   // "out/name", "link>out/name" (a link in in/), or "new"
+        QTest::addColumn<QString>("made");          // "full", "reduced", "split"
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("note");
+        const QStringList strips{"joined-1.webp", "joined-2.webp"};
+        QTest::newRow("both strips joined at a reduced size")
+            << strips << QStringList{"out/joined-1.webp", "out/joined-2.webp"} << "reduced"
+            << QStringList{"joined-1.webp", "joined-2.webp", "joined.webp"}
+            << "joined-1.webp and joined-2.webp, earlier results, stay: they were among the pictures joined.";
+        QTest::newRow("one strip and a new picture")
+            << strips << QStringList{"out/joined-2.webp", "new"} << "full"
+            << QStringList{"joined-2.webp", "joined.webp"}
+            << "joined-2.webp, an earlier result, stays: it was one of the pictures joined.";
+        QTest::newRow("a link to a strip")
+            << strips << QStringList{"new", "link>out/joined-1.webp"} << "full"
+            << QStringList{"joined-1.webp", "joined.webp"}
+            << "joined-1.webp, an earlier result, stays: it was one of the pictures joined.";
+        QTest::newRow("a PNG strip, full size")
+            << QStringList{"joined-1.png", "joined-2.png", "joined.webp"} << QStringList{"new", "out/joined-2.png"}
+            << "full" << QStringList{"joined-2.png", "joined.webp"}
+            << "joined-2.png, an earlier result, stays: it was one of the pictures joined.";
+        QTest::newRow("joined.webp beside new strips")
+            << QStringList{"joined.webp"} << QStringList{"out/joined.webp", "new", "new"} << "split"
+            << QStringList{"joined-1.webp", "joined-2.webp", "joined.webp"}
+            << "joined.webp, an earlier result, stays: it was one of the pictures joined.";
+        QTest::newRow("joined.webp replaced, a strip removed")
+            << QStringList{"joined.webp", "joined-1.webp"} << QStringList{"out/joined.webp", "new"} << "full"
+            << QStringList{"joined.webp"} << "";
+    }
+    void earlierResultsThatAreInputsStay()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, made);
+        QFETCH(QStringList, after);
+        QFETCH(QString, note);
+        Job job;
+        QHash<QString, QByteArray> bytes;
+        for (int i = 0; i < earlier.size(); ++i) {
+            writeEarlierResult(job.outPath(earlier.at(i)), i + 1);
+            bytes[earlier.at(i)] = readFile(job.outPath(earlier.at(i)));
+        }
+        // With --split, pictures so wide that the result is cut in two.
+        const int width = made == QStringLiteral("split") ? 10000 : 5;
+        for (int i = 0; i < inputs.size(); ++i) {
+            const QString &input = inputs.at(i);
+            if (input == QStringLiteral("new")) {
+                job.add(QStringLiteral("new%1.webp").arg(i), makePicture(width, 4, 10 + i));
+            } else if (input.startsWith(QStringLiteral("link>"))) {
+                const QString link = job.in + QStringLiteral("/link%1.webp").arg(i);
+                QVERIFY(QFile::link(job.sandbox.path(input.mid(5)), link));
+                job.settings.rows << link;
+            } else {
+                job.settings.rows << job.sandbox.path(input);
+            }
+        }
+        if (made == QStringLiteral("reduced")) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 10;
+        }
+        job.settings.split = made == QStringLiteral("split");
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        if (note.isEmpty())
+            QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        else
+            QVERIFY2(job.outcome.message.contains(QStringLiteral("\r\n\r\n") + note), qPrintable(job.outcome.message));
+        after.sort();
+        QCOMPARE(entriesOf(job.out), after);
+        for (const QString &name : after)
+            if (!job.outcome.results.contains(job.outPath(name)))
+                QCOMPARE(readFile(job.outPath(name)), bytes.value(name));
+    }
+
+    // A file under a result's name that is not a picture a join made is never removed or
+    // replaced: where the job would write that very name, it refuses before any work.
+    void filesThatAreNotPicturesStay_data()
+    {
+        QTest::addColumn<QString>("name");   // in the output folder
+        QTest::addColumn<QString>("what");   // "text", "folder" or "webp" (a WebP under a .png name)
+        QTest::addColumn<QString>("made");   // "full", "png strips" (two), "webp strips" (two)
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a text joined-3.webp, joined.webp made") << "joined-3.webp" << "text" << "full" << false;
+        QTest::newRow("a text joined-4.png, joined.webp made") << "joined-4.png" << "text" << "full" << false;
+        QTest::newRow("a WebP named joined-1.png, joined.webp made") << "joined-1.png" << "webp" << "full" << false;
+        QTest::newRow("a text joined-3.png, two PNG strips made") << "joined-3.png" << "text" << "png strips" << false;
+        QTest::newRow("a text joined-2.png, two PNG strips planned") << "joined-2.png" << "text" << "png strips" << true;
+        QTest::newRow("a folder joined-1.png, two PNG strips planned") << "joined-1.png" << "folder" << "png strips" << true;
+        QTest::newRow("a WebP named joined-1.png, two PNG strips planned") << "joined-1.png" << "webp" << "png strips" << true;
+        QTest::newRow("a text joined-2.webp, two WebP strips planned") << "joined-2.webp" << "text" << "webp strips" << true;
+        QTest::newRow("a text joined-1.png, two WebP strips made") << "joined-1.png" << "text" << "webp strips" << false;
+    }
+    void filesThatAreNotPicturesStay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, what);
+        QFETCH(QString, made);
+        QFETCH(bool, refused);
+        Job job;
+        const QString path = job.outPath(name);
+        if (what == QStringLiteral("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (what == QStringLiteral("webp"))
+            writeWebp(makePicture(5, 4, 3), path);
+        else
+            QVERIFY(writeFile(path, "notes of mine"));
+        const QByteArray bytes = readFile(path);
+        const int width = made == QStringLiteral("full") ? 5 : 10000;
+        job.add(QStringLiteral("a.webp"), makePicture(width, 2, 1));
+        job.add(QStringLiteral("b.webp"), makePicture(width, 2, 2));
+        job.settings.split = made == QStringLiteral("webp strips");
+        if (made == QStringLiteral("png strips"))
+            job.settings.sizeMode = SizeMode::Reduced;
+        job.start();
+        if (refused) {
+            QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+            QCOMPARE(job.outcome.message,
+                     QStringLiteral("No joined.webp was made: \"%1\" is not a picture made by a join; move it away "
+                                    "and join again.").arg(path));
+            // Before any work.
+            QCOMPARE(job.host.progress.size(), 1);
+            QCOMPARE(entriesOf(job.out), QStringList{name});
+        } else {
+            QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+            QVERIFY2(!job.outcome.message.contains(name), qPrintable(job.outcome.message));
+            QVERIFY(entriesOf(job.out).contains(name));
+        }
+        QCOMPARE(QFileInfo(path).isDir(), what == QStringLiteral("folder"));
+        QCOMPARE(readFile(path), bytes);
     }
 
     // Temporary files left in the output folder by jobs that are gone go with the next job into
