@@ -3,6 +3,7 @@
 #include "ListFile.h"
 #include "OutputFile.h"
 #include "ShownPath.h"
+#include "WebpInput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -227,6 +229,196 @@ Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits, unsigned 
     return canvas;
 }
 
+namespace {
+
+// Runs work(i) for every i below count on up to threads threads (0: one a processor).
+template <typename Work>
+void onThreads(size_t count, unsigned threads, const Work &work)
+{
+    std::atomic<size_t> next{0};
+    const auto loop = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const unsigned wanted = unsigned(std::min<size_t>(pngio::threadCount(threads), count));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(loop);
+        } catch (const std::system_error &) {
+            break;  // fewer helpers still finish the work
+        }
+    }
+    loop();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Tells each picture's outcome in list order, as soon as it and all before it are known, so the
+// reader can show its progress picture by picture.
+class OutcomeReport
+{
+public:
+    OutcomeReport(std::FILE *stream, size_t count) : m_stream(stream), m_reasons(count), m_state(count, Pending) {}
+
+    void ok(size_t i) { set(i, Ok, {}); }
+    void left(size_t i, const std::string &reason) { set(i, Left, reason); }
+
+private:
+    enum State : uint8_t { Pending, Ok, Left };
+
+    void set(size_t i, State state, const std::string &reason)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_state[i] = state;
+        m_reasons[i] = reason;
+        if (!m_stream)
+            return;
+        bool told = false;
+        for (; m_next < m_state.size() && m_state[m_next] != Pending; ++m_next) {
+            if (m_state[m_next] == Ok)
+                std::fprintf(m_stream, "ok %zu\n", m_next + 1);
+            else
+                std::fprintf(m_stream, "left %zu %s\n", m_next + 1, m_reasons[m_next].c_str());
+            std::string().swap(m_reasons[m_next]);
+            told = true;
+        }
+        if (told)
+            std::fflush(m_stream);
+    }
+
+    std::FILE *m_stream;
+    std::mutex m_mutex;
+    std::vector<std::string> m_reasons;
+    std::vector<State> m_state;
+    size_t m_next = 0;
+};
+
+// Keeps the first fatal failure (out of memory) of any thread, to be thrown once all have ended.
+class FirstFailure
+{
+public:
+    void keep(std::exception_ptr failure)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_failure)
+            m_failure = failure;
+    }
+    void rethrow()
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+};
+
+void copyPlace(const Canvas &from, const Placement &source, Canvas &to, const Placement &target)
+{
+    const size_t fromStride = size_t(from.width) * 4;
+    const size_t toStride = size_t(to.width) * 4;
+    for (uint64_t row = 0; row < source.height; ++row)
+        std::memcpy(to.rgba.get() + (target.y + row) * toStride + target.x * 4,
+                    from.rgba.get() + (source.y + row) * fromStride + source.x * 4, size_t(source.width) * 4);
+}
+
+Canvas newCanvas(const Layout &layout, const GridOptions &options, const JoinLimits &limits)
+{
+    Canvas canvas = makeCanvas(layout, limits.canvas);
+    if (options.background)
+        fill(canvas.rgba.get(), size_t(canvas.width) * canvas.height, options.background);
+    return canvas;
+}
+
+}  // namespace
+
+Canvas combineWebp(const GridOptions &options, const std::vector<std::string> &files, std::FILE *report,
+                   const JoinLimits &limits, unsigned threads)
+{
+    OutcomeReport outcomes(report, files.size());
+    FirstFailure fatal;
+
+    // Pass one: every header, and the bytes of small files, which are then read only this once.
+    std::vector<WebpSource> sources(files.size());
+    std::vector<uint8_t> readable(files.size(), 0);
+    std::atomic<uint64_t> kept{0};
+    onThreads(files.size(), threads, [&](size_t i) {
+        try {
+            const uint64_t room = limits.keptBytes - std::min(limits.keptBytes, kept.load());
+            sources[i] = readWebpSource(files[i], std::min(limits.keepFileBytes, room), limits.picture.maxPixels);
+            kept += sources[i].bytes.size();
+            readable[i] = 1;
+        } catch (const PictureRefused &refused) {
+            outcomes.left(i, refused.what());
+        } catch (...) {
+            fatal.keep(std::current_exception());
+        }
+    });
+    fatal.rethrow();
+
+    // The plan from the pictures that can be read: those that cannot take no place.
+    std::vector<size_t> order;  // list index of each placed picture
+    std::vector<pngio::Size> sizes;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (readable[i]) {
+            order.push_back(i);
+            sizes.push_back({sources[i].width, sources[i].height});
+        }
+    }
+    if (order.empty())
+        throw JoinError("none of the listed pictures can be read");
+    Layout layout = planGrid(sizes, options);
+    Canvas canvas = newCanvas(layout, options, limits);
+
+    // Pass two: each picture decoded straight into its place (places never overlap, so each
+    // thread writes bytes no other touches).
+    std::vector<uint8_t> decoded(order.size(), 0);
+    const size_t stride = size_t(canvas.width) * 4;
+    onThreads(order.size(), threads, [&](size_t k) {
+        const size_t i = order[k];
+        const Placement &place = layout.places[k];
+        try {
+            std::vector<uint8_t> bytes = std::move(sources[i].bytes);
+            if (bytes.empty())
+                bytes = readWholeFile(files[i]);
+            decodeWebpInto(bytes, uint32_t(place.width), uint32_t(place.height),
+                           canvas.rgba.get() + place.y * stride + place.x * 4, stride);
+            if (options.background)
+                drawOver(*options.background, place, canvas);
+            decoded[k] = 1;
+            outcomes.ok(i);
+        } catch (const PictureRefused &refused) {
+            outcomes.left(i, refused.what());
+        } catch (...) {
+            fatal.keep(std::current_exception());
+        }
+    });
+    fatal.rethrow();
+
+    // A picture whose data failed after its header was read gives up its place: the others move to
+    // the places planned without it, as if it had never been listed.
+    if (std::count(decoded.begin(), decoded.end(), 1) != std::ptrdiff_t(decoded.size())) {
+        std::vector<size_t> survivors;
+        std::vector<pngio::Size> survivorSizes;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (decoded[k]) {
+                survivors.push_back(k);
+                survivorSizes.push_back(sizes[k]);
+            }
+        }
+        if (survivors.empty())
+            throw JoinError("none of the listed pictures can be decoded");
+        const Layout moved = planGrid(survivorSizes, options);
+        Canvas fresh = newCanvas(moved, options, limits);
+        for (size_t m = 0; m < survivors.size(); ++m)
+            copyPlace(canvas, layout.places[survivors[m]], fresh, moved.places[m]);
+        canvas = std::move(fresh);
+    }
+    return canvas;
+}
+
 bool writesPam(const std::string &outputPath)
 {
     static const std::string extension = ".pam";
@@ -235,11 +427,20 @@ bool writesPam(const std::string &outputPath)
 }
 
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
-                   const JoinLimits &limits, const pngio::WriteOptions &writeOptions)
+                   const JoinLimits &limits, const pngio::WriteOptions &writeOptions, std::FILE *report)
 {
     const std::string listBytes = readListFile(listPath, limits.maxListBytes);
     Canvas canvas;
-    if (mode == "placed") {
+    if (mode == "webp") {
+        std::vector<std::string> entries = listEntries(listBytes);
+        GridOptions options;
+        const std::string problem = entries.empty() ? std::string("the list names no grid")
+                                                    : parseGridLine(entries.front(), options);
+        if (!problem.empty())
+            throw JoinError("the list file " + pngio::shownPath(listPath) + ": " + problem);
+        entries.erase(entries.begin());
+        canvas = combineWebp(options, entries, report, limits, writeOptions.threads);
+    } else if (mode == "placed") {
         PlacedList list;
         const std::string problem = parsePlacedList(listEntries(listBytes), list);
         if (!problem.empty())

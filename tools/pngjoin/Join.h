@@ -23,6 +23,10 @@ struct JoinLimits
     pngio::Limits picture;
     CanvasLimits canvas;
     uint64_t maxListBytes = 64u * 1024 * 1024;
+    // The "webp" mode keeps the bytes of files up to this size from the header's read, so a small
+    // picture is read once, as long as all it keeps stays within keptBytes.
+    uint64_t keepFileBytes = 1024 * 1024;
+    uint64_t keptBytes = 256u * 1024 * 1024;
 };
 
 struct Canvas
@@ -55,6 +59,16 @@ Canvas combineBitmap(const std::vector<std::string> &files, const std::string &m
 // transparent fill). Places must lie on the canvas and never overlap. Throws JoinError.
 Canvas combinePlaced(const PlacedList &list, const JoinLimits &limits = {}, unsigned threads = 0);
 
+// The "webp" mode: a grid line (see GridOptions), then one WebP picture a line. Each picture is
+// read and its header taken once, on up to threads threads; those that cannot be read are left
+// out and take no place; the rest are planned and decoded straight into their places. One whose
+// data fails to decode after its header was taken is left out too, and the others move to the
+// places planned without it. Each picture's outcome goes to report as it is known, in list order,
+// one line each and flushed: "ok N" or "left N REASON" (N counts the pictures from 1).
+// Throws JoinError; when nothing could be placed, after every picture was reported.
+Canvas combineWebp(const GridOptions &options, const std::vector<std::string> &files, std::FILE *report,
+                   const JoinLimits &limits = {}, unsigned threads = 0);
+
 // Source-over of the pixels of one place onto the background colour they were decoded over.
 void drawOver(const Rgba &background, const Placement &place, Canvas &canvas);
 
@@ -65,7 +79,9 @@ bool writesPam(const std::string &outputPath);
 // The whole program after its argument check: list file -> canvas -> PNG (or PAM, by writesPam) at
 // outputPath, which is written completely or not at all. writeOptions.threads also bounds the decoding threads.
 // Throws JoinError.
+// report: where the "webp" mode tells each picture's outcome (none: not told).
 void joinListToPng(const std::string &mode, const std::string &listPath, const std::string &outputPath,
-                   const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {});
+                   const JoinLimits &limits = {}, const pngio::WriteOptions &writeOptions = {},
+                   std::FILE *report = nullptr);
 
 }  // namespace pngjoin

@@ -113,6 +113,67 @@ std::string parsePlacedList(const std::vector<std::string> &entries, PlacedList 
     return {};
 }
 
+std::string parseGridLine(const std::string &line, GridOptions &options)
+{
+    const auto fields = words(line, ' ', 7);
+    static const std::string wrong =
+        "the list's first line is not \"grid horizontal|vertical ACROSS GAP start|center|end none|#RRGGBBAA\"";
+    if (fields.size() != 6 || fields[0] != "grid")
+        return wrong;
+    const auto direction = parseMode(fields[1]);
+    if (!direction || !parseNumber(fields[2], options.across) || !parseNumber(fields[3], options.gap)
+        || !parseColour(fields[5], options.background))
+        return wrong;
+    options.direction = *direction;
+    if (fields[4] == "start")
+        options.align = Align::Start;
+    else if (fields[4] == "center")
+        options.align = Align::Center;
+    else if (fields[4] == "end")
+        options.align = Align::End;
+    else
+        return wrong;
+    return {};
+}
+
+Layout planGrid(const std::vector<pngio::Size> &sizes, const GridOptions &options)
+{
+    const bool vertical = options.direction == Direction::Vertical;
+    const auto along = [vertical](const pngio::Size &s) -> uint64_t { return vertical ? s.height : s.width; };
+    const auto across = [vertical](const pngio::Size &s) -> uint64_t { return vertical ? s.width : s.height; };
+    Layout layout;
+    layout.places.reserve(sizes.size());
+    const size_t perLine = options.across > 0 ? size_t(options.across) : std::max<size_t>(sizes.size(), 1);
+    uint64_t lineStart = 0;  // across the lines
+    uint64_t longest = 0;
+    for (size_t first = 0; first < sizes.size(); first += perLine) {
+        const size_t end = std::min(sizes.size(), first + perLine);
+        uint64_t breadth = 0;
+        for (size_t i = first; i < end; ++i)
+            breadth = std::max(breadth, across(sizes[i]));
+        uint64_t offset = 0;  // along the line
+        for (size_t i = first; i < end; ++i) {
+            if (i > first)
+                offset += options.gap;
+            const uint64_t room = breadth - across(sizes[i]);
+            const uint64_t shift = options.align == Align::Start ? 0 : options.align == Align::Center ? room / 2 : room;
+            Placement place;
+            place.width = sizes[i].width;
+            place.height = sizes[i].height;
+            (vertical ? place.y : place.x) = offset;
+            (vertical ? place.x : place.y) = lineStart + shift;
+            layout.places.push_back(place);
+            offset += along(sizes[i]);
+        }
+        longest = std::max(longest, offset);
+        lineStart += breadth;
+        layout.width = vertical ? lineStart : longest;
+        layout.height = vertical ? longest : lineStart;
+        lineStart += options.gap;
+    }
+    return layout;
+}
+
 std::string overlapProblem(const std::vector<Placement> &places)
 {
     // Sorted by x, a place can only meet those after it that start before it ends.

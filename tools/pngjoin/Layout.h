@@ -54,6 +54,29 @@ struct PlacedList
 // otherwise what is wrong.
 std::string parsePlacedList(const std::vector<std::string> &entries, PlacedList &list);
 
+enum class Align { Start, Center, End };
+
+// The "webp" mode's arrangement, given by the first line of its list, the pictures' sizes coming
+// from the pictures themselves once read:
+//   grid <horizontal|vertical> <across> <gap> <start|center|end> <none|#RRGGBBAA>
+// Lines (rows left and right, columns up and down) of `across` pictures (0: one line of all),
+// `gap` pixels between neighbours and between lines, each picture aligned across its line.
+struct GridOptions
+{
+    Direction direction = Direction::Horizontal;
+    uint64_t across = 0;
+    uint64_t gap = 0;
+    Align align = Align::Start;
+    std::optional<Rgba> background;
+};
+
+// Empty when the line is a grid line (see GridOptions); otherwise what is wrong.
+std::string parseGridLine(const std::string &line, GridOptions &options);
+
+// Every picture placed by the options, in order; a line is as broad as its broadest picture (a
+// centred one rounds down), the canvas as long as its longest line. No pictures: 0 x 0.
+Layout planGrid(const std::vector<pngio::Size> &sizes, const GridOptions &options);
+
 // Empty when no two places share a pixel; otherwise which two do.
 std::string overlapProblem(const std::vector<Placement> &places);
 

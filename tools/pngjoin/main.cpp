@@ -1,6 +1,7 @@
 // pngjoin <mode> <file_list> <output_png>: joins the listed pictures (PNG or PAM) into one PNG, or
 // into a PAM when the output's name ends in ".pam". Mode "placed": the list gives the canvas, its
-// background and every picture's place (see PlacedList).
+// background and every picture's place (see PlacedList). Mode "webp": the list gives the arrangement
+// and WebP pictures, decoded here, each one's outcome told on standard output (see combineWebp).
 // PNGJOIN_THREADS=N caps the threads that decode and compress, PNGJOIN_BANDS=N forces the number
 // of bands the PNG is compressed in (both whole numbers from 1; anything else is ignored).
 #include "Join.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
         pngio::WriteOptions writeOptions;
         writeOptions.threads = countFromEnvironment("PNGJOIN_THREADS");
         writeOptions.bands = countFromEnvironment("PNGJOIN_BANDS");
-        pngjoin::joinListToPng(argv[1], argv[2], argv[3], {}, writeOptions);
+        pngjoin::joinListToPng(argv[1], argv[2], argv[3], {}, writeOptions, stdout);
         return 0;
     } catch (const pngjoin::JoinError &error) {
         std::fprintf(stderr, "pngjoin: %s\n", error.what());
