@@ -2,9 +2,11 @@
 #include "app/console/ConsoleHost.h"
 #include "app/window/WindowMain.h"
 #include "join/JoinJob.h"
+#include "join/InputGuard.h"
 #include "join/Messages.h"
 #include "join/OutputFiles.h"
 #include "platform/StopSignals.h"
+#include "platform/WorkFolder.h"
 #include "report/BuildConfig.h"
 
 #include <QCoreApplication>
@@ -30,8 +32,8 @@ void printTimings(const JobTimings &t)
     line("total", t.total);
 }
 
-// The plan from the headers only: nothing is decoded, written or locked. 0 when a WebP (or WebP
-// strips) would be made.
+// The plan from the headers only: nothing is decoded, written or locked. The real job's checks
+// run on it, so the exit status is the real job's (but for what only decoding finds).
 int dryRun(const JobSettings &settings)
 {
     if (settings.rows.isEmpty()) {
@@ -39,12 +41,15 @@ int dryRun(const JobSettings &settings)
         return 2;
     }
     const HeaderPlan plan = PlanFromHeaders(settings);
-    OutputFolderFacts facts;
-    facts.earlier = OutputFiles::EarlierFiles(settings.outputFolder, settings.rows);
-    std::fprintf(stdout, "%s\n", ConsoleHost::printable(DescribePlan(settings, plan, facts)).toLocal8Bit().constData());
-    const bool made = (plan.result == HeaderPlan::Result::Webp || plan.result == HeaderPlan::Result::WebpStrips)
-        && plan.largest.fitsMemory() && ChangesOf(plan, facts).notPictures.isEmpty();
-    return made ? 0 : 1;
+    const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
+    const OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    JobProblem problem = PlanProblem(settings, plan, facts);
+    // The job's own check on the folders it clears, with the work folder it would use.
+    if (problem.ok())
+        problem = OverwrittenInputProblem(settings.rows, WorkFolder::PathIn(WorkFolder::Base()), outputFolder, true);
+    std::fprintf(stdout, "%s\n",
+                 ConsoleHost::printable(DescribePlan(settings, plan, facts, problem)).toLocal8Bit().constData());
+    return problem.ok() && PlanMakesResult(plan) ? 0 : 1;
 }
 
 int runJoin(const CommandLineRequest &request)

@@ -83,11 +83,7 @@ DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QSt
 
     // The script runs in the work folder, so a relative input must be made whole here.
     input = QFileInfo(inputPath).absoluteFilePath();
-    if (!QFileInfo::exists(input)) {
-        result.reason = QStringLiteral("the file cannot be found");
-        return result;
-    }
-    const WebpHeader header = ReadWebpHeader(input);
+    const WebpHeader header = ReadInputHeader(input);
     if (!header.ok()) {
         result.reason = header.problem;
         return result;

@@ -4,7 +4,6 @@
 
 #include "platform/FileHelpers.h"
 #include "join/Messages.h"
-#include "join/OutputFiles.h"
 #include "join/WebpHeader.h"
 
 namespace {
@@ -24,6 +23,53 @@ QString sizeOf(const JoinPlan::CanvasSize &size)
     return QStringLiteral("%1 × %2").arg(size.width).arg(size.height);
 }
 
+// The largest canvas the pictures of these sizes make, as the job will cut them.
+JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
+{
+    JoinPlan::CanvasSize largest;
+    for (const JoinPlan::StripPlan &strip : JoinPlan::PlanStrips(sizes, settings.layoutOptions(), settings.cut()))
+        if (strip.size.pixels() > largest.pixels())
+            largest = strip.size;
+    return largest;
+}
+
+// Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
+// refusal names the inputs without which it would fit (the largest first): a tiny file whose
+// header claims a huge picture is otherwise hard to find in a long list.
+JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
+{
+    const QList<QSize> &sizes = plan.sizes;
+    QStringList names;
+    for (int i = 0; i < plan.rows.size(); ++i)
+        names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
+                + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height()) + QLatin1Char(')');
+    const JoinPlan::CanvasSize canvas = plan.largest;
+    if (canvas.fitsMemory())
+        return {};
+    // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
+    QStringList culprits;
+    QList<QSize> rest = sizes;
+    QStringList restNames = names;
+    while (!rest.isEmpty() && !canvasOf(rest, settings).fitsMemory()) {
+        qsizetype best = 0;
+        qint64 smallest = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            QList<QSize> without = rest;
+            without.removeAt(i);
+            const qint64 pixels = canvasOf(without, settings).pixels();
+            if (smallest < 0 || pixels < smallest) {
+                smallest = pixels;
+                best = i;
+            }
+        }
+        culprits << restNames.takeAt(best);
+        rest.removeAt(best);
+    }
+    return {JobProblem::Kind::TooLarge,
+            Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
+                + Messages::CanvasTooLargeBecauseOf(culprits)};
+}
+
 }  // namespace
 
 HeaderPlan PlanFromHeaders(const JobSettings &settings)
@@ -31,7 +77,7 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings)
     HeaderPlan plan;
     for (int row = 0; row < settings.rows.size(); ++row) {
         const QString &path = settings.rows.at(row);
-        const WebpHeader header = RegularFileExists(path) ? ReadWebpHeader(path) : WebpHeader{0, 0, QStringLiteral("no such file")};
+        const WebpHeader header = ReadInputHeader(path);
         if (!header.ok()) {
             plan.skipped << shown(settings, row) + QStringLiteral(": ") + header.problem;
             continue;
@@ -89,12 +135,41 @@ ResultChanges ChangesOf(const HeaderPlan &plan, const OutputFolderFacts &facts)
             (file.picture || file.name == QLatin1String("joined.webp") ? changes.replaces : changes.notPictures)
                 << file.name;
         else if (file.picture)
-            (file.input ? changes.stays : changes.removes) << file.name;
+            (file.input.isEmpty() ? changes.removes : changes.stays) << file.name;
     }
     return changes;
 }
 
-QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
+JobProblem PlanProblem(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts)
+{
+    if (plan.result == HeaderPlan::Result::Refused)
+        return {JobProblem::Kind::TooLarge, TooLargeNotice(settings, plan, facts)};
+    if (const JobProblem problem = sizeProblem(settings, plan); !problem.ok())
+        return problem;
+    // Every result is written into the output folder: a folder we cannot write to is said up
+    // front, not found as a tool's silent failure.
+    const QString folder = JoinPlan::OutputFolderPath(settings.outputFolder);
+    if (!facts.notWritable.isEmpty())
+        return {JobProblem::Kind::OutputFolder, Messages::OutputFolderNotWritable(folder, facts.notWritable)};
+    const ResultChanges changes = ChangesOf(plan, facts);
+    // A file of someone else's under a name the job must write is never replaced.
+    if (!changes.notPictures.isEmpty())
+        return {JobProblem::Kind::InputAtRisk, Messages::NotAJoinPicture(folder + changes.notPictures.first())};
+    // A strip the job writes over an input would lose it: joined.webp alone is written after
+    // every input has been read.
+    for (const OutputFolderFacts::Earlier &file : facts.earlier)
+        if (!file.input.isEmpty() && file.name != QLatin1String("joined.webp") && changes.writes.contains(file.name))
+            return {JobProblem::Kind::InputAtRisk, Messages::InputIsJobFile(file.input, folder + file.name)};
+    return {};
+}
+
+bool PlanMakesResult(const HeaderPlan &plan)
+{
+    using R = HeaderPlan::Result;
+    return plan.result == R::Webp || plan.result == R::WebpStrips || plan.result == R::PngStrips;
+}
+
+QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts)
 {
     using R = HeaderPlan::Result;
     const qint64 limit = JoinPlan::WebpMaxSide;
@@ -113,15 +188,8 @@ QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
                                                Messages::SizeText(u.width, u.height), limit);
     }
     case R::KeptPng:
-    {
         // The name the kept picture will take, by the one rule: a file of the user's keeps its name.
-        const QString folder = JoinPlan::OutputFolderPath(settings.outputFolder);
-        int number = 1;
-        while (FileIsPresent(OutputFiles::KeptPicturePath(folder, number)))
-            ++number;
-        return Messages::WillKeepPng(Messages::SizeText(plan.whole.width, plan.whole.height), limit,
-                                     FileNameOf(OutputFiles::KeptPicturePath(folder, number)));
-    }
+        return Messages::WillKeepPng(Messages::SizeText(plan.whole.width, plan.whole.height), limit, facts.keptName);
     case R::WebpStrips:
     case R::PngStrips: {
         const QString extension = plan.result == R::WebpStrips ? QStringLiteral("webp") : QStringLiteral("png");
@@ -133,7 +201,8 @@ QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan)
     return {};
 }
 
-QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts)
+QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts,
+                     const JobProblem &problem)
 {
     using R = HeaderPlan::Result;
     QStringList lines;
@@ -173,24 +242,27 @@ QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const 
                      .arg((canvasBytes + settings.decodeBudget + (1 << 20) - 1) >> 20)
                      .arg(sizeOf(plan.largest))
                      .arg(settings.decodeBudget >> 20);
-        if (!plan.largest.fitsMemory())
-            lines << Messages::CanvasTooLarge(plan.largest.width, plan.largest.height, JoinPlan::MaxCanvasPixels);
     }
     for (const QString &skip : plan.skipped)
         lines << QStringLiteral("Left out: ") + skip;
-    switch (plan.result) {
-    case R::Webp: lines << QStringLiteral("Result: joined.webp"); break;
-    case R::Nothing: lines << QStringLiteral("Result: nothing"); break;
-    default: lines << QStringLiteral("Result: ") + TooLargeNotice(settings, plan); break;
+    // What the job would do, in its own words: its refusal, or its result and what that does to
+    // the earlier results.
+    if (!problem.ok()) {
+        lines << Messages::AsPlanned(problem.text);
+    } else {
+        switch (plan.result) {
+        case R::Webp: lines << QStringLiteral("Result: joined.webp"); break;
+        case R::Nothing: lines << QStringLiteral("Result: ") + Messages::AsPlanned(Messages::NotMade + Messages::NothingReadable); break;
+        default: lines << QStringLiteral("Result: ") + TooLargeNotice(settings, plan, facts); break;
+        }
+        const ResultChanges changes = ChangesOf(plan, facts);
+        for (const QString &name : changes.replaces)
+            lines << QStringLiteral("Replaces: ") + name;
+        for (const QString &name : changes.removes)
+            lines << QStringLiteral("Removes: %1 (an earlier result)").arg(name);
+        for (const QString &name : changes.stays)
+            lines << QStringLiteral("Stays: %1 (an earlier result, one of the pictures joined)").arg(name);
     }
-    const ResultChanges changes = ChangesOf(plan, facts);
-    for (const QString &name : changes.notPictures)
-        lines << Messages::NotAJoinPicture(JoinPlan::OutputFolderPath(settings.outputFolder) + name);
-    for (const QString &name : changes.replaces)
-        lines << QStringLiteral("Replaces: ") + name;
-    for (const QString &name : changes.removes)
-        lines << QStringLiteral("Removes: %1 (an earlier result)").arg(name);
-    for (const QString &name : changes.stays)
-        lines << QStringLiteral("Stays: %1 (an earlier result, one of the pictures joined)").arg(name);
+    lines << Messages::HeadersOnly;
     return lines.join(QLatin1Char('\n'));
 }

@@ -51,12 +51,11 @@ QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QSt
 }  // namespace
 
 JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                   const QString &outputFolder, const QStringList &strips, bool leftoversRemoved)
+                                   const QString &outputFolder, bool leftoversRemoved)
 {
-    // The strips the job writes, and the temporary files of jobs gone, which the job removes
-    // before it begins.
+    // The temporary files of jobs gone, which the job removes before it begins.
     const QList<JobFile> outputFiles = filesIn(outputFolder, [&](const QString &name) {
-        return strips.contains(name) || (leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name));
+        return leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name);
     });
     const QList<JobFile> workFiles = filesIn(workFolder, [](const QString &) { return true; });
     for (const QString &input : inputs) {
@@ -64,11 +63,8 @@ JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &wor
         if (!id)
             continue;
         for (const JobFile &file : outputFiles) {
-            if (file.id != *id)
-                continue;
-            return {JobProblem::Kind::InputAtRisk,
-                    OutputFiles::IsTemporaryName(FileNameOf(file.path)) ? Messages::InputIsLeftover(input, file.path)
-                                                                        : Messages::InputIsJobFile(input, file.path)};
+            if (file.id == *id)
+                return {JobProblem::Kind::InputAtRisk, Messages::InputIsLeftover(input, file.path)};
         }
         for (const JobFile &file : workFiles) {
             if (file.id == *id)

@@ -52,62 +52,6 @@ void clearLeftovers(const QString &workFolder, const Yield &yield)
         DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);
 }
 
-// The largest canvas the pictures of these sizes make, as the job will cut them.
-JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &settings)
-{
-    JoinPlan::CanvasSize largest;
-    for (const JoinPlan::StripPlan &strip : JoinPlan::PlanStrips(sizes, settings.layoutOptions(), settings.cut()))
-        if (strip.size.pixels() > largest.pixels())
-            largest = strip.size;
-    return largest;
-}
-
-// Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
-// refusal names the inputs without which it would fit (the largest first): a tiny file whose
-// header claims a huge picture is otherwise hard to find in a long list.
-JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
-{
-    const QList<QSize> &sizes = plan.sizes;
-    QStringList names;
-    for (int i = 0; i < plan.rows.size(); ++i)
-        names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
-                + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height()) + QLatin1Char(')');
-    const JoinPlan::CanvasSize canvas = plan.largest;
-    if (canvas.fitsMemory())
-        return {};
-    // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
-    QStringList culprits;
-    QList<QSize> rest = sizes;
-    QStringList restNames = names;
-    while (!rest.isEmpty() && !canvasOf(rest, settings).fitsMemory()) {
-        qsizetype best = 0;
-        qint64 smallest = -1;
-        for (qsizetype i = 0; i < rest.size(); ++i) {
-            QList<QSize> without = rest;
-            without.removeAt(i);
-            const qint64 pixels = canvasOf(without, settings).pixels();
-            if (smallest < 0 || pixels < smallest) {
-                smallest = pixels;
-                best = i;
-            }
-        }
-        culprits << restNames.takeAt(best);
-        rest.removeAt(best);
-    }
-    return {JobProblem::Kind::TooLarge,
-            Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
-                + Messages::CanvasTooLargeBecauseOf(culprits)};
-}
-
-// Every result is written into the output folder: a folder we cannot write to is said up front,
-// not discovered as a tool's silent failure.
-JobProblem outputFolderProblem(const QString &folder)
-{
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
-        return {};
-    return {JobProblem::Kind::OutputFolder, Messages::OutputFolderNotWritable(folder, SystemError(errno))};
-}
-
 JobProblem workFolderFull(const QString &workFolder)
 {
     return {JobProblem::Kind::WorkFolderFull,
@@ -228,16 +172,11 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         host.dialogs().message(work.note, Messages::ApplicationTitle);
     // The whole layout from the headers, before any work: what cannot be made is refused now,
     // and a result too large for WebP is said before the first picture is decoded.
+    // The checks are those of --dry-run (PlanProblem), so the two cannot disagree.
     const HeaderPlan plan = PlanFromHeaders(settings);
-    if (plan.result == HeaderPlan::Result::Refused)
-        return refused({JobProblem::Kind::TooLarge, TooLargeNotice(settings, plan)});
-    if (const JobProblem problem = sizeProblem(settings, plan); !problem.ok())
-        return refused(problem);
-    const QString notice = TooLargeNotice(settings, plan);
-    if (!notice.isEmpty())
-        host.notice(notice);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
-    if (const JobProblem problem = outputFolderProblem(outputFolder); !problem.ok())
+    if (const JobProblem problem = PlanProblem(settings, plan, OutputFiles::FindFacts(outputFolder, settings.rows));
+        !problem.ok())
         return refused(problem);
 
     JobContext job(host, settings, trap, work.path, outputFolder);
@@ -259,20 +198,18 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     }
     // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
     // only under a real lock: without one, another job may be writing them now.
+    // The output folder's facts again: what another job did while this one waited counts.
     const bool removeLeftovers = !outputLock.withoutLock();
-    OutputFolderFacts facts;
-    facts.earlier = OutputFiles::EarlierFiles(outputFolder, settings.rows);
-    const ResultChanges changes = ChangesOf(plan, facts);
-    // A file of someone else's under a name the job must write is never replaced.
-    if (!changes.notPictures.isEmpty())
-        return refused({JobProblem::Kind::InputAtRisk,
-                        Messages::NotAJoinPicture(job.outputPath(changes.notPictures.first()))});
-    QStringList stripNames = changes.writes;
-    stripNames.removeAll(QStringLiteral("joined.webp"));
-    if (const JobProblem problem =
-            OverwrittenInputProblem(settings.rows, work.path, outputFolder, stripNames, removeLeftovers);
+    const OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    if (const JobProblem problem = PlanProblem(settings, plan, facts); !problem.ok())
+        return refused(problem);
+    if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
         !problem.ok())
         return refused(problem);
+    // A result too large for WebP is said before the first picture is decoded.
+    const QString notice = TooLargeNotice(settings, plan, facts);
+    if (!notice.isEmpty())
+        host.notice(notice);
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
     clearLeftovers(work.path, job.yield);
     // Nor among the temporary files of jobs gone from the output folder.

@@ -1,5 +1,6 @@
 #pragma once
 #include "join/DecodeSlots.h"
+#include "join/JobProblem.h"
 #include "join/JoinPlan.h"
 
 #include <QString>
@@ -102,9 +103,11 @@ struct OutputFolderFacts
     {
         QString name;
         bool picture = true;  // a picture a join could have made, by its first bytes
-        bool input = false;   // one of the job's inputs, by any name or link
+        QString input;        // the input it is, as listed (by any name or link); empty: none
     };
     QList<Earlier> earlier;  // by name
+    QString keptName = QStringLiteral("joined.png");  // the name a kept picture takes: the first free one
+    QString notWritable;     // why the folder cannot be written to; empty: it can
 };
 
 // What a planned job that makes its result does to the files under result names.
@@ -118,11 +121,23 @@ struct ResultChanges
 };
 ResultChanges ChangesOf(const HeaderPlan &plan, const OutputFolderFacts &facts);
 
-// The plan as the command line's --dry-run prints it.
-QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts);
+// The checks a job makes before any work, in its order, on the plan and the output folder's facts:
+// something no strip can hold, a canvas too large for memory, an output folder that cannot be
+// written to, a file under a name the job writes that is not a picture, an input that is a strip
+// the job writes. The real job and --dry-run run the same checks; the job adds its own on the
+// work folder (see OverwrittenInputProblem).
+JobProblem PlanProblem(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts);
+
+// The planned job makes its result: joined.webp or strips (exit status 0).
+bool PlanMakesResult(const HeaderPlan &plan);
+
+// The plan as the command line's --dry-run prints it, ending with what the job would do: the
+// problem that refuses it (found by PlanProblem and the job's own checks), or its result.
+QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts,
+                     const JobProblem &problem);
 // Why a planned job cannot make anything (Refused), or what it will do with a result too large
 // for WebP; empty when the result is an ordinary joined.webp.
-QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan);
+QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts);
 
 // The "Start Joining" handler: checks the list and the folder, marks the host busy, joins and
 // tells the outcome.

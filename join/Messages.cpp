@@ -6,6 +6,13 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 }
 
+QString AsPlanned(const QString &problem)
+{
+    if (!problem.startsWith(NotMade))
+        return problem;
+    return QStringLiteral("No joined.webp would be made: ") + problem.mid(NotMade.size());
+}
+
 QString StripLost(const QString &stripName)
 {
     return QStringLiteral("its strip %1 could not be saved").arg(stripName);

@@ -10,6 +10,12 @@ inline const QString Done = QStringLiteral("Done.");
 inline const QString NotMade = QStringLiteral("No joined.webp was made: ");
 inline const QString Processing = QStringLiteral("Processing: ");
 
+// What a dry run says of a job's problem: "No joined.webp would be made: …" for NotMade's text.
+QString AsPlanned(const QString &problem);
+// A dry run reads headers only, and says so once.
+inline const QString HeadersOnly = QStringLiteral(
+    "Only the pictures' headers were read: a picture whose data is damaged is found only when the join decodes it.");
+
 // The stages after the per-input progress.
 inline const QString Joining = QStringLiteral("Joining...");
 inline const QString Encoding = QStringLiteral("Encoding joined.webp...");

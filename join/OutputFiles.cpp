@@ -101,15 +101,20 @@ std::optional<FileId> idOf(const QString &path)
 
 }  // namespace
 
-bool IsOneOf(const QString &path, const QStringList &inputs)
+QString SameFileAmong(const QString &path, const QStringList &inputs)
 {
     const auto id = idOf(path);
     if (!id)
-        return false;
+        return {};
     for (const QString &input : inputs)
         if (idOf(input) == id)
-            return true;
-    return false;
+            return input;
+    return {};
+}
+
+bool IsOneOf(const QString &path, const QStringList &inputs)
+{
+    return !SameFileAmong(path, inputs).isEmpty();
 }
 
 QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs)
@@ -119,9 +124,22 @@ QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, cons
         if (!IsResultName(name))
             continue;
         const QString path = inFolder(outputFolder, name);
-        files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), IsOneOf(path, inputs)};
+        files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), SameFileAmong(path, inputs)};
     }
     return files;
+}
+
+OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs)
+{
+    OutputFolderFacts facts;
+    facts.earlier = EarlierFiles(outputFolder, inputs);
+    int number = 1;
+    while (number < MostKept && FileIsPresent(KeptPicturePath(outputFolder, number)))
+        ++number;
+    facts.keptName = FileNameOf(KeptPicturePath(outputFolder, number));
+    if (::access(QFile::encodeName(outputFolder).constData(), W_OK | X_OK) != 0)
+        facts.notWritable = SystemError(errno);
+    return facts;
 }
 
 bool MayReplace(const QString &path, const QStringList &inputs)
@@ -142,7 +160,7 @@ QStringList RemoveStaleResults(const QString &outputFolder, const QStringList &r
     for (const OutputFolderFacts::Earlier &file : EarlierFiles(outputFolder, inputs)) {
         if (made.contains(file.name) || !file.picture)
             continue;
-        if (file.input)
+        if (!file.input.isEmpty())
             stayed << file.name;
         else
             DeleteQuietly(inFolder(outputFolder, file.name), yield);

@@ -44,9 +44,15 @@ bool IsJoinPicture(const QString &path);
 
 // path names the same file as one of inputs (by device and inode: any name or link to it).
 bool IsOneOf(const QString &path, const QStringList &inputs);
+// The first of inputs that names the same file as path; empty when none does.
+QString SameFileAmong(const QString &path, const QStringList &inputs);
 
 // The files under result names in outputFolder, each told apart as picture and as input.
 QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs);
+
+// What a job of these inputs finds in outputFolder: the earlier results, the kept picture's free
+// name, whether it can write there.
+OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs);
 
 // The result written at path may replace what is there: nothing, or a picture of a join that is
 // none of the job's inputs.

@@ -1,6 +1,7 @@
 #include "join/WebpHeader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,4 +199,11 @@ WebpHeader ReadWebpHeader(const QString &path)
             return header;
         want = std::min(std::max(needs, want * 2), std::min(fileSize, LongestHeader));
     }
+}
+
+WebpHeader ReadInputHeader(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return problem(QStringLiteral("the file cannot be found"));
+    return ReadWebpHeader(path);
 }

@@ -23,3 +23,7 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs =
 // Reads a regular file's first few KB (more only when its chunks before the picture need it)
 // and parses them.
 WebpHeader ReadWebpHeader(const QString &path);
+
+// An input as listed: "the file cannot be found" when nothing is at path, else its header. The
+// job and its plan (--dry-run) give a file left out the same reason.
+WebpHeader ReadInputHeader(const QString &path);

@@ -45,4 +45,5 @@ inline constexpr char CommandLineUsage[] =
     "Exit status: 0 when the result was made, 1 when it was not, 2 for wrong usage, no files\n"
     "or an output folder that is missing or not a folder; stopped by a signal (Ctrl+C), the job\n"
     "cleans up and ends by that signal (the shell reports 128 + its number: 130 for Ctrl+C).\n"
-    "With --dry-run: 0 when a WebP (or WebP strips) would be made, 1 when not.\n";
+    "With --dry-run: the exit status the real join would have, from the same checks (only\n"
+    "damaged picture data, which decoding finds, it cannot know).\n";

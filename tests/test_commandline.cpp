@@ -63,6 +63,8 @@ private slots:
     void nameNotUtf8OnTheCommandLine_data();
     void nameNotUtf8OnTheCommandLine();
     void earlierResultsOnTheCommandLine();
+    void dryRunAgreesWithTheJob_data();
+    void dryRunAgreesWithTheJob();
     void closedOutputDoesNotEndTheJob_data();
     void closedOutputDoesNotEndTheJob();
 };
@@ -917,7 +919,7 @@ void TestCommandLine::earlierResultsOnTheCommandLine()
                                            "join; move it away and join again.").arg(out);
     r = join({"--dry-run", "--split", box.path("a.webp"), box.path("b.webp")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(lines(r.out).contains(refusal), r.out.constData());
+    QVERIFY2(lines(r.out).contains(QString(refusal).replace("was made", "would be made")), r.out.constData());
     r = join({"--split", box.path("a.webp"), box.path("b.webp")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(lines(r.err).contains(refusal), r.err.constData());
@@ -927,6 +929,127 @@ void TestCommandLine::earlierResultsOnTheCommandLine()
     QVERIFY2(r.exitCode == 0 && r.err.endsWith("Done.\n"), qPrintable(describe(r)));
     QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-4.png", "joined.webp"}));
     QCOMPARE(readFile(out + "/joined-4.png"), QByteArray("more notes"));
+}
+
+// One table run both ways: --dry-run and the real join give the same exit status for the same
+// reasons, the dry run in the conditional. %S stands for the sandbox, %O for the output folder.
+void TestCommandLine::dryRunAgreesWithTheJob_data()
+{
+    QTest::addColumn<QStringList>("files");    // "name=kind": webp:WxH, solid:WxH, png, text, fifo, folder
+    QTest::addColumn<QStringList>("args");     // options and inputs, relative to the sandbox
+    QTest::addColumn<bool>("readOnly");        // the output folder is a read-only mount
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("job");      // text the real join writes to stderr
+    QTest::addColumn<QStringList>("dry");      // text the dry run writes to stdout
+
+    const QStringList wide{"a.webp=solid:10000x2", "b.webp=solid:10000x2"};
+    QTest::newRow("a canvas past the pixel limit")
+        << QStringList{"big.webp=solid:16383x16383", "small.webp=webp:50x30"} << QStringList{"big.webp", "small.webp"}
+        << false << 1
+        << QStringList{"No joined.webp was made: the joined picture would be 16433 × 16383 pixels, more than",
+                       "This file makes it too large: big.webp (16383 × 16383 pixels)."}
+        << QStringList{"No joined.webp would be made: the joined picture would be 16433 × 16383 pixels, more than",
+                       "This file makes it too large: big.webp (16383 × 16383 pixels)."};
+    QTest::newRow("an input that is a strip the job writes")
+        << wide + QStringList{"out/joined-1.png=png"} << QStringList{"--reduce", "100", "a.webp", "b.webp", "out/joined-1.png"}
+        << false << 1
+        << QStringList{"No joined.webp was made: the file \"%S/out/joined-1.png\" would be lost: the job writes a strip"}
+        << QStringList{"No joined.webp would be made: the file \"%S/out/joined-1.png\" would be lost: the job writes a strip"};
+    QTest::newRow("an input named joined-1.png at full size")
+        << QStringList{"a.webp=webp:6x4", "out/joined-1.png=png"} << QStringList{"a.webp", "out/joined-1.png"}
+        << false << 0
+        << QStringList{"joined-1.png: not a WebP picture",
+                       "joined-1.png, an earlier result, stays: it was one of the pictures joined."}
+        << QStringList{"Left out: joined-1.png: not a WebP picture",
+                       "Stays: joined-1.png (an earlier result, one of the pictures joined)"};
+    QTest::newRow("a FIFO, a folder and /dev/null")
+        << QStringList{"a.webp=webp:6x4", "fifo=fifo", "folder=folder"} << QStringList{"a.webp", "fifo", "folder", "/dev/null"}
+        << false << 0
+        << QStringList{"fifo: not a regular file", "folder: not a regular file", "null: not a regular file"}
+        << QStringList{"Left out: fifo: not a regular file", "Left out: folder: not a regular file",
+                       "Left out: null: not a regular file"};
+    QTest::newRow("a read-only output folder")
+        << QStringList{"a.webp=webp:6x4"} << QStringList{"a.webp"} << true << 1
+        << QStringList{"No joined.webp was made: the output folder \"%O/\" cannot be written to (Read-only file system)."}
+        << QStringList{"No joined.webp would be made: the output folder \"%O/\" cannot be written to (Read-only file system)."};
+    QTest::newRow("PNG strips at a reduced size")
+        << wide << QStringList{"--reduce", "100", "a.webp", "b.webp"} << false << 0
+        << QStringList{"so it was saved as 2 PNG strips in %O/: joined-1.png, joined-2.png."}
+        << QStringList{"it will be saved as 2 strips, joined-1.png to joined-2.png."};
+    QTest::newRow("a strip's name taken by a text")
+        << wide + QStringList{"out/joined-2.png=text"} << QStringList{"--reduce", "100", "a.webp", "b.webp"} << false << 1
+        << QStringList{"No joined.webp was made: \"%O/joined-2.png\" is not a picture made by a join; move it away and join again."}
+        << QStringList{"No joined.webp would be made: \"%O/joined-2.png\" is not a picture made by a join; move it away and join again."};
+    QTest::newRow("too wide for WebP: kept as PNG")
+        << QStringList{"a.webp=solid:8192x1", "b.webp=solid:8192x1"} << QStringList{"a.webp", "b.webp"} << false << 1
+        << QStringList{"The joined picture was kept as %O/joined.png."}
+        << QStringList{"it will be kept as joined.png instead of joined.webp."};
+    QTest::newRow("nothing readable")
+        << QStringList{"t.webp=text"} << QStringList{"t.webp"} << false << 1
+        << QStringList{"No joined.webp was made: none of the files could be read as a WebP picture."}
+        << QStringList{"Result: No joined.webp would be made: none of the files could be read as a WebP picture."};
+    QTest::newRow("made") << QStringList{"a.webp=webp:6x4"} << QStringList{"a.webp"} << false << 0
+                          << QStringList{"Done."} << QStringList{"Result: joined.webp"};
+}
+
+void TestCommandLine::dryRunAgreesWithTheJob()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, args);
+    QFETCH(bool, readOnly);
+    QFETCH(int, status);
+    QFETCH(QStringList, job);
+    QFETCH(QStringList, dry);
+    Sandbox box;
+    QString out = box.mkdir("out");
+    bool mounted = false;
+    const auto unmountIt = qScopeGuard([&] {
+        if (mounted)
+            unmount(out);
+    });
+    if (readOnly) {
+        out = box.mkdir("readonly");
+        if (!mountTmpfs(out, "ro,size=64k"))
+            QSKIP("cannot mount a tmpfs here (not permitted): no read-only folder to try");
+        mounted = true;
+    }
+    for (const QString &file : files) {
+        const QString name = file.section('=', 0, 0), kind = file.section('=', 1);
+        const QString path = box.path(name);
+        const QStringList size = kind.section(':', 1).split('x');
+        if (kind.startsWith("webp:"))
+            writeWebp(makePicture(size.at(0).toInt(), size.at(1).toInt(), 1), path);
+        else if (kind.startsWith("solid:"))
+            QVERIFY(writeFile(path, solidWebp(size.at(0).toInt(), size.at(1).toInt())));
+        else if (kind == "png")
+            QVERIFY(makePicture(5, 3, 2).save(path, "PNG"));
+        else if (kind == "text")
+            QVERIFY(writeFile(path, "notes"));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+    }
+    QStringList arguments{"join", "--output", out};
+    for (const QString &arg : args)
+        arguments << (arg.startsWith('-') || arg.startsWith('/') || arg.at(0).isDigit() ? arg : box.path(arg));
+    const auto filled = [&](QString text) { return text.replace("%S", box.root()).replace("%O", out); };
+
+    const RunResult planned = run(tessalinePath(), QStringList{arguments.first(), "--dry-run"} + arguments.mid(1));
+    QVERIFY2(planned.finished, qPrintable(describe(planned)));
+    const QString said = QString::fromUtf8(planned.out);
+    QVERIFY2(planned.exitCode == status, qPrintable(describe(planned) + said));
+    for (const QString &text : dry)
+        QVERIFY2(said.contains(filled(text)), qPrintable(said));
+    // In the conditional, and honest about what it read.
+    QVERIFY2(!said.contains(" was made") && !said.contains("was kept"), qPrintable(said));
+    QCOMPARE(said.count("Only the pictures' headers were read"), 1);
+
+    const RunResult real = run(tessalinePath(), arguments);
+    QVERIFY2(real.finished, qPrintable(describe(real)));
+    QVERIFY2(real.exitCode == status, qPrintable(describe(real)));
+    for (const QString &text : job)
+        QVERIFY2(QString::fromUtf8(real.err).contains(filled(text)), qPrintable(describe(real)));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
