@@ -69,6 +69,7 @@ int runJoin(const CommandLineRequest &request)
     settings.background = request.background;
     settings.encoder = request.encoder;
     settings.split = request.split;
+    settings.splitOffered = true;
 
     if (request.dryRun)
         return dryRun(settings);

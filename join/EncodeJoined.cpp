@@ -104,7 +104,7 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
                 Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
                                           picture.notKept)};
     }
-    job.host.stage(Messages::Encoding);
+    job.host.stage(Messages::Encoding(FileNameOf(joinedWebp)));
 
     QString target;  // the file that becomes joined.webp
     bool encoded = false;

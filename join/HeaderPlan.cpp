@@ -65,8 +65,16 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
         culprits << restNames.takeAt(best);
         rest.removeAt(best);
     }
+    // Where the front end has --split and it is not given: would strips have fitted?
+    bool splitWouldFit = false;
+    if (settings.splitOffered && !settings.split) {
+        JobSettings split = settings;
+        split.split = true;
+        splitWouldFit = canvasOf(sizes, split).fitsMemory()
+            && JoinPlan::FindUnsplittable(sizes, settings.layoutOptions()).kind == JoinPlan::Unsplittable::Kind::Nothing;
+    }
     return {JobProblem::Kind::TooLarge,
-            Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels)
+            Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels, splitWouldFit)
                 + Messages::CanvasTooLargeBecauseOf(culprits)};
 }
 

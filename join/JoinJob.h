@@ -30,6 +30,7 @@ struct JobSettings
     JoinPlan::Background background;
     JoinPlan::EncoderOptions encoder;
     bool split = false;  // a result too large for WebP becomes WebP strips
+    bool splitOffered = false;  // the front end has --split: a refusal may suggest it
 
     JoinPlan::LayoutOptions layoutOptions() const
     {

@@ -13,6 +13,11 @@ QString AsPlanned(const QString &problem)
     return QStringLiteral("No joined.webp would be made: ") + problem.mid(NotMade.size());
 }
 
+QString Encoding(const QString &resultName)
+{
+    return QStringLiteral("Encoding %1...").arg(resultName);
+}
+
 QString StripLost(const QString &stripName)
 {
     return QStringLiteral("its strip %1 could not be saved").arg(stripName);
@@ -77,12 +82,13 @@ QString Outcome(const QString &problem, const QStringList &leftOut)
     return text;
 }
 
-QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit)
+QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit)
 {
     return NotMade + QStringLiteral("the joined picture would be %1, more than the %2 pixels "
-                                    "(1 GiB) this program can join. Join fewer or smaller pictures.")
+                                    "(1 GiB) this program can join. Join fewer or smaller pictures%3.")
                          .arg(SizeText(width, height))
-                         .arg(limit);
+                         .arg(limit)
+                         .arg(splitWouldFit ? QStringLiteral(", or add --split to save it as WebP strips") : QString());
 }
 
 QString CanvasTooLargeBecauseOf(const QStringList &inputs)

@@ -18,7 +18,8 @@ inline const QString HeadersOnly = QStringLiteral(
 
 // The stages after the per-input progress.
 inline const QString Joining = QStringLiteral("Joining...");
-inline const QString Encoding = QStringLiteral("Encoding joined.webp...");
+// "Encoding joined.webp...", or the strip's name.
+QString Encoding(const QString &resultName);
 
 // "Start Joining" refused.
 inline const QString AlreadyRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
@@ -59,7 +60,8 @@ QString SizeText(qint64 width, qint64 height);
 // out follow, one "file name: reason" a line.
 QString Outcome(const QString &problem, const QStringList &leftOut);
 
-QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit);
+// splitWouldFit: cut into WebP strips (--split, where the front end has it), it would be joined.
+QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit = false);
 // The inputs without which the canvas would fit, each "name (width × height pixels)".
 QString CanvasTooLargeBecauseOf(const QStringList &inputs);
 // The input is a strip the job writes (jobFile: the strip's path).

@@ -63,6 +63,9 @@ private slots:
     void nameNotUtf8OnTheCommandLine_data();
     void nameNotUtf8OnTheCommandLine();
     void earlierResultsOnTheCommandLine();
+    void splitNamedWhereItWouldFit_data();
+    void splitNamedWhereItWouldFit();
+    void stripsAnnouncedByName();
     void dryRunAgreesWithTheJob_data();
     void dryRunAgreesWithTheJob();
     void closedOutputDoesNotEndTheJob_data();
@@ -929,6 +932,63 @@ void TestCommandLine::earlierResultsOnTheCommandLine()
     QVERIFY2(r.exitCode == 0 && r.err.endsWith("Done.\n"), qPrintable(describe(r)));
     QCOMPARE(entriesOf(out), (QStringList{"joined-1.webp", "joined-4.png", "joined.webp"}));
     QCOMPARE(readFile(out + "/joined-4.png"), QByteArray("more notes"));
+}
+
+// A canvas past the pixel limit: on the command line the refusal names --split where WebP strips
+// would have been joined, and only there.
+void TestCommandLine::splitNamedWhereItWouldFit_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("left and right, strips would fit") << QList<QSize>{{16383, 10000}, {16383, 10000}} << QStringList{}
+                                                      << true;
+    QTest::newRow("up and down, strips would fit") << QList<QSize>{{10000, 16383}, {10000, 16383}}
+                                                   << QStringList{"--vertical"} << true;
+    QTest::newRow("reduced size, strips would fit") << QList<QSize>{{16383, 10000}, {16383, 10000}}
+                                                    << QStringList{"--reduce", "100", "--vertical"} << true;
+    QTest::newRow("a grid row no strip holds") << QList<QSize>{{16383, 16383}, {16383, 16383}}
+                                               << QStringList{"--across", "2"} << false;
+}
+
+void TestCommandLine::splitNamedWhereItWouldFit()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QStringList, options);
+    QFETCH(bool, named);
+    Sandbox box;
+    QStringList args = QStringList{"join", "--output", box.mkdir("out")} + options;
+    for (int i = 0; i < sizes.size(); ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        QVERIFY(writeFile(args.last(), solidWebp(sizes[i].width(), sizes[i].height())));
+    }
+    for (const bool dry : {false, true}) {
+        const RunResult r = run(tessalinePath(), dry ? args + QStringList{"--dry-run"} : args);
+        QCOMPARE(r.exitCode, 1);
+        const QString said = QString::fromUtf8(dry ? r.out : r.err);
+        QVERIFY2(said.contains("this program can join. Join fewer or smaller pictures"), qPrintable(said));
+        QCOMPARE(said.contains("Join fewer or smaller pictures, or add --split to save it as WebP strips."), named);
+    }
+    if (named) {
+        const RunResult split = run(tessalinePath(), args + QStringList{"--split", "--dry-run"});
+        QVERIFY2(split.exitCode == 0, qPrintable(describe(split) + split.out));
+    }
+}
+
+// Each strip is announced by its own name as it is encoded.
+void TestCommandLine::stripsAnnouncedByName()
+{
+    Sandbox box;
+    QStringList args{"join", "--split", "--output", box.mkdir("out")};
+    for (int i = 0; i < 2; ++i) {
+        args << box.path(QStringLiteral("p%1.webp").arg(i));
+        writeWebp(makePicture(9000, 2, i), args.last());
+    }
+    const RunResult r = run(tessalinePath(), args);
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    const QStringList lines = QString::fromUtf8(r.err).split('\n');
+    QVERIFY2(lines.contains("Encoding joined-1.webp...") && lines.contains("Encoding joined-2.webp..."), r.err.constData());
+    QVERIFY2(!lines.contains("Encoding joined.webp..."), r.err.constData());
 }
 
 // One table run both ways: --dry-run and the real join give the same exit status for the same

@@ -515,6 +515,8 @@ private slots:
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QVERIFY2(job.outcome.message.endsWith(named), qPrintable(job.outcome.message));
+        // The window has no Split choice to offer.
+        QVERIFY2(!job.outcome.message.contains(QStringLiteral("--split")), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(job.out), QStringList());
     }
 
