@@ -36,8 +36,12 @@ struct JobSettings
     {
         return {vertical, align, gap, across, fit};
     }
-    // The joiner's own arrangement by its mode word, and no picture scaled for it.
-    bool plainLayout() const { return layoutOptions().plain() && fit == JoinPlan::Fit::None; }
+    // The joiner's own arrangement by its mode word, no picture scaled for it and nothing to
+    // draw under the pictures: its mode word knows no background.
+    bool plainLayout() const
+    {
+        return layoutOptions().plain() && fit == JoinPlan::Fit::None && !background.drawn();
+    }
     // The reduced-size join's opaque road: bitmaps through the converter onto the canvas colour.
     bool throughBitmaps() const { return background.kind == JoinPlan::Background::Kind::Default; }
     JoinPlan::Cut cut() const

@@ -275,7 +275,7 @@ QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
 QString PlacedList(const StripPlan &strip, const QStringList &pictures, const Background &background)
 {
     QString colour = QStringLiteral("none");
-    if (background.kind == Background::Kind::Colour) {
+    if (background.drawn()) {
         const QColor &c = background.colour;
         colour = QStringLiteral("#%1%2%3%4")
                      .arg(c.red(), 2, 16, QLatin1Char('0'))

@@ -91,6 +91,10 @@ struct Background
     enum class Kind { Default, None, Colour };
     Kind kind = Kind::Default;
     QColor colour;  // Colour only; pictures are drawn over it (source-over)
+
+    // A colour that shows. A fully transparent one (#RRGGBB00) is none: drawn over, it would only
+    // wipe the colours under the pictures' transparent parts.
+    bool drawn() const { return kind == Kind::Colour && colour.alpha() > 0; }
 };
 
 // The sizes --fit gives: proportions kept, one common height (left and right) or width (up and

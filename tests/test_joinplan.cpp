@@ -1,5 +1,6 @@
 // The pure parts of a join: command lines, names, sizes and the reduced-size layout, as argument
 // lists and arithmetic, without running anything.
+#include "join/JoinJob.h"
 #include "join/JoinPlan.h"
 
 #include <QTest>
@@ -388,6 +389,26 @@ private slots:
                  QString("canvas 11 6 #12ab0f80\r\n0\t3\t/w/a.png\r\n6\t0\t/w/ b.png\r\n"));
         QCOMPARE(PlacedList(strip, {"/w/a.png", "/w/b.png"}, Background{}).section("\r\n", 0, 0),
                  QString("canvas 11 6 none"));
+        // A colour that does not show draws nothing: the joiner copies the pictures, hidden colours kept.
+        const Background clear{Background::Kind::Colour, QColor(0xff, 0, 0, 0)};
+        QVERIFY(!clear.drawn());
+        QCOMPARE(PlacedList(strip, {"/w/a.png", "/w/b.png"}, clear).section("\r\n", 0, 0), QString("canvas 11 6 none"));
+    }
+
+    // The joiner's mode word knows no background: a background that shows takes the placed list.
+    void plainLayout()
+    {
+        JobSettings settings;
+        QVERIFY(settings.plainLayout());
+        settings.background = {Background::Kind::None, {}};
+        QVERIFY(settings.plainLayout());
+        settings.background = {Background::Kind::Colour, QColor(0xff, 0, 0, 0)};
+        QVERIFY(settings.plainLayout());
+        settings.background = {Background::Kind::Colour, QColor(0xff, 0, 0, 0x80)};
+        QVERIFY(!settings.plainLayout());
+        settings.vertical = true;
+        settings.background = {Background::Kind::Colour, QColor(0xff, 0, 0)};
+        QVERIFY(!settings.plainLayout());
     }
 };
 

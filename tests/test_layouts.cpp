@@ -149,6 +149,113 @@ private slots:
         QVERIFY(readFile(lossy + "/joined.webp") != first);
     }
 
+    // A background asked for is drawn on the plain layouts too, full size and reduced, whatever
+    // --jobs: under the uncovered part and under a half-transparent picture.
+    void backgroundOnPlainLayouts_data()
+    {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QPoint>("uncovered");
+        QTest::addColumn<QPoint>("drawnOver");
+        // Pictures: a 4 x 4 opaque blue, then a 2 x 2 half-transparent green.
+        const struct
+        {
+            const char *name;
+            QStringList layout;
+            QPoint uncovered;
+            QPoint drawnOver;
+        } layouts[] = {
+            {"left and right", {}, {4, 3}, {4, 0}},
+            {"up and down", {"--vertical"}, {3, 5}, {0, 4}},
+            {"left and right, reduced", {"--reduce", "100"}, {5, 2}, {5, 1}},
+            {"up and down, reduced", {"--vertical", "--reduce", "100"}, {2, 5}, {1, 5}},
+        };
+        for (const auto &l : layouts)
+            for (const char *background : {"none", "#ff0000", "#ff000080"})
+                QTest::addRow("%s, %s", l.name, background) << l.layout << QString::fromLatin1(background)
+                                                            << l.uncovered << l.drawnOver;
+    }
+    void backgroundOnPlainLayouts()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(QString, background);
+        QFETCH(QPoint, uncovered);
+        QFETCH(QPoint, drawnOver);
+        Sandbox box;
+        QImage blue(4, 4, QImage::Format_ARGB32);
+        blue.fill(qRgba(0, 0, 255, 255));
+        QImage green(2, 2, QImage::Format_ARGB32);
+        green.fill(qRgba(0, 255, 0, 128));
+        const QStringList files{box.path("tall.webp"), box.path("short.webp")};
+        writeWebp(blue, files[0]);
+        writeWebp(green, files[1]);
+        const QStringList options = layout + QStringList{"--lossless", "--background", background};
+        const QString one = box.mkdir("jobs1"), eight = box.mkdir("jobs8");
+        const Joined j1 = joinWith(options + QStringList{"--jobs", "1"}, files, one);
+        QVERIFY2(j1.result.finished && j1.result.exitCode == 0, qPrintable(describe(j1.result)));
+        const Joined j8 = joinWith(options + QStringList{"--jobs", "8"}, files, eight);
+        QVERIFY2(j8.result.finished && j8.result.exitCode == 0, qPrintable(describe(j8.result)));
+        QCOMPARE(readFile(eight + "/joined.webp"), readFile(one + "/joined.webp"));
+
+        const QImage joined = decodeWebp(one + "/joined.webp");
+        QCOMPARE(joined.size(), layout.contains("--vertical") ? QSize(4, 6) : QSize(6, 4));
+        const QColor colour = background == "none" ? QColor(Qt::transparent) : QColor(background.left(7));
+        const QRgb bg = qRgba(colour.red(), colour.green(), colour.blue(),
+                              background == "none" ? 0 : background.size() == 9 ? 128 : 255);
+        // The reduced-size join paints over premultiplied colour.
+        const int tolerance = layout.contains("--reduce") ? 2 : 0;
+        QImage expected(1, 1, QImage::Format_ARGB32);
+        QImage got(1, 1, QImage::Format_ARGB32);
+        expected.setPixel(0, 0, bg);
+        got.setPixel(0, 0, joined.pixel(uncovered));
+        QString difference = firstDifference(got, expected, tolerance);
+        QVERIFY2(difference.isEmpty(), qPrintable("uncovered: " + difference));
+        expected.setPixel(0, 0, background == "none" ? green.pixel(0, 0) : over(green.pixel(0, 0), bg));
+        got.setPixel(0, 0, joined.pixel(drawnOver));
+        difference = firstDifference(got, expected, tolerance);
+        QVERIFY2(difference.isEmpty(), qPrintable("drawn over: " + difference));
+    }
+
+    // --lossless at full size keeps the colours under transparency wherever no picture is
+    // scaled and nothing is drawn under the pictures (a fully transparent colour draws nothing).
+    void hiddenColoursKept_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QPoint>("hidden");  // a pixel of the transparent picture
+        // Pictures: a 4 x 4 opaque blue, then a 4 x 2 fully transparent picture with colours.
+        QTest::newRow("plain") << QStringList{} << QPoint(4, 0);
+        QTest::newRow("plain, transparent colour") << QStringList{"--background", "#ff000000"} << QPoint(5, 1);
+        QTest::newRow("gap") << QStringList{"--gap", "1", "--background", "none"} << QPoint(5, 0);
+        QTest::newRow("gap, transparent colour") << QStringList{"--gap", "1", "--background", "#ff000000"} << QPoint(5, 0);
+        QTest::newRow("grid, centred, up and down")
+            << QStringList{"--vertical", "--across", "1", "--align", "center", "--gap", "2"} << QPoint(6, 1);
+        QTest::newRow("fit, this picture not scaled") << QStringList{"--fit", "smallest"} << QPoint(2, 0);
+    }
+    void hiddenColoursKept()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QPoint, hidden);
+        Sandbox box;
+        QImage blue(4, 4, QImage::Format_ARGB32);
+        blue.fill(qRgba(0, 0, 255, 255));
+        QImage clear(4, 2, QImage::Format_ARGB32);
+        clear.fill(qRgba(10, 200, 30, 0));
+        const QStringList files{box.path("blue.webp"), box.path("clear.webp")};
+        writeWebp(blue, files[0]);
+        writeWebp(clear, files[1]);
+        for (const char *jobs : {"1", "8"}) {
+            const QString out = box.mkdir(QStringLiteral("jobs") + jobs);
+            const Joined j = joinWith(options + QStringList{"--lossless", "--jobs", jobs}, files, out);
+            QVERIFY2(j.result.finished && j.result.exitCode == 0, qPrintable(describe(j.result)));
+            const QImage joined = decodeWebp(out + "/joined.webp");
+            QVERIFY(!joined.isNull());
+            const QRgb got = joined.pixel(hidden);
+            QVERIFY2(got == qRgba(10, 200, 30, 0),
+                     qPrintable(QStringLiteral("--jobs %1: rgba(%2, %3, %4, %5)")
+                                    .arg(jobs).arg(qRed(got)).arg(qGreen(got)).arg(qBlue(got)).arg(qAlpha(got))));
+        }
+    }
+
     // --fit: one common height, proportions kept, transparency kept; with --reduce, one resample.
     void fit_data()
     {
