@@ -46,6 +46,7 @@ KeptPicture keep(JobContext &job, const QString &png)
     }
     try {
         kept.path = OutputFiles::KeepPicture(png, job.outputFolder);
+        job.keptPicture = kept.path;
     } catch (const Failure &failure) {
         kept.notKept = failure.description();
     }

@@ -45,6 +45,8 @@ struct JobContext
     // The joined picture to encode: a PAM in the work folder, or a PNG in the output folder;
     // empty: joinedPng.
     QString joinedPicture;
+    // The joined picture kept for the user when no joined.webp was made: joined.png, joined (2).png …
+    QString keptPicture;
 
     // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress,
     // when decodes run side by side and only our own tools read them: the joiner, or the converter

@@ -249,6 +249,12 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     if (!job.abandoned && (strips || problem.ok())) {
         const QStringList results = strips ? job.strips : QStringList{job.outputPath(QStringLiteral("joined.webp"))};
         metadataNote = KeepMetadata(job, results);
+    } else if (!job.keptPicture.isEmpty()) {
+        // The picture kept in its place is the user's result too, with the same colours; a
+        // stopped job keeps it quietly, telling only the stop.
+        metadataNote = KeepMetadata(job, {job.keptPicture});
+        if (job.abandoned)
+            metadataNote.clear();
     }
     // Nothing the slots started may outlive the job's tools.
     job.decodeSlots.reset();
@@ -290,7 +296,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         if (job.inputsLostToWorkFolder)
             told = Messages::MadeWithoutSome(job.workFolder);
     }
-    if (outcome.status == JobOutcome::Status::Made && !metadataNote.isEmpty())
+    if ((outcome.status == JobOutcome::Status::Made || !job.keptPicture.isEmpty()) && !metadataNote.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;
     if (!stayed.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + Messages::EarlierResultsStay(stayed);

@@ -484,6 +484,55 @@ private slots:
         QCOMPARE(decodeWebp(result).size(), QSize(12, 4));
     }
 
+    // A joined picture too large for WebP is kept as joined.png, or as joined (2).png beside the
+    // user's: it carries the shared profile as joined.webp would, or none, and says why.
+    void keptPictureCarriesProfile_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QList<int>>("profiles");
+        QTest::addColumn<bool>("pngTaken");  // the user's joined.png is there
+        QTest::addColumn<int>("kept");
+        QTest::newRow("full size") << false << QList<int>{1, 1, 1} << false << 1;
+        QTest::newRow("full size, joined.png taken") << false << QList<int>{2, 2, 2} << true << 2;
+        QTest::newRow("reduced, up and down") << true << QList<int>{1, 1, 1} << false << 1;
+        QTest::newRow("different") << false << QList<int>{1, 2, 1} << false << 0;
+    }
+    void keptPictureCarriesProfile()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(QList<int>, profiles);
+        QFETCH(bool, pngTaken);
+        QFETCH(int, kept);
+        Job job;
+        for (int i = 0; i < profiles.size(); ++i) {
+            const QString name = QStringLiteral("%1.webp").arg(QLatin1Char(char('a' + i)));
+            const QImage picture = reduced ? makePicture(10, 8000, i) : makePicture(8000, 10, i);
+            setChunk(job.add(name, picture), QStringLiteral("icc"), profile(profiles[i]));
+        }
+        if (reduced) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.vertical = true;
+        }
+        const QByteArray users("the user's own");
+        if (pngTaken)
+            QVERIFY(writeFile(job.outPath(QStringLiteral("joined.png")), users));
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        const QString name = pngTaken ? QStringLiteral("joined (2).png") : QStringLiteral("joined.png");
+        QVERIFY2(job.outcome.message.contains(name), qPrintable(job.outcome.message));
+        const QImage read(job.outPath(name));
+        QCOMPARE(read.size(), reduced ? QSize(10, 24000) : QSize(24000, 10));
+        QCOMPARE(read.colorSpace().iccProfile(), profile(kept));
+        QCOMPARE(job.outcome.message.contains(QStringLiteral("\r\n\r\nThe pictures carry different colour profiles")),
+                 kept == 0);
+        if (pngTaken)
+            QCOMPARE(readFile(job.outPath(QStringLiteral("joined.png"))), users);
+        QStringList left = entriesOf(job.out);
+        left.removeAll(QStringLiteral("joined.png"));
+        left.removeAll(QStringLiteral("joined (2).png"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+    }
+
     // The strips of a very wide reduced-size join carry the shared profile too, or none.
     void stripsCarryProfile_data()
     {
