@@ -1,5 +1,6 @@
 #include "join/BatchDecode.h"
 
+#include "report/Failure.h"
 #include "report/Trap.h"
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
 #include <limits>
 #include <sys/statvfs.h>
@@ -50,9 +52,14 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
     const QString input = inputPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + inputPath
                                                                  : inputPath;
     const QString png = ShellQuote(pngPath);
-    return ShellQuote(workFolder + QLatin1Char('/') + ToolSet::DecoderFile) + QLatin1Char(' ')
-        + ShellQuote(input) + (raw ? QStringLiteral(" -pam -o ") : QStringLiteral(" -o ")) + png + QStringLiteral(" || rm -f ") + png
-        + QLatin1Char('\n') + QStringLiteral("rm -f ") + MarkerFile + QLatin1Char('\n');
+    const QString decoder = ShellQuote(workFolder + QLatin1Char('/') + ToolSet::DecoderFile) + QLatin1Char(' ')
+        + ShellQuote(input);
+    // The decoder says nothing specific about a full disk: when it fails, a second run that writes
+    // nothing tells whether the picture itself decodes, and so that its write found no room.
+    return QStringLiteral("s=0; ") + decoder + (raw ? QStringLiteral(" -pam -o ") : QStringLiteral(" -o ")) + png
+        + QStringLiteral(" || { rm -f ") + png + QStringLiteral("; ") + decoder + QStringLiteral(" && s=")
+        + QString::number(ToolSet::NoRoomExit) + QStringLiteral("; }\n") + QStringLiteral("rm -f ") + MarkerFile
+        + QStringLiteral("; exit $s\n");
 }
 
 }  // namespace BatchDecode
@@ -103,7 +110,7 @@ bool LacksRoomFor(const QString &folder, qint64 bytes)
 }
 
 void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
-            const Yield &yield)
+            const Yield &yield, int exitCode)
 {
     // The script has ended, so a marker still there means it never ran.
     if (RegularFileExists(marker)) {
@@ -111,15 +118,14 @@ void Finish(DecodeResult &result, const QString &marker, const QString &pngPath,
         result.reason = QStringLiteral("the decoder could not be started");
         return;
     }
+    // What the script wrote found no room (the picture, or the bitmap made after it).
+    if (exitCode == ToolSet::NoRoomExit) {
+        result.workFolderFull = true;
+        result.reason = Messages::WorkFolderFull(workFolder);
+        return;
+    }
     if (!RegularFileExists(pngPath)) {
-        // The script removes a PNG the decoder could not finish, which frees the room it took:
-        // a disk left with less room than the raw picture is taken to be why.
-        if (LacksRoomFor(workFolder, qint64(result.width) * result.height * 4)) {
-            result.workFolderFailed = true;
-            result.reason = Messages::WorkFolderFull(workFolder);
-        } else {
-            result.reason = QStringLiteral("the decoder could not decode it");
-        }
+        result.reason = QStringLiteral("the decoder could not decode it");
         return;
     }
     result.pngPath = pngPath;
@@ -140,19 +146,34 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
+    bool noRoom = false;
     const auto step = [&](int label, const auto &statement) {
         if (!trap) {
             statement();
             return true;
         }
-        return trap->run(label, statement);
+        // A write that finds no room is the job's to tell once, not a report of its own.
+        return trap->run(label, [&] {
+            try {
+                statement();
+            } catch (const Failure &) {
+                if (errno != ENOSPC && errno != EDQUOT && !DiskIsFull(workFolder, true))
+                    throw;
+                noRoom = true;
+            }
+        }) && !noRoom;
     };
     step(labels.marker, [&] { WriteTextFile(MarkerText, marker); });
     // LF line ends: sh would take a CR as part of the last word.
-    if (!step(labels.script, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
+    if (noRoom || !step(labels.script, [&] { ReplaceFile(script, ScriptText(workFolder, input, png).toUtf8(), 0600); })) {
         DeleteQuietly(marker, yield);
-        result.workFolderFailed = true;
-        result.reason = ScriptNotWritten;
+        if (noRoom) {
+            result.workFolderFull = true;
+            result.reason = Messages::WorkFolderFull(workFolder);
+        } else {
+            result.workFolderFailed = true;
+            result.reason = ScriptNotWritten;
+        }
         return result;
     }
 
@@ -165,6 +186,6 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
         return result;
     }
     // OpenAndWait returns only when the script has ended.
-    Finish(result, marker, png, workFolder, yield);
+    Finish(result, marker, png, workFolder, yield, rc);
     return result;
 }

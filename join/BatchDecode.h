@@ -32,6 +32,7 @@ struct DecodeResult
     QString reason;        // why the input is left out; empty when pngPath is set
     bool abandoned = false;  // the application is quitting: the job stops
     bool workFolderFailed = false;  // the script could not be written there
+    bool workFolderFull = false;    // what the script wrote found no room on the work folder's disk
 };
 
 namespace BatchDecode {
@@ -48,10 +49,10 @@ DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QSt
 // why a picture of that size could not be written there.
 bool LacksRoomFor(const QString &folder, qint64 bytes);
 
-// Once the script has ended: the PNG, or why there is none (the script never ran, the work
-// folder's disk is full, the decoder could not decode the input).
+// Once the script has ended with exitCode: the PNG, or why there is none (the script never ran,
+// the work folder's disk is full, the decoder could not decode the input).
 void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
-            const Yield &yield);
+            const Yield &yield, int exitCode);
 
 }  // namespace BatchDecode
 

@@ -3,6 +3,7 @@
 #include "report/Trap.h"
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
+#include "join/Messages.h"
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
@@ -70,22 +71,32 @@ QString DecodeSlots::ScriptText(const QString &workFolder, const QString &inputP
     QString text = BatchDecode::ScriptText(workFolder, inputPath, pngPath, raw);
     if (!bitmap)
         return text;
-    // The converter goes before the marker's removal, the script's last line.
-    const QString last = QStringLiteral("rm -f ") + BatchDecode::MarkerFile + QLatin1Char('\n');
+    // The converter goes before the marker's removal, the script's last line; its status is the
+    // script's when it fails (NoRoomExit: the bitmap found no room).
+    const QString last = QStringLiteral("rm -f ") + BatchDecode::MarkerFile + QStringLiteral("; exit $s\n");
     QStringList convert;
     for (const QString &word : JoinPlan::ConverterCommand(workFolder + QLatin1Char('/') + ToolSet::ConverterFile,
                                                           QStringLiteral("bmp"), pngPath))
         convert << ShellQuote(word);
     text.insert(text.size() - last.size(),
-                QStringLiteral("[ -f ") + ShellQuote(pngPath) + QStringLiteral(" ] && ") + convert.join(QLatin1Char(' '))
-                    + QLatin1Char('\n'));
+                QStringLiteral("[ -f ") + ShellQuote(pngPath) + QStringLiteral(" ] && { ") + convert.join(QLatin1Char(' '))
+                    + QStringLiteral(" || s=$?; }\n"));
     return text;
 }
 
 DecodeResult DecodeSlots::take(int j)
 {
     startRows();
-    while (!m_done.contains(j)) {
+    while (!m_done.contains(j) || m_job.lostToWorkFolder()) {
+        // A picture lost to the work folder ends the job, whichever row it was: the decodes still
+        // running go too.
+        if (m_job.lostToWorkFolder()) {
+            stop();
+            DecodeResult lost;
+            lost.workFolderFull = m_job.workFolderFull;
+            lost.workFolderFailed = !m_job.workFolderFull;
+            return lost;
+        }
         if (m_job.abandoned) {
             stop();
             DecodeResult stopped;
@@ -103,7 +114,7 @@ DecodeResult DecodeSlots::take(int j)
 void DecodeSlots::startRows()
 {
     bool started = false;
-    while (!m_job.abandoned && startNext())
+    while (!m_job.halted() && startNext())
         started = true;
     // A later row's writes set the trap's label: what fails next in this row reports its own.
     if (started)
@@ -156,12 +167,16 @@ bool DecodeSlots::startNext()
     m_pending.reset();
     ++m_next;
 
-    Trap &trap = m_job.trap;
-    trap.run(m_labels.writeMarker, [&] { WriteTextFile(BatchDecode::MarkerText, marker); });
-    if (!trap.run(m_labels.writeScript, [&] { ReplaceFile(script, text.toUtf8(), 0600); })) {
+    m_job.writeWork(m_labels.writeMarker, [&] { WriteTextFile(BatchDecode::MarkerText, marker); });
+    if (m_job.workFolderFull || !m_job.writeWork(m_labels.writeScript, [&] { ReplaceFile(script, text.toUtf8(), 0600); })) {
         DeleteQuietly(marker, m_job.yield);
-        result.workFolderFailed = true;
-        result.reason = BatchDecode::ScriptNotWritten;
+        if (m_job.workFolderFull) {
+            result.workFolderFull = true;
+            result.reason = Messages::WorkFolderFull(m_job.workFolder);
+        } else {
+            result.workFolderFailed = true;
+            result.reason = BatchDecode::ScriptNotWritten;
+        }
         m_done.insert(row, result);
         return true;
     }
@@ -218,8 +233,11 @@ void DecodeSlots::harvest()
             continue;
         }
         DecodeResult result = it->result;
+        const int exitCode = it->process->exitStatus() == QProcess::NormalExit ? it->process->exitCode() : -1;
         BatchDecode::Finish(result, m_folders.at(it->slot) + QLatin1Char('/') + BatchDecode::MarkerFile, it->png,
-                            m_job.workFolder, m_job.yield);
+                            m_job.workFolder, m_job.yield, exitCode);
+        if (result.workFolderFull)
+            m_job.workFolderFull = true;
         m_done.insert(it->row, result);
         m_busy[it->slot] = false;
         m_inFlight -= it->bytes;

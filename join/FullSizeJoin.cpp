@@ -20,7 +20,7 @@ QString fitted(JobContext &job, const QString &png, const QSize &size)
 {
     const QString path = job.workPath(QStringLiteral("fit-") + FileNameOf(png));
     job.workFiles << path;
-    job.trap.run([&] {
+    job.writeWork(0, [&] {
         StageTimer timer(job.timings.scale);
         QImage picture = LoadJobPicture(png, "PNG");
         if (picture.isNull())
@@ -62,7 +62,7 @@ bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QString
     job.workFiles << listFile;
     const QString text = JoinPlan::PlacedList(strip, pictures.mid(strip.first, strip.places.size()),
                                               job.settings.background);
-    if (!job.trap.run(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
+    if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
         job.workFolderFailed = true;
         return false;
     }
@@ -95,8 +95,8 @@ QImage ScaleJobPicture(const QImage &picture, const QSize &size)
 JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
 {
     Trap &trap = job.trap;
-    if (!trap.run(Label::ProvisionJoiner,
-                  [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
+    if (!job.writeWork(Label::ProvisionJoiner,
+                       [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
         job.workFolderFailed = true;
     Q_UNUSED(resultPath);
 
@@ -105,7 +105,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
         job.pngNamesUsed.insert(JoinPlan::JoinedRawFile);
     QStringList listed;
     const int n = int(job.settings.rows.size());
-    for (int j = 1; j <= n && !job.abandoned; ++j) {
+    for (int j = 1; j <= n && !job.halted(); ++j) {
         const QString png = job.decodeRow(j, n, Label::FullRow);
         if (!png.isEmpty())
             listed << png;
@@ -114,7 +114,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
     JobProblem problem;
     QList<JoinPlan::StripPlan> strips;
     QStringList pictures = listed;
-    if (!listed.isEmpty() && !job.abandoned) {
+    if (!listed.isEmpty() && !job.halted()) {
         // The plan again from the pictures as decoded: the inputs left out take no place.
         const JobSettings &settings = job.settings;
         QList<QSize> sizes;
@@ -122,7 +122,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
             sizes << ReadPictureSize(listed.at(i));
         if (settings.fit != JoinPlan::Fit::None) {
             const int target = job.fitTarget > 0 ? job.fitTarget : JoinPlan::FitTarget(sizes, vertical, settings.fit);
-            for (qsizetype i = 0; i < pictures.size() && !job.abandoned; ++i) {
+            for (qsizetype i = 0; i < pictures.size() && !job.halted(); ++i) {
                 const QSize size = JoinPlan::FittedSize(sizes.at(i), vertical, target);
                 if (size == sizes.at(i))
                     continue;
@@ -159,18 +159,20 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
     };
     // Why the one joined picture was not made; judged while the decoded pictures still take their room.
     const auto notJoined = [&]() -> JobProblem {
-        if (job.workFolderFailed)
+        if (job.workFolderFailed || job.workFolderFull)
             return job.workFolderProblem();
         if (rawPicture.isEmpty())
             return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
-        if (BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
+        if (job.toolExit == ToolSet::NoRoomExit || BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
             return {JobProblem::Kind::WorkFolderFull,
                     Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4)};
         return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined};
     };
 
     const bool placed = !job.settings.plainLayout() || strips.size() > 1;
-    if (listed.isEmpty() || pictures.isEmpty()) {
+    if (job.lostToWorkFolder()) {
+        problem = job.workFolderProblem();
+    } else if (listed.isEmpty() || pictures.isEmpty()) {
         problem = job.nothingJoined(Messages::NothingReadable);
     } else if (placed && !job.abandoned) {
         job.host.stage(Messages::Joining);
@@ -190,7 +192,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
                     png = job.putStripInPlace(png, k + 1);
                 if (!made || png.isEmpty()) {
                     if (!job.abandoned)
-                        problem = job.workFolderFailed ? job.workFolderProblem()
+                        problem = job.workFolderFailed || job.workFolderFull ? job.workFolderProblem()
                                                        : JobProblem{JobProblem::Kind::ToolFailed,
                                                                     Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
                     // Part of a result is no result: the strips made so far go.
@@ -207,7 +209,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
         const QString listFile = job.workPath(JoinPlan::ListFile);
         DeleteQuietly(listFile, job.yield);
         job.workFiles << listFile;
-        if (!trap.run(Label::WriteJoinerList, [&] { WriteTextFile(listed.join(QStringLiteral("\r\n")), listFile); })) {
+        if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(listed.join(QStringLiteral("\r\n")), listFile); })) {
             job.workFolderFailed = true;
             problem = job.workFolderProblem();
         } else {

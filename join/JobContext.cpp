@@ -44,6 +44,11 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
         workFolderFailed = true;
         inputsLostToWorkFolder = true;
     }
+    if (decoded.workFolderFull)
+        workFolderFull = true;
+    // A picture lost to the work folder is no fault of its own: the job ends with the folder's problem.
+    if (decoded.workFolderFailed || decoded.workFolderFull)
+        return {};
     if (decoded.pngPath.isEmpty()) {
         leaveOut(input, decoded.reason.isEmpty() ? Messages::NotDecoded : decoded.reason);
         return {};
@@ -51,8 +56,34 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
     return decoded.pngPath;
 }
 
+bool JobContext::noRoomForWork(int error)
+{
+    if (error == ENOSPC || error == EDQUOT || DiskIsFull(workFolder, true))
+        workFolderFull = true;
+    return workFolderFull;
+}
+
+bool JobContext::writeWork(int label, const std::function<void()> &write)
+{
+    bool noRoom = false;
+    const auto guarded = [&] {
+        try {
+            write();
+        } catch (const Failure &) {
+            if (!noRoomForWork(errno))
+                throw;
+            noRoom = true;
+        }
+    };
+    const bool ran = label ? trap.run(label, guarded) : trap.run(guarded);
+    return ran && !noRoom;
+}
+
 void JobContext::leaveOut(const QString &input, const QString &reason)
 {
+    // Once the job is stopped, what fails was ended by the stop, not by a fault of the input's.
+    if (abandoned)
+        return;
     leftOut << Messages::ShownName(FileNameOf(input)) + QStringLiteral(": ") + reason;
     leftOutInputs << input;
 }
@@ -103,6 +134,7 @@ qint32 JobContext::runTool(const QStringList &command)
 {
     QByteArray words;
     const qint32 rc = ProcessRunner::RunAndWait(command, 0, &words);
+    toolExit = rc;
     if (rc == ProcessRunner::WaitAbandoned)
         abandoned = true;
     else if (rc != 0)
@@ -123,6 +155,8 @@ qint32 JobContext::convert(const QString &format, const QString &file)
 
 JobProblem JobContext::workFolderProblem() const
 {
+    if (workFolderFull)
+        return {JobProblem::Kind::WorkFolderFull, Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.')};
     return {JobProblem::Kind::WorkFolder, Messages::WorkFolderNotWritable(workFolder, DiskIsFull(workFolder, true))};
 }
 

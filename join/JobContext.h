@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <functional>
+
 struct JobContext
 {
     JobContext(JobHost &host, const JobSettings &settings, Trap &trap, QString workFolder,
@@ -34,12 +36,18 @@ struct JobContext
     int fitTarget = 0;          // the common side of --fit, from the headers; 0: no fit
     bool abandoned = false;     // the application is quitting: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
-    bool inputsLostToWorkFolder = false;  // an input was left out because of the work folder
+    // A picture lost to the work folder (its decode script not written): the job ends with the
+    // folder's problem, blaming no picture.
+    bool inputsLostToWorkFolder = false;
+    // A picture, a bitmap or the joined picture found no room on the work folder's disk: the job
+    // ends, telling that once and blaming no picture.
+    bool workFolderFull = false;
     bool outputDiskFull = false;  // a file the job writes found no room in the output folder
     QStringList workFiles;      // the pictures and lists the job wrote in the work folder
     QStringList outputTemps;    // the job's own private files in the output folder
     QString joinedPng;          // the joined picture, once made: a private file in the output folder
     QByteArray toolWords;       // what the last tool that failed wrote to its standard error, at its end
+    qint32 toolExit = 0;        // the last tool's exit code (see runTool)
     int writeError = 0;         // errno of the job's own last failed write into the output folder
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
     // The joined picture to encode: a PAM in the work folder, or a PNG in the output folder;
@@ -61,6 +69,18 @@ struct JobContext
     }
     // The extension of the decoded pictures' names: ".pam" or ".png".
     QString decodedExtension() const { return rawPictures() ? QStringLiteral(".pam") : QStringLiteral(".png"); }
+
+    // A picture was lost to the work folder: no result is made without it.
+    bool lostToWorkFolder() const { return workFolderFull || inputsLostToWorkFolder; }
+    // No more work: the job was stopped, or a picture was lost to its work folder.
+    bool halted() const { return abandoned || lostToWorkFolder(); }
+    // After a write of the job's own into the work folder failed with error: true (and the job
+    // halted) when the disk had no room for it.
+    bool noRoomForWork(int error);
+    // A write of the job's own into the work folder, under the trap (at label, when not 0). One
+    // that finds no room halts the job without an error report: the job says so once, at its end.
+    // True when it was written.
+    bool writeWork(int label, const std::function<void()> &write);
 
     // Removes workFiles; the job's end, whatever its outcome.
     void removeWorkFiles();
@@ -94,7 +114,8 @@ struct JobContext
     // The converter: `-out format file`.
     qint32 convert(const QString &format, const QString &file);
 
-    // When the job's own files could not be written, the inputs are not to blame (WorkFolder).
+    // When the job's own files could not be written, the inputs are not to blame (WorkFolder, or
+    // WorkFolderFull when their disk had no room).
     JobProblem workFolderProblem() const;
     // Every input was left out: the work folder is to blame when it could not be written, else
     // why (NothingJoined).

@@ -226,7 +226,9 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         trap.run(Label::JoinReducedSize, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
         // Strips are the result as they are; a joined PNG is encoded.
-        if (!strips) {
+        if (job.lostToWorkFolder() && !job.abandoned) {
+            problem = job.workFolderProblem();
+        } else if (!strips) {
             if (!job.joinedPng.isEmpty())
                 problem = EncodeJoined(job, Label::EncodeReduced, QStringLiteral("joined"), job.joinedPng);
             else if (job.leftOut.size() == settings.rows.size())
@@ -267,8 +269,13 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         problem = stopped();
         strips = false;
     }
-    if (strips && !problem.ok())
+    if (strips && !problem.ok()) {
+        // Part of a result is no result: the strips already in place go.
+        if (!settings.split)
+            for (const QString &made : std::as_const(job.strips))
+                DeleteQuietly(made, job.yield);
         strips = false;
+    }
     // A result made is the folder's whole result set: no earlier strip or joined.webp beside it
     // to be taken for part of it. Still under the lock, so no other job's result goes.
     QStringList stayed;  // earlier results that were inputs
@@ -292,9 +299,6 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     } else if (problem.ok()) {
         outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
-        // Never "Done." when inputs were lost to the work folder rather than to their own faults.
-        if (job.inputsLostToWorkFolder)
-            told = Messages::MadeWithoutSome(job.workFolder);
     }
     if ((outcome.status == JobOutcome::Status::Made || !job.keptPicture.isEmpty()) && !metadataNote.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;

@@ -140,13 +140,6 @@ QString InputIsLeftover(const QString &input, const QString &leftover)
                          .arg(ShownName(input), what);
 }
 
-QString MadeWithoutSome(const QString &workFolder)
-{
-    return QStringLiteral("joined.webp was made, but without the files below: they were lost to the work "
-                          "folder \"%1\", not to faults of their own. Make room there and join again.")
-        .arg(ShownName(workFolder));
-}
-
 QString OutputFolderNotWritable(const QString &folder, const QString &reason)
 {
     return NotMade + QStringLiteral("the output folder \"%1\" cannot be written to (%2).").arg(folder, reason);

@@ -73,8 +73,6 @@ QString EarlierResultsStay(const QStringList &names);
 QString InputInWorkFolder(const QString &input, const QString &workFolder);
 // The input is a temporary file a job ended outright left in the output folder.
 QString InputIsLeftover(const QString &input, const QString &leftover);
-// The result was made, but inputs were lost to the work folder.
-QString MadeWithoutSome(const QString &workFolder);
 QString OutputFolderNotWritable(const QString &folder, const QString &reason);
 QString WorkFolderNotWritable(const QString &folder, bool diskFull);
 // These end saying where the joined picture was kept (see OutputFiles::KeepPicture) or, when

@@ -7,6 +7,7 @@
 #include "join/JobContext.h"
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
+#include "join/ToolSet.h"
 
 #include <algorithm>
 
@@ -200,7 +201,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     // slot may have made already.
     for (int j = 1; j <= std::min(n, 1000); ++j)
         job.pngNamesUsed.insert(JoinPlan::ScaledName(j) + job.decodedExtension());
-    for (int j = 1; j <= n && !job.abandoned; ++j) {
+    for (int j = 1; j <= n && !job.halted(); ++j) {
         const QString png = job.decodeRow(j, n, Label::ReducedRow);
         if (png.isEmpty())
             continue;
@@ -212,7 +213,10 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         else if (!job.bitmapsMadeInSlots()) {
             // A bitmap of that name from an earlier job must not pass for this input's.
             DeleteQuietly(bmpPath, job.yield);
-            trap.run(Label::ConvertToBitmap, [&] { job.convert(QStringLiteral("bmp"), png); });
+            trap.run(Label::ConvertToBitmap, [&] {
+                if (job.convert(QStringLiteral("bmp"), png) == ToolSet::NoRoomExit)
+                    job.workFolderFull = true;
+            });
         } else if (job.rawPictures()) {
             // Its bitmap is made: nothing reads the raw picture again, and it takes 4 bytes a pixel.
             DeleteQuietly(png, job.yield);
@@ -221,6 +225,9 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(JoinPlan::ScaledName(j) + QStringLiteral(".bmp"));
         job.workFiles << scaledPath;
+        // A bitmap that found no room, or a stop, is no fault of the input's.
+        if (job.halted())
+            break;
 
         // An input the converter made no bitmap of is left out: nothing of the previous
         // input may be drawn in its place.
@@ -249,8 +256,9 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             if (newpic.isNull())
                 fail(Messages::NoMemoryToScale(FileNameOf(bmpPath)));
         });
-        if (throughBitmaps)
-            trap.run(Label::SaveScaled, [&] { saveBitmap(newpic, scaledPath); });
+        if (throughBitmaps && !job.writeWork(Label::SaveScaled, [&] { saveBitmap(newpic, scaledPath); })
+            && job.halted())
+            break;
         if (!newpic.isNull()) {
             // When the plan starts a new canvas with this picture (or with its row), the canvases
             // before it are done.
@@ -267,7 +275,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
 
-    if (job.abandoned || strip.pictures.isEmpty())
+    if (job.halted() || strip.pictures.isEmpty())
         return;  // nothing drawn: no blank picture is made
     job.host.stage(Messages::Joining);
     const JoinPlan::StripPlan last = JoinPlan::PlanStrips(placed, options, cut).last();

@@ -22,6 +22,11 @@ inline const QString Encoder64File = QStringLiteral("cwebp64.exe");
 inline const QString DecoderFile = QStringLiteral("dwebp.exe");
 inline const QString ScriptFile = QStringLiteral("webp.bat");
 
+// The exit status of our joiner and converter, and of the decode script, when what they write
+// found no room on the work folder's disk (ENOSPC's number): a picture lost so is no fault of its
+// own, which no look at the disk afterwards can tell once other decodes have freed room.
+inline constexpr int NoRoomExit = 28;
+
 // The bytes of a carried tool. Fails for an id the program does not carry.
 QByteArray ToolBytes(int resourceId);
 

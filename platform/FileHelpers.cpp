@@ -23,8 +23,10 @@ namespace {
 
 [[noreturn]] void FailToWrite(const QString &path, int error)
 {
-    fail(QStringLiteral("Cannot write \"%1\": %2.")
-             .arg(path, SystemError(error)));
+    Failure failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, SystemError(error)));
+    // The catcher may ask why (a full disk is the job's to tell, once): errno is the write's.
+    errno = error;
+    throw failure;
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)

@@ -77,9 +77,10 @@ private slots:
         QCOMPARE(BatchDecode::ScriptText(QStringLiteral("/tmp/tessaline-0"),
                                          QStringLiteral("/my pics/it's.webp"),
                                          QStringLiteral("/tmp/tessaline-0/it's.png")),
-                 QStringLiteral("'/tmp/tessaline-0/dwebp.exe' '/my pics/it'\\''s.webp' "
-                                "-o '/tmp/tessaline-0/it'\\''s.png' || rm -f '/tmp/tessaline-0/it'\\''s.png'\n"
-                                "rm -f temp_file.tmp\n"));
+                 QStringLiteral("s=0; '/tmp/tessaline-0/dwebp.exe' '/my pics/it'\\''s.webp' "
+                                "-o '/tmp/tessaline-0/it'\\''s.png' || { rm -f '/tmp/tessaline-0/it'\\''s.png'; "
+                                "'/tmp/tessaline-0/dwebp.exe' '/my pics/it'\\''s.webp' && s=28; }\n"
+                                "rm -f temp_file.tmp; exit $s\n"));
         // A relative input must not be read as an option.
         QVERIFY(BatchDecode::ScriptText(QStringLiteral("/w"), QStringLiteral("-o.webp"), QStringLiteral("/w/x.png"))
                     .contains(QStringLiteral(" './-o.webp' ")));
@@ -173,9 +174,10 @@ private slots:
         QCOMPARE(firstDifference(QImage(a.pngPath), makePicture(4, 6, 1)), QString());
         QCOMPARE(firstDifference(QImage(b.pngPath), makePicture(9, 2, 2)), QString());
         QCOMPARE(QString::fromUtf8(readFile(wf + QStringLiteral("/webp.bat"))),
-                 ShellQuote(wf + QStringLiteral("/dwebp.exe")) + QLatin1Char(' ') + ShellQuote(second)
-                     + QStringLiteral(" -o ") + ShellQuote(b.pngPath) + QStringLiteral(" || rm -f ")
-                     + ShellQuote(b.pngPath) + QStringLiteral("\nrm -f temp_file.tmp\n"));
+                 QStringLiteral("s=0; ") + ShellQuote(wf + QStringLiteral("/dwebp.exe")) + QLatin1Char(' ')
+                     + ShellQuote(second) + QStringLiteral(" -o ") + ShellQuote(b.pngPath) + QStringLiteral(" || { rm -f ")
+                     + ShellQuote(b.pngPath) + QStringLiteral("; ") + ShellQuote(wf + QStringLiteral("/dwebp.exe"))
+                     + QLatin1Char(' ') + ShellQuote(second) + QStringLiteral(" && s=28; }\nrm -f temp_file.tmp; exit $s\n"));
     }
 
     // The script runs in the work folder, so a relative input must still be found.

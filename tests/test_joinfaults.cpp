@@ -291,6 +291,58 @@ private slots:
         }
     }
 
+    // A stop tells only the stop, wherever it comes: no picture is listed for a failure the stop
+    // caused (a converter, a decoder or a strip ended by it). Stopped at every yield of the job.
+    void stopBlamesNoPicture_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<int>("decodes");
+        QTest::newRow("reduced size, one decode at a time") << true << 1;
+        QTest::newRow("reduced size, decodes side by side") << true << 2;
+        QTest::newRow("full size, one decode at a time") << false << 1;
+        QTest::newRow("full size, decodes side by side") << false << 2;
+    }
+    void stopBlamesNoPicture()
+    {
+        QFETCH(bool, reduced);
+        QFETCH(int, decodes);
+        const auto makeJob = [&](Job &job) {
+            if (reduced)
+                job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.decodeSlots = decodes;
+            job.add(QStringLiteral("a.webp"), makePicture(30, 20, 1));
+            job.add(QStringLiteral("b.webp"), makePicture(20, 30, 2));
+        };
+        int yields = 0;
+        {
+            Job whole;
+            makeJob(whole);
+            whole.host.onYield = [&] { ++yields; };
+            whole.start();
+            QCOMPARE(whole.outcome.status, JobOutcome::Status::Made);
+        }
+        QVERIFY(yields > 3);
+        for (int k = 1; k <= yields; ++k) {
+            Job job;
+            makeJob(job);
+            int seen = 0;
+            job.host.onYield = [&] {
+                if (++seen == k)
+                    QCoreApplication::exit(0);
+            };
+            job.start();
+            job.host.onYield = nullptr;
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            if (job.outcome.status == JobOutcome::Status::Made)
+                continue;  // the stop came after the last wait
+            const QString told = job.outcome.message;
+            QVERIFY2(told.startsWith(Stopped), qPrintable(QStringLiteral("yield %1: %2").arg(k).arg(told)));
+            QVERIFY2(!told.contains(QStringLiteral(".webp: ")) && !told.contains(QStringLiteral("left out")),
+                     qPrintable(QStringLiteral("yield %1: %2").arg(k).arg(told)));
+        }
+    }
+
     // The joined picture goes to the encoder through the work folder when the pictures travel
     // raw: a work folder without room for it names its disk, and nothing is left half made.
     void joinedPictureTooLargeForWorkFolder()
@@ -419,12 +471,64 @@ private slots:
             reason = QStringLiteral("its name is too long for a file in the work folder");
         }
         job.start();
+        QVERIFY2(!job.outcome.message.contains(QStringLiteral("decode")), qPrintable(job.outcome.message));
+        if (fullDisk) {
+            // A picture lost to a full disk has no fault of its own: the job ends with the disk,
+            // naming no picture, and makes nothing.
+            QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+            QCOMPARE(job.outcome.message, QStringLiteral("No joined.webp was made: ") + reason
+                                              + QStringLiteral(". Make room there and join again."));
+            QCOMPARE(job.errorReports(), QStringList());
+            QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.webp"))));
+            return;
+        }
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
         QVERIFY2(job.outcome.message.contains(lost + QStringLiteral(": ") + reason), qPrintable(job.outcome.message));
-        QVERIFY2(!job.outcome.message.contains(QStringLiteral("decode")), qPrintable(job.outcome.message));
-        // A full disk loses an input that has no fault of its own: never "Done." then.
-        QCOMPARE(job.outcome.message.startsWith(QStringLiteral("Done.")), !fullDisk);
+        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("Done.")), qPrintable(job.outcome.message));
         QCOMPARE(job.result().size(), QSize(4, 4));
+    }
+
+    // A work folder whose disk fills up part-way through the job, at full and reduced size, one
+    // decode at a time or eight: the job ends once with the work folder's full disk, exit 1,
+    // blaming no picture, reporting no error and making nothing. The built program on a real disk.
+    void workFolderFillsPartWay_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("full size, --jobs 1") << QStringList{"--jobs", "1"};
+        QTest::newRow("full size, --jobs 8") << QStringList{"--jobs", "8"};
+        QTest::newRow("reduced, --jobs 1") << QStringList{"--jobs", "1", "--reduce", "50"};
+        QTest::newRow("reduced, --jobs 8") << QStringList{"--jobs", "8", "--reduce", "50"};
+    }
+    void workFolderFillsPartWay()
+    {
+        QFETCH(QStringList, options);
+        Sandbox box;
+        const QString disk = box.mkdir(QStringLiteral("disk"));
+        // The tools with room to spare, and two and a half of the six pictures decoded raw.
+        const int side = 800;
+        qint64 room = 64 * 4096 + qint64(side) * side * 4 * 5 / 2;
+        for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
+            room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
+        if (!mountTmpfs(disk, QStringLiteral("size=%1k").arg(room / 1024)))
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            files << box.path(QStringLiteral("photo%1.webp").arg(i));
+            writeWebp(noise(side), files.last(), true);
+        }
+        const QString out = box.mkdir(QStringLiteral("out"));
+        const RunResult r = runWithVariables(tessalinePath(),
+                                             QStringList{"join", "--vertical", "--output", out} + options + files,
+                                             {{"TEMP", QFile::encodeName(disk)}});
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(r.finished && r.exitCode == 1, qPrintable(describe(r)));
+        const QString work = WorkFolder::PathIn(disk);
+        QVERIFY2(err.count(QStringLiteral("the disk of the work folder \"%1\" is full").arg(work)) == 1, qPrintable(err));
+        for (const char *blame : {"Application Error", ".webp: ", "left out", "decode", "bitmap", "made, but", "lost to"})
+            QVERIFY2(!err.contains(QLatin1String(blame)), qPrintable(err));
+        QCOMPARE(entriesOf(out), QStringList());
+        QCOMPARE(entriesOf(work), OnlyTheLock);
     }
 
     // A full disk, the work folder's (named) or the output folder's, is said once and plainly: no

@@ -1,5 +1,6 @@
 // pngbmp -out bmp|png FILE: writes FILE's picture beside it as a BMP or PNG file.
 #include "Convert.h"
+#include "OutputFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
         return 0;
     } catch (const pngbmp::ConvertError &error) {
         std::fprintf(stderr, "pngbmp: %s\n", error.what());
+        if (pngio::saysNoRoom(error.what()))
+            return pngio::NoRoomExit;
     }
     return 1;
 }

@@ -97,6 +97,16 @@ static std::string folderOf(const std::string &path)
     return path.substr(0, slash);
 }
 
+bool saysNoRoom(const std::string &failure)
+{
+    for (const int error : {ENOSPC, EDQUOT}) {
+        const std::string words = std::strerror(error);
+        if (failure.size() >= words.size() && failure.compare(failure.size() - words.size(), words.size(), words) == 0)
+            return true;
+    }
+    return false;
+}
+
 OutputFile::OutputFile(const std::string &target, const std::string &tempPrefix) : m_target(target)
 {
     watchEndingSignals();

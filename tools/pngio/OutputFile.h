@@ -7,6 +7,13 @@
 
 namespace pngio {
 
+// The exit status of a tool whose output found no room on its disk (ENOSPC's number): the job
+// that runs it tells a full work folder from a fault of the picture by it.
+inline constexpr int NoRoomExit = 28;
+// True when a failure's text ends in the system's words for a full disk or quota: every failed
+// write of these tools ends its text with strerror of its errno.
+bool saysNoRoom(const std::string &failure);
+
 class OutputFile
 {
 public:

@@ -5,6 +5,7 @@
 // PNGJOIN_THREADS=N caps the threads that decode and compress, PNGJOIN_BANDS=N forces the number
 // of bands the PNG is compressed in (both whole numbers from 1; anything else is ignored).
 #include "Join.h"
+#include "OutputFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
         return 0;
     } catch (const pngjoin::JoinError &error) {
         std::fprintf(stderr, "pngjoin: %s\n", error.what());
+        if (pngio::saysNoRoom(error.what()))
+            return pngio::NoRoomExit;
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "pngjoin: out of memory\n");
     }
