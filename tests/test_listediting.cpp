@@ -23,9 +23,6 @@ using namespace TestSupport;
 
 namespace {
 
-const QString MoveUpAt = QString::fromLatin1(Locations::PushButton3_Click);
-const QString MoveDownAt = QString::fromLatin1(Locations::PushButton5_Click);
-const QString NoneSelected = QStringLiteral("No row of the list is selected. Click the row first, then try again.");
 
 void setRows(MainWindow &window, const QStringList &rows)
 {
@@ -159,9 +156,6 @@ void TestListEditing::moveRows_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("currentAfter");
     QTest::addColumn<QStringList>("reports");
-    const auto report = [](const QString &description, const QString &at, int label) {
-        return ErrorReport::text(description, at, label);
-    };
     QTest::newRow("row 3 up") << "A B C D" << 3 << true << "A C B D" << 2 << QStringList{};
     QTest::newRow("row 2 down") << "A B C D" << 2 << false << "A C B D" << 3 << QStringList{};
     QTest::newRow("row 2 up") << "A B C D" << 2 << true << "B A C D" << 1 << QStringList{};
@@ -175,12 +169,10 @@ void TestListEditing::moveRows_data()
     QTest::newRow("equal texts up") << "A A B" << 2 << true << "A A B" << 1 << QStringList{};
     QTest::newRow("empty list up") << "" << 0 << true << "" << 0 << QStringList{};
     QTest::newRow("empty list down") << "" << 0 << false << "" << 0 << QStringList{};
-    QTest::newRow("no current row up: reported, only focus")
-        << "A B C D" << 0 << true << "A B C D" << 0 << QStringList{report(NoneSelected, MoveUpAt, 104)};
-    QTest::newRow("no current row down: reported, row 1 selected")
-        << "A B C D" << 0 << false << "A B C D" << 1
-        << QStringList{report(NoneSelected, MoveDownAt, 104), report(NoneSelected, MoveDownAt, 108),
-                       report(QStringLiteral("The list has no row 0 (it has 4 rows)."), MoveDownAt, 110)};
+    // A harmless click is no fault: nothing is reported.
+    QTest::newRow("no current row up: nothing, only focus") << "A B C D" << 0 << true << "A B C D" << 0 << QStringList{};
+    QTest::newRow("no current row down: row 1 selected") << "A B C D" << 0 << false << "A B C D" << 1 << QStringList{};
+    QTest::newRow("no current row of one down: row 1 selected") << "A" << 0 << false << "A" << 1 << QStringList{};
 }
 
 void TestListEditing::moveRows()

@@ -33,15 +33,6 @@ QTreeWidgetItem *RowAt(const QTreeWidget &list, int position)
     return item;
 }
 
-// The current row's position counted from 1; a failure when no row is selected.
-int CurrentPosition(const FileRows &rows)
-{
-    const int index = rows.currentRow();
-    if (index < 0)
-        fail(QStringLiteral("No row of the list is selected. Click the row first, then try again."));
-    return index + 1;
-}
-
 }  // namespace
 
 ListEditing::ListEditing(FileRows &rows, ListHost &host, const Buttons &buttons) : m_rows(rows), m_host(host)
@@ -131,11 +122,18 @@ void ListEditing::moveCurrentRow(Direction direction)
         return;
     if (trap.test(L::CheckEmpty, [&] { return m_rows.rowCount() == 0; }))
         return;
+    // A list with rows but none selected is no fault of the user's: Move Down starts at row 1,
+    // Move Up has nowhere to go. Position 0 stands for no current row.
     int position = 0;
-    trap.run(L::ReadPosition, [&] { position = CurrentPosition(m_rows); });
+    trap.run(L::ReadPosition, [&] { position = m_rows.currentRow() + 1; });
+    if (position == 0 && !up) {
+        trap.run(L::SelectCopy, [&] { list.setCurrentItem(RowAt(list, 1)); });
+        trap.run(L::ScrollToCopy, [&] { list.scrollToItem(RowAt(list, 1)); });
+        trap.run(L::FocusList, [&] { list.setFocus(); });
+        return;
+    }
     // Move Up stops at the first row, Move Down at the last. Each test keeps its own sense (a
-    // test that fails counts as true): without a current row (position 0) Move Up only focuses
-    // the list, and Move Down goes on.
+    // test that fails counts as true).
     const bool moves = up ? !trap.test(L::CheckRowCanMove, [&] { return position < 2; })
                           : trap.test(L::CheckRowCanMove, [&] { return position < m_rows.rowCount(); });
     if (!moves) {
@@ -143,12 +141,11 @@ void ListEditing::moveCurrentRow(Direction direction)
         return;
     }
     // A copy goes in on the far side of the neighbour, then the original goes. copyIndex counts
-    // from 0, the positions from 1. The current row is read again for its text: without one,
-    // Move Down has no text to copy and no row 0 to remove, and row 1 is then selected.
+    // from 0, the positions from 1.
     const int copyIndex = up ? position - 2 : position + 1;
     const int originalAfterInsert = up ? position + 1 : position;
     const int copyAfterRemove = up ? position - 1 : position + 1;
-    trap.run(L::InsertCopy, [&] { m_rows.insertRow(copyIndex, RowAt(list, CurrentPosition(m_rows))->text(0)); });
+    trap.run(L::InsertCopy, [&] { m_rows.insertRow(copyIndex, RowAt(list, position)->text(0)); });
     trap.run(L::RemoveOriginal, [&] { delete RowAt(list, originalAfterInsert); });
     trap.run(L::SelectCopy, [&] { list.setCurrentItem(RowAt(list, copyAfterRemove)); });
     trap.run(L::ScrollToCopy, [&] { list.scrollToItem(RowAt(list, copyAfterRemove)); });
