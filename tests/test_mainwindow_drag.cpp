@@ -447,8 +447,17 @@ private slots:
         QTest::newRow("nothing without a button down") << left
                                                        << QStringList{"press 2", "release", "over 4",
                                                                       "rows A B C D E", "disarmed"};
-        QTest::newRow("over no row") << left << QStringList{"press 2", "over below", "rows A B C D E", "current 2",
-                                                            "armed", "over 3", "rows A C B D E"};
+        // The empty part below the last row is the end of the list, reached fast or slowly; the
+        // row stays selected when the button comes up there.
+        QTest::newRow("fast into the empty part below the rows")
+            << left << QStringList{"press 2", "over below", "rows A C D E B", "current 5", "armed",
+                                   "release below", "rows A C D E B", "current 5", "over 3", "rows A C D E B"};
+        QTest::newRow("slowly into the empty part below the rows")
+            << left << QStringList{"press 3", "over 4", "over 5", "over below", "rows A B D E C", "current 5",
+                                   "release below", "current 5"};
+        QTest::newRow("from the last row into the empty part")
+            << left << QStringList{"press 5", "over below", "rows A B C D E", "current 5", "release below",
+                                   "current 5"};
         QTest::newRow("the pressed row stays the dragged one after the release")
             << left << QStringList{"press 2", "release", "press below", "over 4", "rows A C D B E", "current 4"};
         QTest::newRow("no row pressed yet") << left << QStringList{"press below", "over 2", "over 4",
@@ -488,7 +497,7 @@ private slots:
                 QTest::mousePress(surface, mouse, {}, place(rest));
                 held = mouse;
             } else if (verb == QLatin1String("release")) {
-                QTest::mouseRelease(surface, mouse, {}, rowCentre(list, 1));
+                QTest::mouseRelease(surface, mouse, {}, rest.isEmpty() ? rowCentre(list, 1) : place(rest));
                 held = {};
             } else if (verb == QLatin1String("over")) {
                 moveOver(surface, place(rest), held);

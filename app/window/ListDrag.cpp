@@ -232,7 +232,14 @@ void ListDrag::ListView1_MouseMove(const QPoint &position)
     if (m_dragRowSet)
         dragged = m_dragRow.isValid() ? m_dragRow.row() + 1 : GoneRow;
     QTreeWidgetItem *hover = list.itemAt(position);
-    const int hovered = hover ? list.indexOfTopLevelItem(hover) + 1 : NoRow;
+    int hovered = hover ? list.indexOfTopLevelItem(hover) + 1 : NoRow;
+    // The empty part below the last row stands for the end of the list, however fast the
+    // pointer got there.
+    if (!hover && list.topLevelItemCount() > 0 && list.viewport()->rect().contains(position)) {
+        const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
+        if (last.isValid() && position.y() > last.bottom())
+            hovered = list.topLevelItemCount();
+    }
     const Step step = Move(m_rows.rows(), dragged, hovered, QCursor::pos().y());
     if (step.outcome == Outcome::DraggedGone) {
         // The dragged row was removed or the list cleared: this drag is over.
