@@ -133,6 +133,40 @@ private slots:
         QCOMPARE(fitted.details, hasDetails ? text : QString());
     }
 
+    // A word too wide for a box's line (a path) breaks after its last "/" that fits, never after
+    // its first; prose is left to Qt, which wraps at blanks; nothing but line feeds is added.
+    // Each character here is 10 pixels wide.
+    void longLinesBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "/home/sam/a.webp" << 20 << "/home/sam/a.webp";
+        QTest::newRow("a path after its last folder that fits")
+            << "/home/sam/Pictures/holiday/beach.webp" << 20 << "/home/sam/Pictures/\nholiday/beach.webp";
+        QTest::newRow("a long first folder: where it must, not after the first /")
+            << "/averyveryverylongfoldername/x" << 10 << "/averyvery\nverylongfo\nldername/x";
+        QTest::newRow("prose is Qt's to wrap") << "No joined.webp was made: the job was stopped." << 16
+                                               << "No joined.webp was made: the job was stopped.";
+        QTest::newRow("a quoted path in prose")
+            << "The folder \"/home/sam/Pictures/2024/summer\" does not exist." << 26
+            << "The folder \"/home/sam/Pictures/2024/\nsummer\" does not exist.";
+        QTest::newRow("each line on its own") << "Done.\n\n/a/bbbbbbbbbb/cccc.webp" << 14
+                                              << "Done.\n\n/a/bbbbbbbbbb/\ncccc.webp";
+        QTest::newRow("one wide character") << "\u00e9" << 0 << "\u00e9";
+    }
+    void longLinesBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxChars);
+        QFETCH(QString, shown);
+        const QString broken = QtDialogs::breakLongLines(text, maxChars * 10,
+                                                         [](const QString &line) { return int(line.size()) * 10; });
+        QCOMPARE(broken, shown);
+        for (const QChar c : broken)
+            QVERIFY2(c == QLatin1Char('\n') || c.isPrint(), qPrintable(QString::number(c.unicode(), 16)));
+    }
+
     // 300 files left out: the box fits the screen, its button can be pressed, and the whole list
     // is in its details; a short box is wide enough for its title.
     void boxFitsScreenAndTitle_data()

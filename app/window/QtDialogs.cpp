@@ -24,6 +24,18 @@ int LinesThatFit(const QMessageBox &box)
     return std::clamp((height - boxChrome) / std::max(1, box.fontMetrics().lineSpacing()), fewest, most);
 }
 
+// How wide a line of a box's text may be before Qt would wrap it by itself (at half the screen,
+// at most 500 pixels, less the icon and the margins): lines are broken before that, where a
+// reader expects it, and Qt never breaks a path after its first "/".
+int LineWidth(const QMessageBox &box)
+{
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int icon = box.icon() == QMessageBox::NoIcon ? 0 : 64;
+    constexpr int margins = 40;
+    return std::max(120, std::min(screenWidth / 2, 500) - icon - margins);
+}
+
 // Qt sizes a box by its text alone, so a short text left the title cut off in the title bar;
 // the title's width, with room for the title bar's buttons, is the box's least width.
 void MakeRoomForTitle(QMessageBox &box)
@@ -43,7 +55,8 @@ int ExecPlain(QMessageBox &box)
 {
     box.setTextFormat(Qt::PlainText);
     const QtDialogs::BoxText fitted = QtDialogs::fitToLines(box.text(), LinesThatFit(box));
-    box.setText(fitted.shown);
+    box.setText(QtDialogs::breakLongLines(fitted.shown, LineWidth(box),
+                                          [&box](const QString &line) { return box.fontMetrics().horizontalAdvance(line); }));
     if (!fitted.details.isEmpty())
         box.setDetailedText(fitted.details);
     MakeRoomForTitle(box);
@@ -82,6 +95,33 @@ QtDialogs::BoxText QtDialogs::fitToLines(const QString &text, int maxLines)
     lines.remove(runStart + kept, hidden);
     lines.insert(runStart + kept, QStringLiteral("... and %1 more.").arg(hidden));
     return {lines.join(QLatin1Char('\n')), text};
+}
+
+QString QtDialogs::breakLongLines(const QString &text, int maxWidth, const std::function<int(const QString &)> &widthOf)
+{
+    // Qt wraps a line at its blanks; only a word wider than a line (a long path) is broken here.
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString &word : words) {
+        QStringList lines = word.split(QLatin1Char('\n'));
+        for (QString &line : lines) {
+            QStringList pieces;
+            QString rest = line;
+            while (rest.size() > 1 && widthOf(rest) > maxWidth) {
+                // The longest start that fits, at least one character.
+                qsizetype fits = 1;
+                while (fits < rest.size() && widthOf(rest.left(fits + 1)) <= maxWidth)
+                    ++fits;
+                const qsizetype slash = rest.left(fits).lastIndexOf(QLatin1Char('/'));
+                const qsizetype cut = slash > 0 ? slash + 1 : fits;
+                pieces << rest.left(cut);
+                rest = rest.mid(cut);
+            }
+            pieces << rest;
+            line = pieces.join(QLatin1Char('\n'));
+        }
+        word = lines.join(QLatin1Char('\n'));
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 void QtDialogs::message(const QString &text, const QString &title)

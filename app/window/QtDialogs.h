@@ -2,6 +2,8 @@
 #include "report/Dialogs.h"
 #include "report/LineBreaks.h"
 
+#include <functional>
+
 class QWidget;
 
 // Real Qt dialogs, parented to the given window.
@@ -32,6 +34,13 @@ public:
         QString details;  // empty when the text fits
     };
     static BoxText fitToLines(const QString &text, int maxLines);
+
+    // A text in which no word is wider than maxWidth (as widthOf measures), so that Qt, which
+    // wraps at blanks, never has to break a long path by itself (it broke one after its first
+    // "/"): a wider word breaks after the last '/' that fits (not after its first character),
+    // else where it must. Only line feeds are added: a screen reader reads the same characters.
+    static QString breakLongLines(const QString &text, int maxWidth,
+                                  const std::function<int(const QString &)> &widthOf);
 
 private:
     QWidget *m_parent;
