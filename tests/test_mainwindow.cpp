@@ -37,6 +37,13 @@ using namespace TestSupport;
 
 namespace {
 
+// The Help text before the contact sentence: how the window is used, and where more help is.
+const QString UsingTheWindow = QStringLiteral(
+    "Add WebP pictures to the list with the buttons above it or by dragging them onto it, put them in order with "
+    "Move Up and Move Down, choose the formation, full or reduced size and the output folder, then press Start "
+    "Joining. The result is joined.webp in the output folder.\r\rOn the command line: tessaline join --help, and "
+    "man tessaline.");
+
 QString buttonCaption(QWidget *w)
 {
     if (auto *b = qobject_cast<QAbstractButton *>(w))
@@ -606,10 +613,7 @@ void TestMainWindow::help()
     QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
     QCOMPARE(box.title, QStringLiteral("Tessaline"));
     // The contact sentence only when the build names a contact page.
-    QString expected =
-        QStringLiteral("If the software does not produce results, you may need to download and install the latest "
-                       ".NET Framework found at: ")
-        + QLatin1String(BuildConfig::FrameworkPage);
+    QString expected = UsingTheWindow;
     if (!QString::fromUtf8(BuildConfig::ContactPage).isEmpty())
         expected += QStringLiteral("\r\rQuestions? Please contact Team Varnelle at ")
             + QLatin1String(BuildConfig::ContactPage);
@@ -621,23 +625,22 @@ void TestMainWindow::helpText_data()
 {
     QTest::addColumn<QString>("contactPage");
     QTest::addColumn<QString>("expected");
-    const QString framework =
-        QStringLiteral("If the software does not produce results, you may need to download and install the latest "
-                       ".NET Framework found at: https://www.qt.io/download");
     QTest::newRow("contact page") << "https://example.org/contact"
-                                  << framework + "\r\rQuestions? Please contact Team Varnelle at https://example.org/contact";
-    QTest::newRow("no contact page") << "" << framework;
+                                  << UsingTheWindow + "\r\rQuestions? Please contact Team Varnelle at https://example.org/contact";
+    QTest::newRow("no contact page") << "" << UsingTheWindow;
 }
 
 void TestMainWindow::helpText()
 {
     QFETCH(QString, contactPage);
     QFETCH(QString, expected);
-    const QString text = WindowRules::HelpText(QStringLiteral("https://www.qt.io/download"), contactPage);
+    const QString text = WindowRules::HelpText(contactPage);
     QCOMPARE(text, expected);
-    // Shown with an empty line between the two sentences, and no trailing blank line without one.
+    // Shown with an empty line between the paragraphs, and no trailing blank line without one.
     const QString shown = QtDialogs::displayText(text);
-    QCOMPARE(shown.contains(QStringLiteral("download\n\nQuestions?")), !contactPage.isEmpty());
+    QVERIFY(shown.contains(QStringLiteral("output folder.\n\nOn the command line")));
+    QCOMPARE(shown.contains(QStringLiteral("man tessaline.\n\nQuestions?")), !contactPage.isEmpty());
+    QVERIFY(!shown.contains(QLatin1String("Framework")));
     QVERIFY(!shown.endsWith(QLatin1Char('\n')));
 }
 

@@ -726,8 +726,7 @@ void MainWindow::PushButton8_Click()
     namespace L = Label::PushButton8_Click;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::PushButton8_Click));
     trap.run(L::ShowHelp, [&] {
-        m_dialogs->message(WindowRules::HelpText(QString::fromUtf8(BuildConfig::FrameworkPage),
-                                                 QString::fromUtf8(BuildConfig::ContactPage)),
+        m_dialogs->message(WindowRules::HelpText(QString::fromUtf8(BuildConfig::ContactPage)),
                            m_applicationTitle);
     });
 }

@@ -44,11 +44,13 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-QString HelpText(const QString &frameworkPage, const QString &contactPage)
+QString HelpText(const QString &contactPage)
 {
-    QString text = QStringLiteral("If the software does not produce results, you may need to download and install "
-                                  "the latest .NET Framework found at: ")
-                   + frameworkPage;
+    QString text = QStringLiteral(
+        "Add WebP pictures to the list with the buttons above it or by dragging them onto it, put them in order "
+        "with Move Up and Move Down, choose the formation, full or reduced size and the output folder, then press "
+        "Start Joining. The result is joined.webp in the output folder.\r\r"
+        "On the command line: tessaline join --help, and man tessaline.");
     if (!contactPage.isEmpty())
         text += QStringLiteral("\r\r") + QStringLiteral("Questions? Please contact Team Varnelle at ") + contactPage;
     return text;

@@ -29,9 +29,10 @@ QString OutputFolderText(const QString &chosen);
 // The folder of the running executable as the system resolves it (links followed).
 QString ProgramFolder();
 
-// The Help text: both addresses from the build settings, a CR CR between the sentences. Without
-// a contact page the contact sentence is left out.
-QString HelpText(const QString &frameworkPage, const QString &contactPage);
+// The Help text: how the window is used, where the command line's help is, and the contact page
+// from the build settings, a CR CR between the paragraphs. Without a contact page the contact
+// sentence is left out.
+QString HelpText(const QString &contactPage);
 
 // The client area on a screen with this much room: the controls' own size where it fits with
 // the frame around it, else as much as the room leaves (the controls then scroll, and their

@@ -11,8 +11,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import check, check_equal, is_checked, press, rows, text_of, value_of, wait_until  # noqa: E402
 
-HELP_TEXT = ("If the software does not produce results, you may need to download and install the latest "
-             ".NET Framework found at: %s")
+HELP_TEXT = ("Add WebP pictures to the list with the buttons above it or by dragging them onto it, put them in order "
+             "with Move Up and Move Down, choose the formation, full or reduced size and the output folder, then press "
+             "Start Joining. The result is joined.webp in the output folder.\n\n"
+             "On the command line: tessaline join --help, and man tessaline.")
 # Follows only when the build names a contact page.
 HELP_CONTACT = "\n\nQuestions? Please contact Team Varnelle at %s"
 
@@ -70,7 +72,7 @@ def test(session):
     box = app.message_box()
     check_equal(box.title, "Tessaline", "Help's title")
     contact_page = os.environ["TESSALINE_E2E_CONTACT_PAGE"]
-    help_text = HELP_TEXT % os.environ["TESSALINE_E2E_FRAMEWORK_PAGE"]
+    help_text = HELP_TEXT
     if contact_page:
         help_text += HELP_CONTACT % contact_page
     check_equal(box.text, help_text, "Help's text")
