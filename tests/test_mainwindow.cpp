@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -57,6 +58,12 @@ QString accessibleName(QWidget *w)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
     return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QString accessibleDescription(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Description) : QString();
 }
 
 // The joined picture's size as dwebp reads it.
@@ -328,11 +335,27 @@ void TestMainWindow::sliderAndProgressBar()
     QCOMPARE(slider->pageStep(), 5);
     QCOMPARE(slider->tickInterval(), 1);
     QVERIFY(slider->tickPosition() != QSlider::NoTicks);
-    // The keys move it by those steps.
+    // The percentage reads right of "Reduced-size:", on its line, clear of every other control.
+    QLabel *percentage = ui.Slider2Value;
+    QCOMPARE(percentage->text(), QStringLiteral("40 %"));
+    QCOMPARE(percentage->parentWidget(), ui.Frame1);
+    QVERIFY(percentage->geometry().left() > ui.Option7->geometry().right());
+    QCOMPARE(percentage->geometry().center().y(), ui.Option7->geometry().center().y());
+    QVERIFY(!percentage->geometry().intersects(ui.Slider2->geometry()));
+    QVERIFY(ui.Frame1->rect().contains(percentage->geometry()));
+    QVERIFY(percentage->width() >= percentage->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+    // The keys move it by those steps, and the percentage follows.
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(slider->value(), 41);
+    QCOMPARE(percentage->text(), QStringLiteral("41 %"));
     QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(slider->value(), 46);
+    QCOMPARE(percentage->text(), QStringLiteral("46 %"));
+    // A drag with the mouse moves it too.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(73);
+    QCOMPARE(percentage->text(), QStringLiteral("73 %"));
+    slider->setSliderDown(false);
 
     QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(ui.ProgressBar1->value(), 0);
@@ -424,9 +447,9 @@ void TestMainWindow::skin_data()
     QTest::newRow("no file") << "none" << good << false << false;
     QTest::newRow("style sheet") << "file" << good << true << true;
     QTest::newRow("a folder of that name") << "folder" << good << false << false;
-    // The colours come first, so they stay when the sheet then fails.
-    QTest::newRow("a sheet not closed") << "file" << "QPushButton { color: rgb(10, 20, 30); " << true << false;
-    QTest::newRow("a brace too many") << "file" << good + QStringLiteral(" }") << true << false;
+    // A sheet that cannot be read changes nothing: the window is as without a skin.
+    QTest::newRow("a sheet not closed") << "file" << "QPushButton { color: rgb(10, 20, 30); " << false << false;
+    QTest::newRow("a brace too many") << "file" << good + QStringLiteral(" }") << false << false;
 }
 
 void TestMainWindow::skin()
@@ -445,7 +468,7 @@ void TestMainWindow::skin()
     MainWindow &window = fixture.open();
     const WindowControls ui = controls(window);
     // A sheet that is written but cannot be applied is reported as the skin step's failure.
-    const bool reported = faced && !applied;
+    const bool reported = kind == QLatin1String("file") && !applied;
     QCOMPARE(fixture.reports(),
              reported ? QStringList{ErrorReport::text(
                  QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct it, "
@@ -468,6 +491,14 @@ void TestMainWindow::skin()
     QCOMPARE(sheetInk, applied);
     // The rest of the start-up ran.
     QCOMPARE(window.windowTitle(), QStringLiteral("Tessaline"));
+    if (!faced) {
+        // Pixel for pixel the window without a skin: white, bold captions, each one whole.
+        const QImage shown = window.grab().toImage();
+        QDir(fixture.programFolder + QStringLiteral("/x")).removeRecursively();
+        MainWindow &plain = fixture.open();
+        QCOMPARE(shown, plain.grab().toImage());
+        QCOMPARE(fixture.reports().size(), reported ? 1 : 0);
+    }
 }
 
 void TestMainWindow::handCursor_data()
@@ -729,6 +760,11 @@ void TestMainWindow::progressTextShownAsGiven()
     QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Processing: 50%v of %p%m.webp"));
     QCOMPARE(ui.ProgressBar1->value(), 33);
     QCOMPARE(window.progressValue(), 100.0 / 3.0);
+    // A screen reader hears the stage, and every later one, as the bar's description; its name stays.
+    QCOMPARE(accessibleDescription(ui.ProgressBar1), QStringLiteral("Processing: 50%v of %p%m.webp"));
+    window.stage(QStringLiteral("Joining..."));
+    QCOMPARE(accessibleDescription(ui.ProgressBar1), QStringLiteral("Joining..."));
+    QCOMPARE(accessibleName(ui.ProgressBar1), QStringLiteral("Progress"));
     window.resetProgress();
     QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(ui.ProgressBar1->value(), 0);

@@ -441,8 +441,21 @@ void TestSettings::severalBadKeysReportInOrder()
                                               "not a whole number from 1 to 100").arg(file)),
              }));
     QCOMPARE(controls(window).Text1->text(), QStringLiteral("/kept/"));
-    // The bad texts stay as they were: nothing changed them.
-    QCOMPARE(storedOnDisk(file).value(QStringLiteral("Option1")), QStringLiteral("yes"));
+    // After the reports the controls' values replace the bad texts, both of a pair, so the next
+    // start is quiet and shows the same.
+    const QMap<QString, QString> stored = storedOnDisk(file);
+    QCOMPARE(stored.value(QStringLiteral("Option1")), QStringLiteral("True"));
+    QCOMPARE(stored.value(QStringLiteral("Option2")), QStringLiteral("False"));
+    QCOMPARE(stored.value(QStringLiteral("Option6")), QStringLiteral("True"));
+    QCOMPARE(stored.value(QStringLiteral("Option7")), QStringLiteral("False"));
+    QCOMPARE(stored.value(QStringLiteral("Slider2")), QStringLiteral("40"));
+    QCOMPARE(stored.value(QStringLiteral("Text1")), QStringLiteral("/kept/"));
+    fixture.dialogs.shown.clear();
+    MainWindow &again = fixture.open();
+    QCOMPARE(fixture.reports(), QStringList());
+    QVERIFY(controls(again).Option1->isChecked());
+    QVERIFY(controls(again).Option6->isChecked());
+    QCOMPARE(controls(again).Slider2->value(), 40);
 }
 
 void TestSettings::fileNotOursIsKeptAside_data()

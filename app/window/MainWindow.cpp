@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -282,12 +283,15 @@ void MainWindow::buildControls()
     Slider2->setPageStep(5);
     Slider2->setTickPosition(QSlider::TicksBelow);
     Slider2->setTickInterval(1);
-    // The slider shows no number of its own: its tool tip and accessible description say it,
-    // and while it is dragged the tip follows the handle.
+    // The percentage shows beside "Reduced-size:", and in the slider's tool tip and accessible
+    // description; while the slider is dragged the tip follows the handle.
+    Slider2Value = new QLabel(Frame1);
+    Slider2Value->setObjectName(QStringLiteral("Slider2Value"));
     const auto showPercentage = [this](int value) {
         const QString percentage = QStringLiteral("%1 %").arg(value);
         Slider2->setToolTip(percentage);
         Slider2->setAccessibleDescription(percentage);
+        Slider2Value->setText(percentage);
     };
     showPercentage(Slider2->value());
     connect(Slider2, &QSlider::valueChanged, this, showPercentage);
@@ -420,6 +424,12 @@ void MainWindow::placeControls()
     // never cut, the option grows by the pixel or two it needs.
     for (QRadioButton *option : {Option1, Option2, Option6, Option7})
         option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+    // The percentage right of "Reduced-size:", on its line, wide enough for "100 %".
+    const QRect reduced = Option7->geometry();
+    Slider2Value->setGeometry(reduced.right() + 1 + Twips(120), reduced.top(),
+                              Slider2Value->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 4,
+                              reduced.height());
+    Slider2Value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void MainWindow::connectSettings()
@@ -487,27 +497,34 @@ void MainWindow::loadSettings(Trap &trap)
         return std::pair{text, QStringLiteral("The setting %1 in \"%2\" reads \"%3\", which is not %4")
                                    .arg(key, m_settings->path(), text, expected)};
     };
-    const auto option = [&](int label, QRadioButton *button, const QString &key, const QString &fallback) {
+    // A text that could not be read is reported, then replaced by what the control shows, so
+    // that the next start is quiet; a pair is written whole.
+    bool badDirection = false, badSize = false, badSlider = false;
+    const auto option = [&](int label, QRadioButton *button, const QString &key, const QString &fallback,
+                            bool &bad) {
         trap.run(label, [&] {
             const auto [text, mismatch] = stored(key, fallback, QStringLiteral("True, False or a number"));
             const std::optional<bool> value = SettingAsBool(text);
-            if (!value)
+            if (!value) {
+                bad = true;
                 fail(QStringLiteral("Type mismatch. ") + mismatch);
+            }
             button->setChecked(*value);
         });
     };
-    option(L::LoadOption1, Option1, QStringLiteral("Option1"), QStringLiteral("1"));
-    option(L::LoadOption2, Option2, QStringLiteral("Option2"), QStringLiteral("0"));
-    option(L::LoadOption6, Option6, QStringLiteral("Option6"), QStringLiteral("1"));
-    option(L::LoadOption7, Option7, QStringLiteral("Option7"), QStringLiteral("0"));
+    option(L::LoadOption1, Option1, QStringLiteral("Option1"), QStringLiteral("1"), badDirection);
+    option(L::LoadOption2, Option2, QStringLiteral("Option2"), QStringLiteral("0"), badDirection);
+    option(L::LoadOption6, Option6, QStringLiteral("Option6"), QStringLiteral("1"), badSize);
+    option(L::LoadOption7, Option7, QStringLiteral("Option7"), QStringLiteral("0"), badSize);
     trap.run(L::LoadSlider2, [&] {
         const auto [text, mismatch] = stored(QStringLiteral("Slider2"), QString::number(Slider2->value()),
                                              QStringLiteral("a whole number from 1 to 100"));
         const std::optional<qint64> value = SettingAsWholeNumber(text);
+        badSlider = !value || *value < Slider2->minimum() || *value > Slider2->maximum();
         if (!value)
             fail(QStringLiteral("Type mismatch. ") + mismatch);
         // The slider refuses what it cannot show rather than quietly changing it.
-        if (*value < Slider2->minimum() || *value > Slider2->maximum())
+        if (badSlider)
             fail(QStringLiteral("Invalid property value. ") + mismatch);
         Slider2->setValue(int(*value));
     });
@@ -515,6 +532,12 @@ void MainWindow::loadSettings(Trap &trap)
         // An emptied box comes back as the default: an empty output folder joins nowhere.
         Text1->setText(UserFolders::OutputFolderAtStart(m_settings->get(QStringLiteral("Text1"), QString())));
     });
+    if (badDirection)
+        m_settings->save({{QStringLiteral("Option1"), OptionText(Option1)}, {QStringLiteral("Option2"), OptionText(Option2)}});
+    if (badSize)
+        m_settings->save({{QStringLiteral("Option6"), OptionText(Option6)}, {QStringLiteral("Option7"), OptionText(Option7)}});
+    if (badSlider)
+        m_settings->save(QStringLiteral("Slider2"), QString::number(Slider2->value()));
 }
 
 void MainWindow::applySkin()
@@ -522,8 +545,27 @@ void MainWindow::applySkin()
     const QString skin = m_setup.programFolder + QStringLiteral("/x/o.cjs");
     if (!RegularFileExists(skin))
         return;
-    // The colour steps first: a skin that then fails to load leaves them changed. With a skin
-    // the text colours are the skin's and the desktop's, not the plain window's.
+    // A skin is read and tried before anything of the window changes: one that cannot be used
+    // is refused and leaves the window exactly as it is without a skin.
+    QFile file(skin);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
+    const QString sheet = QString::fromUtf8(bytes);
+    {
+        // Qt parses a sheet when it polishes a widget, and says it cannot only as a warning.
+        SheetParseWarnings warnings;
+        QWidget probe;
+        probe.setStyleSheet(sheet);
+        probe.ensurePolished();
+        if (warnings.caught())
+            fail(QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct "
+                                "it, or remove it to use the plain look").arg(skin));
+    }
+    // With a skin the window takes the button face, and the text colours are the skin's and
+    // the desktop's, not the plain window's.
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     QPalette face = palette();
     face.setColor(QPalette::Window, buttonFace);
@@ -531,28 +573,16 @@ void MainWindow::applySkin()
         face.setColor(role, QApplication::palette().color(role));
     setPalette(face);
     for (QWidget *control : findChildren<QWidget *>()) {
-        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QGroupBox *>(control)) {
+        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QGroupBox *>(control)
+            || qobject_cast<QLabel *>(control)) {
             QPalette controlFace = control->palette();
             controlFace.setColor(QPalette::Window, buttonFace);
             controlFace.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
             control->setPalette(controlFace);
         }
     }
-    QFile file(skin);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
-    const QByteArray sheet = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
-    // Qt parses the sheet when it polishes the controls, and says it cannot only as a warning.
-    SheetParseWarnings warnings;
-    setStyleSheet(QString::fromUtf8(sheet));
+    setStyleSheet(sheet);
     ensurePolished();
-    if (warnings.caught()) {
-        setStyleSheet(QString());
-        fail(QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct it, "
-                            "or remove it to use the plain look").arg(skin));
-    }
 }
 
 QList<QPushButton *> MainWindow::pushButtons() const

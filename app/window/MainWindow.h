@@ -19,6 +19,7 @@ class ListDrag;
 class ListEditing;
 class ProgressBar;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -133,6 +134,7 @@ private:
     QGroupBox *Frame1, *Frame2, *Frame3;
     QRadioButton *Option1, *Option2, *Option6, *Option7;
     QSlider *Slider2;
+    QLabel *Slider2Value;  // the slider's percentage, right of Option7
     QLineEdit *Text1;
     ProgressBar *ProgressBar1;
 

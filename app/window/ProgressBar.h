@@ -2,7 +2,8 @@
 #include <QProgressBar>
 
 // A progress bar that shows its text as given: QProgressBar's own format would turn a "%v" or
-// "%p" in a file name into numbers.
+// "%p" in a file name into numbers. A screen reader hears the text as the bar's description, so
+// it learns the stage and not only a number.
 class ProgressBar final : public QProgressBar
 {
     Q_OBJECT
@@ -13,6 +14,7 @@ public:
     void setText(const QString &text)
     {
         m_text = text;
+        setAccessibleDescription(text);
         update();
         emit textChanged(text);
     }

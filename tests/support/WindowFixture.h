@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QImageWriter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,6 +102,7 @@ struct WindowControls
     QGroupBox *Frame1, *Frame2, *Frame3;
     QRadioButton *Option1, *Option2, *Option6, *Option7;
     QSlider *Slider2;
+    QLabel *Slider2Value;
     QLineEdit *Text1;
     ProgressBar *ProgressBar1;
 };
@@ -134,6 +136,7 @@ inline WindowControls controls(const QWidget &window)
     ui.Option6 = controlNamed<QRadioButton>(window, "Option6");
     ui.Option7 = controlNamed<QRadioButton>(window, "Option7");
     ui.Slider2 = controlNamed<QSlider>(window, "Slider2");
+    ui.Slider2Value = controlNamed<QLabel>(window, "Slider2Value");
     ui.Text1 = controlNamed<QLineEdit>(window, "Text1");
     ui.ProgressBar1 = controlNamed<ProgressBar>(window, "ProgressBar1");
     return ui;
