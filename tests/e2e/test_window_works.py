@@ -1,0 +1,219 @@
+"""The window as a user works it, on the built tessaline under a real X server:
+
+- ``list``: Move Up and Move Down pressed with rows but none selected (nothing reported, Move Down
+  selects row 1), and a row dragged with the mouse into the empty part below the last row, in one
+  fast move and slowly over every row (both take it to the end, where it stays selected);
+- ``settings``: a settings file with typos is reported once, written back, and the next start is
+  quiet;
+- ``stage``: the percentage beside "Reduced-size:" follows the keyboard, and while a join waits for
+  another job's lock the progress bar's description says so (its name stays "Progress");
+- ``skin``: a skin that cannot be read, under a dark colour scheme, is refused and leaves the window
+  pixel for pixel as it is without a skin.
+
+Run as ``test_window_works.py list|settings|stage|skin``."""
+
+import configparser
+import fcntl
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import check, check_equal, extents, focus, press, rows, wait_equal, wait_until  # noqa: E402
+
+CASE = sys.argv[1] if len(sys.argv) > 1 else ""
+PICTURES = ["/home/sam/Pictures/%s.webp" % name for name in ("beach", "harbour", "hills", "lighthouse", "pier")]
+
+
+def no_box_but_help(app):
+    """Nothing was reported: Help's box is the one box that shows after it is pressed."""
+    press(app.find(role="push button", name="Help"))
+    box = app.message_box()
+    check(box.text.startswith("Add WebP pictures to the list"), "the one box is Help's, not %r" % box.text)
+    box.press("OK")
+    wait_until(lambda: not app.find_all(role="alert"), "Help's box to close")
+
+
+def selected_rows(the_list):
+    harness.fresh(the_list)
+    table = the_list.queryTable()
+    return [row for row in range(table.nRows) if table.isRowSelected(row)]
+
+
+def row_centre(session, the_list, index):
+    harness.fresh(the_list)
+    return session.centre(the_list.queryTable().getAccessibleAt(index, 0))
+
+
+def below_rows(session, the_list):
+    """A point of the list's empty part, below its last row."""
+    x, y = row_centre(session, the_list, len(rows(the_list)) - 1)
+    lx, ly, lw, lh = extents(the_list)
+    check(y + 40 < ly + lh, "the list has room below its last row")
+    return x, y + 40
+
+
+def test_list(session):
+    app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")] + PICTURES)
+    the_list = app.find(role="tree", name="WebP files to join")
+    check_equal(rows(the_list), PICTURES, "the rows")
+    check_equal(selected_rows(the_list), [], "no row selected at the start")
+
+    press(app.find(role="push button", name="Move Up"))
+    check_equal(rows(the_list), PICTURES, "the rows after Move Up without a current row")
+    no_box_but_help(app)
+    press(app.find(role="push button", name="Move Down"))
+    wait_equal(lambda: selected_rows(the_list), [0], "row 1 selected by Move Down")
+    check_equal(rows(the_list), PICTURES, "the rows after Move Down without a current row")
+    no_box_but_help(app)
+
+    # Fast: the second row pressed and taken into the empty part in one move.
+    x, y = row_centre(session, the_list, 1)
+    session.move_mouse(x, y)
+    session.mouse_down()
+    try:
+        session.move_mouse(*below_rows(session, the_list))
+        moved = PICTURES[:1] + PICTURES[2:] + PICTURES[1:2]
+        wait_equal(lambda: rows(the_list), moved, "the second row taken to the end in one move")
+    finally:
+        session.mouse_up()
+    wait_equal(lambda: selected_rows(the_list), [4], "the moved row selected after the release")
+    check_equal(rows(the_list), moved, "the rows after the release")
+
+    # Slowly: the first row carried over each row, then into the empty part.
+    before = rows(the_list)
+    x, y = row_centre(session, the_list, 0)
+    session.move_mouse(x, y)
+    session.mouse_down()
+    try:
+        for over in range(1, 5):
+            session.move_mouse(*row_centre(session, the_list, over))
+        session.move_mouse(*below_rows(session, the_list))
+        wait_equal(lambda: rows(the_list), before[1:] + before[:1], "the first row carried slowly to the end")
+    finally:
+        session.mouse_up()
+    wait_equal(lambda: selected_rows(the_list), [4], "the carried row selected after the release")
+    session.screenshot("list", app.find(role="filler", name="Tessaline"))
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
+def read_settings(session):
+    settings = configparser.ConfigParser(interpolation=None)
+    settings.optionxform = str
+    settings.read(os.path.join(session.home, ".config", "Varnelle.ini"))
+    return dict(settings["Tessaline"])
+
+
+def test_settings(session):
+    folder = os.path.join(session.home, ".config")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Varnelle.ini"), "w") as f:
+        f.write("[Tessaline]\nOption1=maybe\nSlider2=abc\nText1=%s/\n" % session.home)
+    app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")])
+    for key, text, expected in (("Option1", "maybe", "True, False or a number"),
+                                ("Slider2", "abc", "a whole number from 1 to 100")):
+        def report():
+            box = app.message_box()
+            return box if "The setting %s" % key in box.text else None
+
+        box = wait_until(report, "the report of %s" % key)
+        check_equal(box.title, "Application Error", "the report's title")
+        check('"%s"' % text in box.text and expected in box.text, "the report names %s: %r" % (key, box.text))
+        box.press("OK")
+    wait_until(lambda: not app.find_all(role="alert"), "the reports to close")
+    app.find(role="filler", name="Tessaline")
+    stored = read_settings(session)
+    check_equal({k: stored.get(k) for k in ("Option1", "Option2", "Slider2")},
+                {"Option1": "True", "Option2": "False", "Slider2": "40"}, "the controls' values written back")
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+    again = session.start("tessaline-again", [harness.program("TESSALINE_E2E_TESSALINE")])
+    again.find(role="filler", name="Tessaline")
+    no_box_but_help(again)
+    session.close_window(again, "Tessaline")
+    check_equal(again.wait_for_exit(), 0, "tessaline's exit status after the restart")
+
+
+def test_stage(session):
+    executable = harness.program("TESSALINE_E2E_TESSALINE")
+    samples = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
+    picture = os.path.join(samples, sorted(os.listdir(samples))[0])
+    output = os.path.join(session.sandbox, "out")
+    os.makedirs(output)
+    app = session.start("tessaline", [executable, picture])
+    harness.set_text(app.find(role="text", name="Output folder"), output + "/")
+    # A click into the box makes the window the active one, which takes the keyboard.
+    session.click(app.find(role="text", name="Output folder"))
+
+    # The percentage, right of "Reduced-size:" on its line, follows the keyboard.
+    reduced = app.find(role="radio button", name="Reduced-size:")
+    label = app.find(role="label", name="40 %")
+    rx, ry, rw, rh = extents(reduced)
+    lx, ly, lw, lh = extents(label)
+    check(lx >= rx + rw and abs((ly + lh // 2) - (ry + rh // 2)) <= 2,
+          "the percentage %r right of the option %r" % ((lx, ly, lw, lh), (rx, ry, rw, rh)))
+    focus(app.find(role="slider", name="Reduced size percentage"))
+    session.key("Right", "Right", "Page_Up")
+    wait_equal(lambda: harness.name_of(label), "47 %", "the percentage after the keys")
+
+    # Another job holds the work folder: the join waits, and says so to a screen reader.
+    work = os.path.join(os.environ["TEMP"], "tessaline-%d" % os.getuid())
+    os.makedirs(work, mode=0o700, exist_ok=True)
+    lock = open(os.path.join(work, "tessaline.lock"), "a")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        progress = app.find(role="progress bar", name="Progress")
+        press(app.find(role="push button", name="Start Joining"))
+        wait_equal(lambda: harness.fresh(progress).description, "Waiting for another join to finish...",
+                   "the progress bar's description while the join waits")
+        check_equal(progress.name, "Progress", "the progress bar's name")
+    finally:
+        fcntl.flock(lock, fcntl.LOCK_UN)
+        lock.close()
+    box = app.message_box(timeout=120)
+    check(box.text.startswith("Done."), "the join made its picture: %r" % box.text)
+    box.press("OK")
+    wait_until(lambda: not app.find_all(role="alert"), "the final message to close")
+    wait_equal(lambda: harness.fresh(progress).description, "Progress Bar", "the description at rest")
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
+def test_skin(session):
+    # A copy of the program in a folder of its own, so the skin is beside this copy alone.
+    folder = os.path.join(session.sandbox, "program")
+    os.makedirs(os.path.join(folder, "x"))
+    executable = os.path.join(folder, "tessaline")
+    shutil.copy2(harness.program("TESSALINE_E2E_TESSALINE"), executable)
+    dark = session.dark_scheme()
+    session.move_mouse(0, 0)
+
+    def window_shot(name):
+        app = session.start("tessaline-" + name, [executable], env=dark)
+        if name == "broken-skin":
+            box = app.message_box()
+            check_equal(box.title, "Application Error", "the broken skin's report")
+            check("Cannot apply the skin" in box.text, "the report says why: %r" % box.text)
+            box.press("OK")
+            wait_until(lambda: not app.find_all(role="alert"), "the report to close")
+        window = app.find(role="filler", name="Tessaline")
+        wait_until(lambda: extents(window)[2] > 0, "the window on the screen")
+        path = session.screenshot(name, window)
+        session.close_window(app, "Tessaline")
+        check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+        return path
+
+    with open(os.path.join(folder, "x", "o.cjs"), "w") as f:
+        f.write("QPushButton { color: rgb(10, 20, 30); ")
+    broken = window_shot("broken-skin")
+    os.remove(os.path.join(folder, "x", "o.cjs"))
+    plain = window_shot("no-skin")
+    check_equal(harness.png_pixels(broken), harness.png_pixels(plain), "the window with a broken skin and without one")
+
+
+if __name__ == "__main__":
+    harness.run({"list": test_list, "settings": test_settings, "stage": test_stage, "skin": test_skin}.get(CASE))
