@@ -86,6 +86,7 @@ void JobContext::leaveOut(const QString &input, const QString &reason)
         return;
     leftOut << Messages::ShownName(FileNameOf(input)) + QStringLiteral(": ") + reason;
     leftOutInputs << input;
+    leftOutReasons << reason;
 }
 
 void JobContext::removeWorkFiles()

@@ -30,6 +30,7 @@ struct JobContext
 
     QStringList leftOut;        // "file name: reason", in list order
     QStringList leftOutInputs;  // their paths, once per time left out
+    QStringList leftOutReasons; // why, beside leftOutInputs
     QSet<QString> pngNamesUsed; // keeps apart inputs whose names agree without extension
     JobTimings timings;
     QStringList strips;         // the strips written: PNG (a very wide reduced-size join) or WebP (split)

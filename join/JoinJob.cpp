@@ -304,7 +304,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;
     if (!stayed.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + Messages::EarlierResultsStay(stayed);
-    outcome.message = Messages::Outcome(told, job.leftOut);
+    outcome.message = Messages::Outcome(told, Messages::LeftOutLines(job.leftOutInputs, job.leftOutReasons));
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
     return outcome;

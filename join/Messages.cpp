@@ -1,5 +1,10 @@
 #include "join/Messages.h"
 
+#include "platform/FileHelpers.h"
+
+#include <QHash>
+#include <QSet>
+
 namespace Messages {
 
 namespace {
@@ -54,6 +59,11 @@ QString ToolSaid(const QString &words)
     return QStringLiteral(" The tool said: \"%1\".").arg(ShownName(words));
 }
 
+QString NoSuchFolderNamed(const QString &folder)
+{
+    return folder.isEmpty() ? NoSuchFolder : NoSuchFolder + CrLf + ShownName(folder);
+}
+
 QString ShownName(const QString &path)
 {
     QString name = path;
@@ -80,6 +90,21 @@ QString Outcome(const QString &problem, const QStringList &leftOut)
             text += CrLf + line;
     }
     return text;
+}
+
+QStringList LeftOutLines(const QStringList &inputs, const QStringList &reasons)
+{
+    const auto nameOf = [](const QString &path) { return FileNameOf(path); };
+    QHash<QString, QSet<QString>> pathsByName;
+    for (const QString &input : inputs)
+        pathsByName[nameOf(input)].insert(input);
+    QStringList lines;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString &input = inputs.at(i);
+        const bool shared = pathsByName.value(nameOf(input)).size() > 1;
+        lines << ShownName(shared ? input : nameOf(input)) + QStringLiteral(": ") + reasons.value(i);
+    }
+    return lines;
 }
 
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit)

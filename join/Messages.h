@@ -25,6 +25,8 @@ QString Encoding(const QString &resultName);
 inline const QString AlreadyRunning = QStringLiteral("A join is already running. Please wait until it has finished.");
 inline const QString NoFilesAdded = QStringLiteral("No files added.");
 inline const QString NoSuchFolder = QStringLiteral("Folder does not exist. Please select another folder.");
+// NoSuchFolder, and on a second line the folder it looked for (none when the box is empty).
+QString NoSuchFolderNamed(const QString &folder);
 
 // Why nothing, or not everything, was made (each follows NotMade).
 inline const QString Stopped = QStringLiteral("the job was stopped.");
@@ -59,6 +61,9 @@ QString SizeText(qint64 width, qint64 height);
 // The message a job ends with: "Done." only when the result holds every input; the inputs left
 // out follow, one "file name: reason" a line.
 QString Outcome(const QString &problem, const QStringList &leftOut);
+// The lines of the inputs left out, "name: reason" each; where two different paths share a
+// name, their lines name the whole path, so the user can tell which file of which folder.
+QStringList LeftOutLines(const QStringList &inputs, const QStringList &reasons);
 
 // splitWouldFit: cut into WebP strips (--split, where the front end has it), it would be joined.
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit = false);

@@ -33,7 +33,7 @@ JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings)
         return outcome;
     }
     if (trap.test(L::CheckOutputFolder, [&] { return !IsDirectory(settings.outputFolder); })) {
-        outcome.message = Messages::NoSuchFolder;
+        outcome.message = Messages::NoSuchFolderNamed(settings.outputFolder);
         host.dialogs().message(outcome.message, Messages::ApplicationTitle);
         return outcome;
     }

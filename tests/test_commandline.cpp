@@ -3,6 +3,7 @@
 #include "app/console/ConsoleHost.h"
 #include "report/LineBreaks.h"
 #include "TestSupport.h"
+#include "join/Messages.h"
 
 #include "platform/WorkFolder.h"
 #include "platform/WorkFolderLock.h"
@@ -44,6 +45,9 @@ private slots:
     void controlCharactersShown();
     void exitStatus_data();
     void exitStatus();
+    void leftOutLines_data();
+    void leftOutLines();
+    void leftOutSharingANameShowTheirFolders();
     void outputFolderKinds_data();
     void outputFolderKinds();
     void currentFolderLongerThanPathMax();
@@ -353,6 +357,53 @@ void TestCommandLine::exitStatus()
     const QStringList lines = QString::fromUtf8(result.err).split('\n');
     QVERIFY2(lines.contains(message.contains("%1") ? message.arg(box.path(output)) : message), result.err.constData());
     QCOMPARE(QFile::exists(box.path("out/joined.webp")), made);
+}
+
+// Left-out files that share a name are told apart by their folders; others by name alone.
+void TestCommandLine::leftOutLines_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("lines");
+    const QString reason = QStringLiteral("it could not be decoded");
+    QTest::newRow("names of their own") << QStringList{"/p/a.webp", "/q/b.webp"}
+                                        << QStringList{"a.webp: " + reason, "b.webp: " + reason};
+    QTest::newRow("one name in two folders")
+        << QStringList{"/p/x.webp", "/q/b.webp", "/q/x.webp"}
+        << QStringList{"/p/x.webp: " + reason, "b.webp: " + reason, "/q/x.webp: " + reason};
+    QTest::newRow("one file listed twice") << QStringList{"/p/x.webp", "/p/x.webp"}
+                                           << QStringList{"x.webp: " + reason, "x.webp: " + reason};
+    QTest::newRow("a new line in a folder's name")
+        << QStringList{"/p\nq/x.webp", "/r/x.webp"} << QStringList{"/p?q/x.webp: " + reason, "/r/x.webp: " + reason};
+}
+
+void TestCommandLine::leftOutLines()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, lines);
+    QStringList reasons;
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        reasons << Messages::NotDecoded;
+    QCOMPARE(Messages::LeftOutLines(inputs, reasons), lines);
+}
+
+void TestCommandLine::leftOutSharingANameShowTheirFolders()
+{
+    Sandbox box;
+    box.mkdir("out");
+    box.mkdir("one");
+    box.mkdir("two");
+    writeWebp(makePicture(6, 4, 1), box.path("good.webp"));
+    QVERIFY(writeFile(box.path("one/x.webp"), "not a picture"));
+    QVERIFY(writeFile(box.path("two/x.webp"), "not a picture either"));
+    const RunResult result = run(tessalinePath(), {"join", "--output", box.path("out"), box.path("one/x.webp"),
+                                                   box.path("good.webp"), box.path("two/x.webp")});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(result.err).split('\n');
+    const qsizetype heading = lines.indexOf(QStringLiteral("These files were left out:"));
+    QVERIFY2(heading > 0, result.err.constData());
+    QVERIFY2(lines.value(heading + 1).startsWith(box.path("one/x.webp") + ": "), result.err.constData());
+    QVERIFY2(lines.value(heading + 2).startsWith(box.path("two/x.webp") + ": "), result.err.constData());
 }
 
 // What the command line says of each kind of --output: the path as typed and what is wrong with

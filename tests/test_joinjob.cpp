@@ -294,7 +294,10 @@ private slots:
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::Refused);
         QCOMPARE(job.host.scripted.shown.size(), 1);
-        QCOMPARE(job.messages(), QStringList{message});
+        // A folder that was looked for is named on a second line.
+        QCOMPARE(job.messages(), QStringList{message.contains(QLatin1String("Folder")) && !folder.isEmpty()
+                                                 ? message + QStringLiteral("\r\n") + job.settings.outputFolder
+                                                 : message});
         QCOMPARE(job.host.scripted.shown.first().title, QStringLiteral("Tessaline"));
         QVERIFY(job.host.progress.isEmpty());
         QVERIFY(job.host.pointerChanges.isEmpty());
