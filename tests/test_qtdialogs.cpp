@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <optional>
 #include "app/window/QtDialogs.h"
@@ -205,6 +206,46 @@ private slots:
         QVERIFY2(size.height() <= screenHeight, qPrintable(QStringLiteral("%1 > %2").arg(size.height()).arg(screenHeight)));
         QVERIFY(size.width() > titleWidth);
         QCOMPARE(details, entries > 0 ? text : QString());
+    }
+
+    // "Show Details..." keeps the box on the screen, and the details take the room there is.
+    void detailsTakeTheRoomThereIs()
+    {
+        QString text = QStringLiteral("Done.\n\nThese files were left out:");
+        for (int i = 1; i <= 300; ++i)
+            text += QStringLiteral("\nfile-%1.webp: not a WebP picture").arg(i);
+        QRect closed, opened, room;
+        int detailsHeight = 0, detailsWidth = 0, lineSpacing = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            room = box->screen()->availableGeometry();
+            closed = box->geometry();
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            QTimer::singleShot(0, [&, box] {
+                for (int i = 0; i < 5; ++i)
+                    QApplication::processEvents();
+                opened = box->geometry();
+                auto *details = box->findChild<QTextEdit *>();
+                detailsHeight = details ? details->height() : 0;
+                detailsWidth = details ? details->width() : 0;
+                lineSpacing = details ? details->fontMetrics().lineSpacing() : 0;
+                box->done(QMessageBox::Ok);
+            });
+        });
+        QtDialogs dialogs;
+        dialogs.message(text, QStringLiteral("Tessaline"));
+        QVERIFY(opened.isValid());
+        QVERIFY2(room.contains(opened), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(opened.x()).arg(opened.y())
+                                                      .arg(opened.width()).arg(opened.height())
+                                                      .arg(room.width()).arg(room.height())));
+        QVERIFY(opened.height() > closed.height());
+        // More than Qt's four lines: what the screen leaves below the rest of the box.
+        QVERIFY2(detailsHeight > 8 * lineSpacing, qPrintable(QString::number(detailsHeight)));
+        QVERIFY(detailsWidth >= 480);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -49,6 +50,88 @@ void MakeRoomForTitle(QMessageBox &box)
                   grid->columnCount());
 }
 
+// Qt's box shows its details four lines tall and as wide as the text, and grows past the
+// screen's bottom when they open. Here they take the room the screen has, and the box is kept on
+// the screen whenever it changes size.
+class DetailsRoom final : public QObject
+{
+public:
+    explicit DetailsRoom(QMessageBox &box) : QObject(&box), m_box(box) { box.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_box && event->type() == QEvent::Show && !m_sized)
+            sizeDetails();
+        // After Qt's own sizing of the box has finished, which drops the layout requests made
+        // while it runs.
+        if (watched == &m_box && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            QMetaObject::invokeMethod(this, &DetailsRoom::keepOnScreen, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QRect available() const
+    {
+        const QScreen *screen = m_box.screen() ? m_box.screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    }
+    // The title bar's height: the frame's once a window manager drew one, else a fair guess.
+    int titleBar() const
+    {
+        const int framed = m_box.geometry().top() - m_box.frameGeometry().top();
+        return framed > 0 ? framed : 2 * m_box.fontMetrics().height();
+    }
+    void sizeDetails()
+    {
+        auto *details = m_box.findChild<QTextEdit *>();
+        if (!details)
+            return;
+        m_sized = true;
+        const QRect room = available();
+        const int lines = details->fontMetrics().lineSpacing();
+        // The box without its details, its title bar, and the line above the details.
+        const int height = room.height() - titleBar() - m_box.sizeHint().height() - lines;
+        details->setFixedHeight(std::max(4 * lines + 8, height));
+        const int wide = std::min(room.width() - 80, std::max(480, m_box.width()));
+        details->setMinimumWidth(std::max(240, std::min(wide, 640)));
+    }
+    void keepOnScreen()
+    {
+        const QRect room = available();
+        const QRect frame = m_box.frameGeometry().height() > m_box.height()
+            ? m_box.frameGeometry()
+            : m_box.geometry().adjusted(0, -titleBar(), 0, 0);
+        // Taller than the screen: the details give up what is too much (the guess above cannot
+        // know every style's spacing); the box then shrinks, and comes here again.
+        auto *details = m_box.findChild<QTextEdit *>();
+        if (details && details->isVisible() && frame.height() > room.height()) {
+            const int least = 4 * details->fontMetrics().lineSpacing() + 8;
+            const int fitting = std::max(least, details->height() - (frame.height() - room.height()));
+            if (fitting < details->height()) {
+                details->setFixedHeight(fitting);
+                QCoreApplication::postEvent(&m_box, new QEvent(QEvent::LayoutRequest));
+                return;
+            }
+        }
+        int dy = 0;
+        if (frame.bottom() > room.bottom())
+            dy = room.bottom() - frame.bottom();
+        if (frame.top() + dy < room.top())
+            dy = room.top() - frame.top();
+        int dx = 0;
+        if (frame.right() > room.right())
+            dx = room.right() - frame.right();
+        if (frame.left() + dx < room.left())
+            dx = room.left() - frame.left();
+        if (dx || dy)
+            m_box.move(m_box.pos() + QPoint(dx, dy));
+    }
+
+    QMessageBox &m_box;
+    bool m_sized = false;
+};
+
 // A file name such as "<b>x.webp" in a text must show as it is, never as markup; a text too
 // long for the screen is cut to fit, whole in the details.
 int ExecPlain(QMessageBox &box)
@@ -57,8 +140,10 @@ int ExecPlain(QMessageBox &box)
     const QtDialogs::BoxText fitted = QtDialogs::fitToLines(box.text(), LinesThatFit(box));
     box.setText(QtDialogs::breakLongLines(fitted.shown, LineWidth(box),
                                           [&box](const QString &line) { return box.fontMetrics().horizontalAdvance(line); }));
-    if (!fitted.details.isEmpty())
+    if (!fitted.details.isEmpty()) {
         box.setDetailedText(fitted.details);
+        new DetailsRoom(box);
+    }
     MakeRoomForTitle(box);
     return box.exec();
 }

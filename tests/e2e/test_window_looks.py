@@ -125,6 +125,48 @@ def test(session):
                 rows_lined = [any(max(pixels[r * width + c]) < 230 for r in band) for c in range(8, width - 8)]
             check(sum(rows_lined) >= 0.8 * len(rows_lined), "the list's %s border line shows" % side)
 
+    if CASE == "fractional":
+        # A long message: "Show Details..." keeps the box on the screen, and its details take the
+        # room there is, not four lines.
+        executable = harness.program("TESSALINE_E2E_TESSALINE")
+        samples = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
+        first = os.path.join(samples, sorted(os.listdir(samples))[0])
+        missing = ["/home/sam/Pictures/gone-%02d.webp" % i for i in range(60)]
+        long_box = session.start("tessaline-long", [executable, first] + missing, env=env)
+        output = os.path.join(session.sandbox, "joined")
+        os.makedirs(output)
+        harness.set_text(long_box.find(role="text", name="Output folder"), output + "/")
+        press(long_box.find(role="push button", name="Start Joining"))
+        box = long_box.message_box(timeout=120)
+        check("Show Details..." in box.buttons, "the long message has details: %r" % box.buttons)
+        box.press("Show Details...")
+
+        def opened():
+            shown = long_box.message_box()
+            return shown if "Hide Details..." in shown.buttons else None
+
+        box = wait_until(opened, "the details to open")
+
+        def on_screen():
+            x, y, w, h = device(extents(box.accessible))
+            return y - top >= 0 and y + h + bottom <= screen[1] and x >= 0 and x + w <= screen[0]
+
+        wait_until(on_screen, "the box with its details on the screen")
+        details = [t for t in harness.find_all(box.accessible, role="text")
+                   if t.getState().contains(session.pyatspi.STATE_SHOWING)]
+        check_equal(len(details), 1, "the details pane")
+        # Qt's own pane is 100 pixels tall, whatever the room; here the box reaches down to the
+        # screen's bottom.
+        bx, by, bw, bh = device(extents(box.accessible))
+        check(extents(details[0])[3] > 100 and by + bh + bottom >= screen[1] - 48,
+              "the details take the room there is: %r in the box %r" % (extents(details[0]), (bx, by, bw, bh)))
+        check(extents(details[0])[2] >= 240, "the details are wide enough: %r" % (extents(details[0]),))
+        session.screenshot("details")
+        box.press("OK")
+        wait_until(lambda: not long_box.find_all(role="alert"), "the box to close")
+        session.close_window(long_box, "Tessaline")
+        check_equal(long_box.wait_for_exit(), 0, "tessaline's exit status")
+
     if CASE == "dark":
         # Each caption can be read on its background.
         for role, name in (("panel", "Picture Formation"), ("panel", "Join Images As.."),
