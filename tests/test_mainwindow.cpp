@@ -14,12 +14,14 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "TestSupport.h"
 #include "WindowFixture.h"
 #include "app/window/ArrowButton.h"
+#include "app/window/FocusRing.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/QtDialogs.h"
 #include "app/window/WindowRules.h"
@@ -146,6 +148,13 @@ private slots:
     void windowIsFixedWithMinimiseOnly();
     void captions_data();
     void captions();
+    void accessKeysUnique();
+    void plainCaption_data();
+    void plainCaption();
+    void ringColour_data();
+    void ringColour();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
     void everyControlHasAnAccessibleName();
     void listColumnAndToolTip();
     void sliderAndProgressBar();
@@ -172,6 +181,9 @@ private slots:
     void progressTextShownAsGiven();
     void startJoining_data();
     void startJoining();
+    void homeExpanded_data();
+    void homeExpanded();
+    void joinsIntoATildeFolder();
     void startJoiningChecksFirst_data();
     void startJoiningChecksFirst();
     void secondStartRefusedWhileJoining_data();
@@ -253,35 +265,133 @@ void TestMainWindow::captions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("PushButton8") << "PushButton8" << "Help";
-    QTest::newRow("PushButton3") << "PushButton3" << "Move Up";
-    QTest::newRow("PushButton5") << "PushButton5" << "Move Down";
-    QTest::newRow("PushButton1") << "PushButton1" << "Add WebP File(s)";
-    QTest::newRow("PushButton4") << "PushButton4" << "Add All WebP File(s) In Folder";
-    QTest::newRow("PushButton6") << "PushButton6" << "Clear List";
-    QTest::newRow("PushButton7") << "PushButton7" << "Load Sample/Example Files";
-    QTest::newRow("Frame2") << "Frame2" << "Picture Formation";
-    QTest::newRow("Option1") << "Option1" << "Left and right (horizontal)";
-    QTest::newRow("Option2") << "Option2" << "Up and down (vertical)";
-    QTest::newRow("Frame1") << "Frame1" << "Join Images As..";
-    QTest::newRow("Option6") << "Option6" << "Full-sized";
-    QTest::newRow("Option7") << "Option7" << "Reduced-size:";
-    QTest::newRow("Frame3") << "Frame3" << "Save Results To This Folder";
-    QTest::newRow("PushButton9") << "PushButton9" << "...";
-    QTest::newRow("PushButton2") << "PushButton2" << "Start Joining";
+    QTest::addColumn<QString>("shown");  // with its access key marked
+    QTest::newRow("PushButton8") << "PushButton8" << "Help" << "&Help";
+    QTest::newRow("PushButton3") << "PushButton3" << "Move Up" << "Move &Up";
+    QTest::newRow("PushButton5") << "PushButton5" << "Move Down" << "Move &Down";
+    QTest::newRow("PushButton1") << "PushButton1" << "Add WebP File(s)" << "&Add WebP File(s)";
+    QTest::newRow("PushButton4") << "PushButton4" << "Add All WebP File(s) In Folder" << "Add All WebP File(s) &In Folder";
+    QTest::newRow("PushButton6") << "PushButton6" << "Clear List" << "&Clear List";
+    QTest::newRow("PushButton7") << "PushButton7" << "Load Sample/Example Files" << "&Load Sample/Example Files";
+    QTest::newRow("Frame2") << "Frame2" << "Picture Formation" << "Picture Formation";
+    QTest::newRow("Option1") << "Option1" << "Left and right (horizontal)" << "Left and right (hori&zontal)";
+    QTest::newRow("Option2") << "Option2" << "Up and down (vertical)" << "Up and down (&vertical)";
+    QTest::newRow("Frame1") << "Frame1" << "Join Images As.." << "Join Images As..";
+    QTest::newRow("Option6") << "Option6" << "Full-sized" << "&Full-sized";
+    QTest::newRow("Option7") << "Option7" << "Reduced-size:" << "&Reduced-size:";
+    QTest::newRow("Frame3") << "Frame3" << "Save Results To This Folder" << "Save Results To This Folder";
+    QTest::newRow("PushButton9") << "PushButton9" << "..." << "...";
+    QTest::newRow("PushButton2") << "PushButton2" << "Start Joining" << "Start &Joining";
 }
 
 void TestMainWindow::captions()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
+    QFETCH(QString, shown);
     WindowFixture fixture;
     MainWindow &window = fixture.open();
     auto *control = window.findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(buttonCaption(control), caption);
-    // What a screen reader says is the caption itself.
+    QCOMPARE(buttonCaption(control), shown);
+    // What a screen reader says is the caption itself, without the access key's mark.
     QCOMPARE(accessibleName(control), caption);
+}
+
+void TestMainWindow::accessKeysUnique()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QMap<QChar, QString> keys;
+    for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
+        const QChar key = WindowRules::AccessKey(b->text());
+        if (key.isNull())
+            continue;
+        QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("%1 and %2 share the key %3")
+                                                     .arg(keys.value(key), b->objectName(), key)));
+        keys.insert(key, b->objectName());
+        // Each key is a letter of the caption a user reads.
+        QVERIFY(WindowRules::PlainCaption(b->text()).contains(key, Qt::CaseInsensitive));
+    }
+    QCOMPARE(QStringList(keys.keyBegin(), keys.keyEnd()).join(QString()), QStringLiteral("acdfhijlruvz"));
+}
+
+void TestMainWindow::plainCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first letter") << "&Help" << "Help" << "h";
+    QTest::newRow("inside a word") << "Left and right (hori&zontal)" << "Left and right (horizontal)" << "z";
+    QTest::newRow("none") << "..." << "..." << "";
+    QTest::newRow("a doubled & is one &") << "Salt && &Pepper" << "Salt & Pepper" << "p";
+    QTest::newRow("a lone & at the end") << "Rock &" << "Rock &" << "";
+}
+
+void TestMainWindow::plainCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, plain);
+    QFETCH(QString, key);
+    QCOMPARE(WindowRules::PlainCaption(caption), plain);
+    const QChar found = WindowRules::AccessKey(caption);
+    QCOMPARE(found.isNull() ? QString() : QString(found), key);
+}
+
+void TestMainWindow::ringColour_data()
+{
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("Fusion's blue on the white face") << QColor(0x30, 0x8c, 0xc6) << QColor(Qt::white);
+    QTest::newRow("a pale highlight on the white face") << QColor(0xdd, 0xee, 0xff) << QColor(Qt::white);
+    QTest::newRow("a dark scheme's highlight on the white face") << QColor(0x2a, 0x82, 0xda) << QColor(Qt::white);
+    QTest::newRow("white on white") << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("on a dark skin's face") << QColor(0x1a, 0x3a, 0x5a) << QColor(0x30, 0x30, 0x30);
+}
+
+void TestMainWindow::ringColour()
+{
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, background);
+    const QColor ring = FocusRing::RingColour(highlight, background);
+    QVERIFY2(FocusRing::Contrast(ring, background) >= 4.5, qPrintable(ring.name()));
+}
+
+void TestMainWindow::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Space, as ever") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    QTest::newRow("a letter") << int(Qt::Key_X) << int(Qt::NoModifier) << false;
+}
+
+void TestMainWindow::enterPressesFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, pressed);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const WindowControls ui = controls(window);
+    for (QPushButton *button : {ui.PushButton8, ui.PushButton2, static_cast<QPushButton *>(ui.PushButton3)}) {
+        fixture.dialogs.shown.clear();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        int clicks = 0;
+        const QMetaObject::Connection counted = connect(button, &QPushButton::clicked, &window, [&] { ++clicks; });
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        disconnect(counted);
+        QCOMPARE(clicks, pressed ? 1 : 0);
+    }
+    // Help's box and "No files added." when pressed; nothing was reported.
+    QCOMPARE(fixture.reports(), QStringList());
 }
 
 void TestMainWindow::everyControlHasAnAccessibleName()
@@ -841,15 +951,69 @@ void TestMainWindow::startJoining()
     QCOMPARE(entriesOf(out), QStringList{QStringLiteral("joined.webp")});
 }
 
+void TestMainWindow::homeExpanded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("~/ and a folder") << "~/Out/" << "/home/sam" << "/home/sam/Out/";
+    QTest::newRow("~ alone") << "~" << "/home/sam" << "/home/sam";
+    QTest::newRow("~/ alone") << "~/" << "/home/sam" << "/home/sam/";
+    QTest::newRow("a home with a slash") << "~/Out" << "/home/sam/" << "/home/sam/Out";
+    QTest::newRow("the root as home") << "~/Out" << "/" << "/Out";
+    QTest::newRow("another user's home is not ours") << "~kim/Out" << "/home/sam" << "~kim/Out";
+    QTest::newRow("a ~ inside stays") << "/data/~/Out" << "/home/sam" << "/data/~/Out";
+    QTest::newRow("a folder called ~x") << "~x" << "/home/sam" << "~x";
+    QTest::newRow("no home known") << "~/Out" << "" << "~/Out";
+}
+
+void TestMainWindow::homeExpanded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, home);
+    QFETCH(QString, used);
+    QCOMPARE(WindowRules::HomeExpanded(text, home), used);
+}
+
+void TestMainWindow::joinsIntoATildeFolder()
+{
+    Sandbox sandbox;
+    const QString home = sandbox.mkdir(QStringLiteral("home"));
+    sandbox.mkdir(QStringLiteral("home/Out"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString input = sandbox.mkdir(QStringLiteral("in")) + QStringLiteral("/one.webp");
+    writeWebp(makePicture(8, 8), input);
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const WindowControls ui = controls(window);
+    window.appendRow(input);
+    ui.Text1->setText(QStringLiteral("~/Out/"));
+    // The chooser opens on it too.
+    QTest::mouseClick(ui.PushButton9, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs.shown.last().startFolder, home + QStringLiteral("/Out/"));
+    QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(entriesOf(home + QStringLiteral("/Out")), QStringList{QStringLiteral("joined.webp")});
+    // The box and the settings keep it as typed.
+    QCOMPARE(ui.Text1->text(), QStringLiteral("~/Out/"));
+    QSettings stored(fixture.settingsPath(), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("Tessaline/Text1")).toString(), QStringLiteral("~/Out/"));
+}
+
 void TestMainWindow::startJoiningChecksFirst_data()
 {
     QTest::addColumn<bool>("withRow");
     QTest::addColumn<QString>("folder");  // relative to the sandbox
     QTest::addColumn<QString>("message");
     QTest::newRow("no rows") << false << "out" << "No files added.";
-    QTest::newRow("no such folder") << true << "missing" << "Folder does not exist. Please select another folder.";
+    // The folder looked for is named on a second line.
+    QTest::newRow("no such folder") << true << "missing"
+                                    << "Folder does not exist. Please select another folder.\r\n{sandbox}/missing";
     QTest::newRow("a file, not a folder") << true << "in/one.webp"
-                                          << "Folder does not exist. Please select another folder.";
+                                          << "Folder does not exist. Please select another folder.\r\n"
+                                             "{sandbox}/in/one.webp";
 }
 
 void TestMainWindow::startJoiningChecksFirst()
@@ -868,7 +1032,7 @@ void TestMainWindow::startJoiningChecksFirst()
         window.appendRow(input);
     ui.Text1->setText(sandbox.path(folder));
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
-    QCOMPARE(fixture.messages(), QStringList{message});
+    QCOMPARE(fixture.messages(), QStringList{QString(message).replace(QStringLiteral("{sandbox}"), sandbox.root())});
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
     QCOMPARE(window.pointer(), Pointer::Default);
     QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));

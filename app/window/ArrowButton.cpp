@@ -34,5 +34,8 @@ void ArrowButton::paintEvent(QPaintEvent *)
     const QRect captionRect(2 + shift, TopMargin + ArrowSide + Gap + shift, width() - 4,
                             height() - TopMargin - ArrowSide - Gap - 2);
     painter.setPen(ink);
-    painter.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    // The access key as the style shows it on every other button.
+    const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic
+                                                                                          : Qt::TextHideMnemonic;
+    painter.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | mnemonic, text());
 }

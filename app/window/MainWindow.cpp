@@ -4,6 +4,7 @@
 #include "app/window/Cursors.h"
 #include "app/window/FileListView.h"
 #include "app/window/FileRows.h"
+#include "app/window/FocusRing.h"
 #include "app/window/FolderScan.h"
 #include "app/window/ListDrag.h"
 #include "app/window/ListEditing.h"
@@ -30,9 +31,11 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -215,7 +218,7 @@ void MainWindow::buildControls()
         auto *made = new QPushButton(caption, container);
         made->setObjectName(QLatin1String(name));
         made->setFont(buttonFont);
-        made->setAccessibleName(caption);
+        made->setAccessibleName(WindowRules::PlainCaption(caption));
         made->setAutoDefault(false);
         return made;
     };
@@ -228,11 +231,11 @@ void MainWindow::buildControls()
     auto option = [&](const char *name, const QString &caption, QWidget *container) {
         auto *made = new QRadioButton(caption, container);
         made->setObjectName(QLatin1String(name));
-        made->setAccessibleName(caption);
+        made->setAccessibleName(WindowRules::PlainCaption(caption));
         return made;
     };
 
-    PushButton8 = button("PushButton8", QStringLiteral("Help"), m_controls);
+    PushButton8 = button("PushButton8", QStringLiteral("&Help"), m_controls);
 
     ListView1 = new FileListView(m_controls);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -250,28 +253,28 @@ void MainWindow::buildControls()
     ListView1->header()->setStretchLastSection(false);
     ListView1->setItemDelegate(new PathDelegate(ListView1));
 
-    PushButton3 = new ArrowButton(true, QStringLiteral("Move Up"), m_controls);
-    PushButton5 = new ArrowButton(false, QStringLiteral("Move Down"), m_controls);
+    PushButton3 = new ArrowButton(true, QStringLiteral("Move &Up"), m_controls);
+    PushButton5 = new ArrowButton(false, QStringLiteral("Move &Down"), m_controls);
     for (auto [arrow, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
         arrow->setObjectName(QLatin1String(name));
         arrow->setFont(buttonFont);
-        arrow->setAccessibleName(arrow->text());
+        arrow->setAccessibleName(WindowRules::PlainCaption(arrow->text()));
         arrow->setAutoDefault(false);
     }
 
-    PushButton1 = button("PushButton1", QStringLiteral("Add WebP File(s)"), m_controls);
-    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) In Folder"), m_controls);
-    PushButton6 = button("PushButton6", QStringLiteral("Clear List"), m_controls);
-    PushButton7 = button("PushButton7", QStringLiteral("Load Sample/Example Files"), m_controls);
+    PushButton1 = button("PushButton1", QStringLiteral("&Add WebP File(s)"), m_controls);
+    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) &In Folder"), m_controls);
+    PushButton6 = button("PushButton6", QStringLiteral("&Clear List"), m_controls);
+    PushButton7 = button("PushButton7", QStringLiteral("&Load Sample/Example Files"), m_controls);
 
     Frame2 = frame("Frame2", QStringLiteral("Picture Formation"));
-    Option1 = option("Option1", QStringLiteral("Left and right (horizontal)"), Frame2);
-    Option2 = option("Option2", QStringLiteral("Up and down (vertical)"), Frame2);
+    Option1 = option("Option1", QStringLiteral("Left and right (hori&zontal)"), Frame2);
+    Option2 = option("Option2", QStringLiteral("Up and down (&vertical)"), Frame2);
     Option1->setChecked(true);
 
     Frame1 = frame("Frame1", QStringLiteral("Join Images As.."));
-    Option6 = option("Option6", QStringLiteral("Full-sized"), Frame1);
-    Option7 = option("Option7", QStringLiteral("Reduced-size:"), Frame1);
+    Option6 = option("Option6", QStringLiteral("&Full-sized"), Frame1);
+    Option7 = option("Option7", QStringLiteral("&Reduced-size:"), Frame1);
     Option6->setChecked(true);
 
     Slider2 = new QSlider(Qt::Horizontal, Frame1);
@@ -306,7 +309,7 @@ void MainWindow::buildControls()
     PushButton9 = button("PushButton9", QStringLiteral("..."), Frame3);
     PushButton9->setAccessibleDescription(QStringLiteral("Choose the output folder"));
 
-    PushButton2 = button("PushButton2", QStringLiteral("Start Joining"), m_controls);
+    PushButton2 = button("PushButton2", QStringLiteral("Start &Joining"), m_controls);
 
     ProgressBar1 = new ProgressBar(m_controls);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -317,6 +320,15 @@ void MainWindow::buildControls()
     ProgressBar1->setText(QStringLiteral("Progress Bar"));
     placeControls();
     applyPlainColours();
+    // The controls on the white face show plainly which of them has the keyboard focus.
+    auto *ring = new FocusRing(QApplication::style()->name());
+    ring->setParent(this);
+    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option6, Option7, Slider2})
+        control->setStyle(ring);
+
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    for (QPushButton *pushButton : pushButtons())
+        pushButton->installEventFilter(this);
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
     connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
@@ -387,6 +399,21 @@ bool MainWindow::fitToScreen()
     const QPoint framePosition = WindowRules::FramePosition(frameSize, available);
     setGeometry(QRect(framePosition + QPoint(frame.left(), frame.top()), fitted));
     return false;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeypadModifier;
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && others == Qt::NoModifier
+            && !key->isAutoRepeat()) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -725,10 +752,17 @@ bool MainWindow::yieldUnlessQuitting()
     return pass.exec() == 1 && !m_closing;
 }
 
+QString MainWindow::outputFolder() const
+{
+    // The box keeps what the user typed (and the settings store it so); "~/" is the home folder
+    // wherever the folder is used.
+    return WindowRules::HomeExpanded(Text1->text(), QDir::homePath());
+}
+
 QString MainWindow::ChooseFolder(const QString &title)
 {
     // The browser opens on the output folder when there is one.
-    const QString current = Text1->text();
+    const QString current = outputFolder();
     return m_dialogs->chooseFolder(title, IsDirectory(current) ? current : QString());
 }
 
@@ -747,7 +781,7 @@ void MainWindow::PushButton2_Click()
     settings.vertical = Option2->isChecked();
     settings.sizeMode = Option7->isChecked() ? SizeMode::Reduced : SizeMode::Full;
     settings.percentage = Slider2->value();
-    settings.outputFolder = Text1->text();
+    settings.outputFolder = outputFolder();
     ::PushButton2_Click(*this, settings);
 }
 

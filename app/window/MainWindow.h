@@ -101,6 +101,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void PushButton2_Click();  // Start Joining
@@ -114,6 +115,8 @@ private:
     void tell(const QString &text) override;
     bool yieldUnlessQuitting() override;
 
+    // The output folder the box names, "~/" read as the home folder.
+    QString outputFolder() const;
     void buildControls();
     void placeControls();
     void applyPlainColours();

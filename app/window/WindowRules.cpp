@@ -19,6 +19,29 @@ QString ApplicationTitle(const QString &productName)
     return title;
 }
 
+QString PlainCaption(const QString &caption)
+{
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        plain += caption.at(i);
+    }
+    return plain;
+}
+
+QChar AccessKey(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) != QLatin1Char('&'))
+            return caption.at(i + 1).toLower();
+        ++i;
+    }
+    return {};
+}
+
 int HomePageDraw(double fraction)
 {
     return int(fraction * 100.0) + 1;
@@ -27,6 +50,18 @@ int HomePageDraw(double fraction)
 bool OpensHomePage(double fraction, const QString &homePage)
 {
     return HomePageDraw(fraction) == 7 && !homePage.isEmpty();
+}
+
+QString HomeExpanded(const QString &text, const QString &home)
+{
+    if (home.isEmpty() || !(text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))))
+        return text;
+    QString base = home;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (text == QLatin1String("~"))
+        return base;
+    return (base == QLatin1String("/") ? QString() : base) + text.mid(1);
 }
 
 QString OutputFolderText(const QString &chosen)

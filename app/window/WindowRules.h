@@ -14,6 +14,13 @@ inline constexpr int TitleLimit = 40;
 // Positions and sizes are given in twips: 15 twips make one device-independent pixel.
 constexpr int Twips(int twips) { return (twips * 2 + 15) / 30; }
 
+// A caption as the controls take it marks its access key with '&' ("Start &Joining"); what a
+// screen reader says, and what a box or a test names, is the caption without the mark ("&&"
+// stands for one '&').
+QString PlainCaption(const QString &caption);
+// The access key a caption marks, lower case; nothing when it marks none.
+QChar AccessKey(const QString &caption);
+
 // The product name shortened by whole words from its end to at most 40 characters. A name
 // with no blank to cut at is cut at the limit.
 QString ApplicationTitle(const QString &productName);
@@ -22,6 +29,10 @@ QString ApplicationTitle(const QString &productName);
 int HomePageDraw(double fraction);
 // One start in a hundred opens the home page, and only when the build names one.
 bool OpensHomePage(double fraction, const QString &homePage);
+
+// The output folder as the window uses it: "~" and "~/…" typed in the box name the home folder,
+// as a shell would read them; any other text is used as it stands.
+QString HomeExpanded(const QString &text, const QString &home);
 
 // The output folder box's text for a chosen folder: one trailing '/', and '/' stays '/'.
 QString OutputFolderText(const QString &chosen);

@@ -10,7 +10,11 @@
 - ``skin``: a skin that cannot be read, under a dark colour scheme, is refused and leaves the window
   pixel for pixel as it is without a skin.
 
-Run as ``test_window_works.py list|settings|stage|skin``."""
+- ``keys``: Enter and the keypad's Enter press the focused button, the access keys work and their
+  mark is not in the names a screen reader says, and the focus ring shows on the white face, on a
+  light desktop and under a dark colour scheme.
+
+Run as ``test_window_works.py list|settings|stage|skin|keys``."""
 
 import configparser
 import fcntl
@@ -215,5 +219,85 @@ def test_skin(session):
     check_equal(harness.png_pixels(broken), harness.png_pixels(plain), "the window with a broken skin and without one")
 
 
+def ring_contrast(focused, plain):
+    """The contrast against white of the darkest pixel that differs between two pictures of one
+    control, with and without the focus (1.0: no ring at all)."""
+    _, _, with_focus = harness.png_pixels(focused)
+    _, _, without = harness.png_pixels(plain)
+    changed = [a for a, b in zip(with_focus, without) if a != b]
+    if not changed:
+        return 1.0
+    darkest = min(luminance(p) for p in changed)
+    return 1.05 / (darkest + 0.05)
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def test_keys(session):
+    for scheme, env in (("light", {}), ("dark", session.dark_scheme())):
+        app = session.start("tessaline-" + scheme, [harness.program("TESSALINE_E2E_TESSALINE")] + PICTURES[:3],
+                            env=env)
+        the_list = app.find(role="tree", name="WebP files to join")
+        # The names a screen reader says carry no access key's mark.
+        for role, name in (("push button", "Help"), ("push button", "Start Joining"),
+                           ("push button", "Add All WebP File(s) In Folder"), ("radio button", "Reduced-size:"),
+                           ("radio button", "Left and right (horizontal)")):
+            app.find(role=role, name=name)
+        check_equal([b.name for b in app.find_all(role="push button") if "&" in b.name], [], "names with '&'")
+        # A click into the box makes the window the active one, which takes the keyboard.
+        session.click(app.find(role="text", name="Output folder"))
+
+        # Enter and the keypad's Enter press the focused button.
+        move_down = app.find(role="push button", name="Move Down")
+        focus(move_down)
+        session.key("Return")
+        wait_equal(lambda: selected_rows(the_list), [0], "row 1 selected by Enter on Move Down")
+        # Move Down gives the list the focus; back to the button.
+        focus(move_down)
+        session.key("KP_Enter")
+        wait_equal(lambda: rows(the_list), [PICTURES[1], PICTURES[0], PICTURES[2]], "row 1 moved by the keypad's Enter")
+
+        # The access keys.
+        session.key("alt+h")
+        box = app.message_box()
+        check(box.text.startswith("Add WebP pictures"), "Alt+H shows Help: %r" % box.text)
+        session.key("Return")
+        wait_until(lambda: not app.find_all(role="alert"), "Help's box to close with Enter")
+        # Without a window manager nothing gives the window the keyboard back when a box closes.
+        session.click(app.find(role="text", name="Output folder"))
+        # Chosen first without the keyboard, so that the ring is all the key changes.
+        reduced = app.find(role="radio button", name="Reduced-size:")
+        press(reduced)
+        wait_until(lambda: harness.is_checked(reduced), "Reduced-size: chosen")
+        frame = app.find(role="panel", name="Join Images As..")
+        plain = session.screenshot("%s-without-focus" % scheme, frame)
+        session.key("alt+r")
+        wait_until(lambda: harness.is_checked(reduced) and harness.is_focused(reduced), "Alt+R on Reduced-size:")
+        focused = session.screenshot("%s-focus-ring" % scheme, frame)
+        ratio = ring_contrast(focused, plain)
+        check(ratio >= 3.0, "the focus ring shows on the white face (%s): contrast %.2f" % (scheme, ratio))
+        session.key("alt+v")
+        wait_until(lambda: harness.is_checked(app.find(role="radio button", name="Up and down (vertical)")),
+                   "Alt+V on Up and down (vertical)")
+        session.key("alt+c")
+        wait_equal(lambda: rows(the_list), [], "Alt+C clears the list")
+        session.key("alt+j")
+        box = app.message_box()
+        check_equal(box.text, "No files added.", "Alt+J starts joining")
+        session.key("KP_Enter")
+        wait_until(lambda: not app.find_all(role="alert"), "the box to close with the keypad's Enter")
+        session.screenshot("%s-keys" % scheme, app.find(role="filler", name="Tessaline"))
+        session.close_window(app, "Tessaline")
+        check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
 if __name__ == "__main__":
-    harness.run({"list": test_list, "settings": test_settings, "stage": test_stage, "skin": test_skin}.get(CASE))
+    harness.run({"list": test_list, "settings": test_settings, "stage": test_stage, "skin": test_skin,
+                 "keys": test_keys}.get(CASE))
