@@ -5,6 +5,7 @@
 #include "join/InputGuard.h"
 #include "join/Messages.h"
 #include "join/OutputFiles.h"
+#include "platform/MemoryAvailable.h"
 #include "platform/StopSignals.h"
 #include "platform/WorkFolder.h"
 #include "report/BuildConfig.h"
@@ -42,7 +43,8 @@ int dryRun(const JobSettings &settings)
     }
     const HeaderPlan plan = PlanFromHeaders(settings);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
-    const OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    facts.memoryAvailable = MemoryAvailable();
     JobProblem problem = PlanProblem(settings, plan, facts);
     // The job's own check on the folders it clears, with the work folder it would use.
     if (problem.ok())

@@ -6,7 +6,13 @@
 #include "join/Messages.h"
 #include "join/WebpHeader.h"
 
+#include <QFileInfo>
+
+#include <cmath>
+
 namespace {
+
+constexpr qint64 MiB = qint64(1) << 20;
 
 QString shown(const JobSettings &settings, int row)
 {
@@ -92,6 +98,8 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings)
         }
         plan.rows << row;
         plan.headerSizes << QSize(header.width, header.height);
+        plan.fileBytes << QFileInfo(path).size();
+        plan.alpha = plan.alpha || header.alpha;
     }
     plan.fitTarget = JoinPlan::FitTarget(plan.headerSizes, settings.vertical, settings.fit);
     for (const QSize &size : std::as_const(plan.headerSizes)) {
@@ -154,6 +162,15 @@ JobProblem PlanProblem(const JobSettings &settings, const HeaderPlan &plan, cons
         return {JobProblem::Kind::TooLarge, TooLargeNotice(settings, plan, facts)};
     if (const JobProblem problem = sizeProblem(settings, plan); !problem.ok())
         return problem;
+    // The machine must have the memory the largest process needs, or the job would swap or be
+    // killed half-way.
+    if (facts.memoryAvailable >= 0) {
+        const MemoryEstimate estimate = EstimateMemory(settings, plan);
+        if (estimate.process > facts.memoryAvailable)
+            return {JobProblem::Kind::TooLarge,
+                    Messages::NotEnoughMemory((estimate.process + MiB - 1) / MiB, estimate.which,
+                                              facts.memoryAvailable / MiB)};
+    }
     // Every result is written into the output folder: a folder we cannot write to is said up
     // front, not found as a tool's silent failure.
     const QString folder = JoinPlan::OutputFolderPath(settings.outputFolder);
@@ -169,6 +186,94 @@ JobProblem PlanProblem(const JobSettings &settings, const HeaderPlan &plan, cons
         if (!file.input.isEmpty() && file.name != QLatin1String("joined.webp") && changes.writes.contains(file.name))
             return {JobProblem::Kind::InputAtRisk, Messages::InputIsJobFile(file.input, folder + file.name)};
     return {};
+}
+
+namespace {
+
+qint64 pixelsOf(const QSize &size)
+{
+    return qint64(size.width()) * size.height();
+}
+
+}  // namespace
+
+// Figures measured with photographs and with noise (see the manual page and bench/run): bytes a
+// pixel of what each process holds, and its own fixed share.
+MemoryEstimate EstimateMemory(const JobSettings &settings, const HeaderPlan &plan)
+{
+    constexpr qint64 ProgramOwn = 24 * MiB;  // this program with Qt, before any picture
+    constexpr qint64 ToolOwn = 4 * MiB;
+    constexpr qint64 ToolFiles = 4 * MiB;    // the tools written into the work folder
+    MemoryEstimate estimate;
+    const auto consider = [&estimate](qint64 bytes, const QString &which) {
+        if (bytes > estimate.process) {
+            estimate.process = bytes;
+            estimate.which = which;
+        }
+    };
+    consider(ProgramOwn, QStringLiteral("the program"));
+    estimate.workRoom = ToolFiles;
+    if (plan.rows.isEmpty())
+        return estimate;
+
+    qint64 largestPicture = 0, allPictures = 0, allJoined = 0, inputBytes = 0;
+    for (int i = 0; i < plan.rows.size(); ++i) {
+        largestPicture = std::max(largestPicture, pixelsOf(plan.headerSizes.at(i)));
+        allPictures += pixelsOf(plan.headerSizes.at(i));
+        allJoined += pixelsOf(plan.sizes.at(i));
+        inputBytes += plan.fileBytes.value(i);
+    }
+    const qint64 canvas = plan.largest.pixels();
+    const bool reduced = settings.sizeMode == SizeMode::Reduced;
+    const bool raw = settings.rawPictures();
+    // The joined picture goes raw through the work folder when it is one WebP.
+    const bool rawJoined = raw && !reduced && plan.result == HeaderPlan::Result::Webp;
+
+    // A decoder holds its picture, 4 bytes a pixel.
+    consider(4 * largestPicture + ToolOwn, QStringLiteral("a decoder"));
+    if (!reduced) {
+        // The joiner holds the canvas it paints.
+        consider(4 * canvas + ToolOwn, QStringLiteral("the joiner"));
+        // With --fit the program scales each picture: the decoded one and its scaled copy.
+        if (settings.fit != JoinPlan::Fit::None)
+            consider(ProgramOwn + 8 * largestPicture, QStringLiteral("the program"));
+    } else {
+        // The program holds a strip's scaled pictures and its canvas, and the picture it scales.
+        consider(ProgramOwn + 8 * canvas + 8 * largestPicture, QStringLiteral("the program"));
+        // The converter turns a bitmap into a PNG and back: a picture, or the canvas.
+        consider(8 * std::max(canvas, settings.throughBitmaps() ? largestPicture : 0) + ToolOwn,
+                 QStringLiteral("the converter"));
+    }
+    if (plan.result == HeaderPlan::Result::Webp || plan.result == HeaderPlan::Result::WebpStrips) {
+        // The encoder holds the picture it reads (raw it reads the whole file first), its own
+        // copy in the encoder's colours and the compressed data, which grows with the pictures'
+        // detail: their files' size stands for that, scaled to the strip and the reduction.
+        // A lossy encode of a picture with transparent parts compresses the alpha on its own too.
+        // The joined picture has them where a picture has, or where no picture covers the canvas,
+        // unless a colour that hides everything is drawn under the pictures.
+        qint64 covered = 0;
+        for (const QSize &size : plan.sizes)
+            covered += pixelsOf(size);
+        const bool opaqueUnder = (reduced && settings.throughBitmaps())
+            || (settings.background.kind == JoinPlan::Background::Kind::Colour && settings.background.colour.alpha() == 255);
+        const bool transparent = !opaqueUnder && (plan.alpha || covered < plan.whole.pixels());
+        const qint64 perPixel = settings.encoder.lossless ? (rawJoined ? 24 : 20)
+            : transparent                                 ? (rawJoined ? 23 : 19)
+                                                          : (rawJoined ? 12 : 8);
+        double share = plan.whole.pixels() > 0 ? double(canvas) / double(plan.whole.pixels()) : 1.0;
+        // A scaled picture has fewer pixels, and less detail in each (measured: the cube fits).
+        if (reduced)
+            share *= std::pow(settings.percentage / 100.0, 3);
+        consider(perPixel * canvas + qint64(18 * share * double(inputBytes)) + 2 * ToolOwn, QStringLiteral("the encoder"));
+    }
+
+    // Decoded pictures stay in the work folder until they are joined: raw, 4 bytes a pixel; as
+    // PNGs, compressed, at most that. At reduced size their bitmaps too, 3 bytes a pixel.
+    estimate.workRoom += 4 * allPictures + (reduced && settings.throughBitmaps() ? 3 * allJoined : 0);
+    if (rawJoined)
+        estimate.workRoom += 4 * canvas;
+    estimate.roomAtMost = !raw;
+    return estimate;
 }
 
 bool PlanMakesResult(const HeaderPlan &plan)
@@ -245,11 +350,11 @@ QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const 
                 lines << QStringLiteral("  %1 × %2: %3").arg(plan.sizes.at(i).width()).arg(plan.sizes.at(i).height())
                              .arg(shown(settings, plan.rows.at(i)));
         }
-        const qint64 canvasBytes = plan.largest.pixels() * 4;
-        lines << QStringLiteral("Memory needed: %1 MiB (canvas %2 × 4 bytes, and %3 MiB for decoding)")
-                     .arg((canvasBytes + settings.decodeBudget + (1 << 20) - 1) >> 20)
-                     .arg(sizeOf(plan.largest))
-                     .arg(settings.decodeBudget >> 20);
+        const MemoryEstimate estimate = EstimateMemory(settings, plan);
+        lines << QStringLiteral("Memory needed: about %1 MiB in the largest process (%2); the work folder needs %3%4 MiB")
+                     .arg((estimate.process + MiB - 1) / MiB)
+                     .arg(estimate.which, estimate.roomAtMost ? QStringLiteral("at most ") : QStringLiteral("about "))
+                     .arg((estimate.workRoom + MiB - 1) / MiB);
     }
     for (const QString &skip : plan.skipped)
         lines << QStringLiteral("Left out: ") + skip;

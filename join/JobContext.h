@@ -57,17 +57,7 @@ struct JobContext
     // The joined picture kept for the user when no joined.webp was made: joined.png, joined (2).png …
     QString keptPicture;
 
-    // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress,
-    // when decodes run side by side and only our own tools read them: the joiner, or the converter
-    // that makes the reduced-size join's bitmaps; not where the job reads or scales a decoded
-    // picture itself (--fit at full size, reduced size without bitmaps). The one-at-a-time job
-    // keeps its PNGs.
-    bool rawPictures() const
-    {
-        if (settings.decodeSlots <= 1)
-            return false;
-        return settings.sizeMode == SizeMode::Full ? settings.fit == JoinPlan::Fit::None : settings.throughBitmaps();
-    }
+    bool rawPictures() const { return settings.rawPictures(); }
     // The extension of the decoded pictures' names: ".pam" or ".png".
     QString decodedExtension() const { return rawPictures() ? QStringLiteral(".pam") : QStringLiteral(".png"); }
 

@@ -4,6 +4,7 @@
 #include "report/ErrorReport.h"
 #include "report/Trap.h"
 #include "platform/FileHelpers.h"
+#include "platform/MemoryAvailable.h"
 #include "platform/OutputFolderLock.h"
 #include "platform/ProcessorWidth.h"
 #include "platform/WorkFolder.h"
@@ -175,8 +176,12 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     // The checks are those of --dry-run (PlanProblem), so the two cannot disagree.
     const HeaderPlan plan = PlanFromHeaders(settings);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
-    if (const JobProblem problem = PlanProblem(settings, plan, OutputFiles::FindFacts(outputFolder, settings.rows));
-        !problem.ok())
+    const auto factsNow = [&] {
+        OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+        facts.memoryAvailable = MemoryAvailable();
+        return facts;
+    };
+    if (const JobProblem problem = PlanProblem(settings, plan, factsNow()); !problem.ok())
         return refused(problem);
 
     JobContext job(host, settings, trap, work.path, outputFolder);
@@ -200,7 +205,7 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     // only under a real lock: without one, another job may be writing them now.
     // The output folder's facts again: what another job did while this one waited counts.
     const bool removeLeftovers = !outputLock.withoutLock();
-    const OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    const OutputFolderFacts facts = factsNow();
     if (const JobProblem problem = PlanProblem(settings, plan, facts); !problem.ok())
         return refused(problem);
     if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);

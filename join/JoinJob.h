@@ -44,6 +44,17 @@ struct JobSettings
     }
     // The reduced-size join's opaque road: bitmaps through the converter onto the canvas colour.
     bool throughBitmaps() const { return background.kind == JoinPlan::Background::Kind::Default; }
+    // The pictures travel between the tools as raw PAM, with nothing to compress or uncompress,
+    // when decodes run side by side and only our own tools read them: the joiner, or the converter
+    // that makes the reduced-size join's bitmaps; not where the job reads or scales a decoded
+    // picture itself (--fit at full size, reduced size without bitmaps). The one-at-a-time job
+    // keeps its PNGs.
+    bool rawPictures() const
+    {
+        if (decodeSlots <= 1)
+            return false;
+        return sizeMode == SizeMode::Full ? fit == JoinPlan::Fit::None : throughBitmaps();
+    }
     JoinPlan::Cut cut() const
     {
         return split ? JoinPlan::Cut::WebpStrips
@@ -89,6 +100,8 @@ struct HeaderPlan
     Result result = Result::Nothing;
     QList<int> rows;              // the rows planned (0-based), in order
     QList<QSize> headerSizes;     // as their headers give them
+    QList<qint64> fileBytes;      // the files' sizes
+    bool alpha = false;           // a picture says it has transparent parts
     QList<QSize> sizes;           // as they are joined: fitted, then scaled
     int fitTarget = 0;            // the common side of --fit, before any reduction
     QList<JoinPlan::StripPlan> strips;
@@ -113,7 +126,19 @@ struct OutputFolderFacts
     QList<Earlier> earlier;  // by name
     QString keptName = QStringLiteral("joined.png");  // the name a kept picture takes: the first free one
     QString notWritable;     // why the folder cannot be written to; empty: it can
+    qint64 memoryAvailable = -1;  // the machine's, bytes (MemoryAvailable); -1: unknown, not checked
 };
+
+// What a planned job needs, worked out from the headers (the manual page says how): the peak of
+// its largest process, and the room its files take in the work folder.
+struct MemoryEstimate
+{
+    qint64 process = 0;   // bytes
+    QString which;        // that process: "the encoder", "the joiner", "the program" …
+    qint64 workRoom = 0;  // bytes
+    bool roomAtMost = false;  // the pictures go there as PNGs, which usually take far less
+};
+MemoryEstimate EstimateMemory(const JobSettings &settings, const HeaderPlan &plan);
 
 // What a planned job that makes its result does to the files under result names.
 struct ResultChanges

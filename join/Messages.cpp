@@ -116,6 +116,13 @@ QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWoul
                          .arg(splitWouldFit ? QStringLiteral(", or add --split to save it as WebP strips") : QString());
 }
 
+QString NotEnoughMemory(qint64 neededMiB, const QString &process, qint64 availableMiB)
+{
+    return NotMade + QStringLiteral("the join would need about %1 MiB of memory in one process (%2), and only "
+                                    "%3 MiB is available. Close other programs, or join fewer or smaller pictures.")
+                         .arg(neededMiB).arg(process).arg(availableMiB);
+}
+
 QString CanvasTooLargeBecauseOf(const QStringList &inputs)
 {
     return (inputs.size() == 1 ? QStringLiteral(" This file makes it too large: %1.")

@@ -67,6 +67,8 @@ QStringList LeftOutLines(const QStringList &inputs, const QStringList &reasons);
 
 // splitWouldFit: cut into WebP strips (--split, where the front end has it), it would be joined.
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit = false);
+// The largest process of the job would need more memory than the machine has available.
+QString NotEnoughMemory(qint64 neededMiB, const QString &process, qint64 availableMiB);
 // The inputs without which the canvas would fit, each "name (width × height pixels)".
 QString CanvasTooLargeBecauseOf(const QStringList &inputs);
 // The input is a strip the job writes (jobFile: the strip's path).

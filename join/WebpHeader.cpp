@@ -80,6 +80,7 @@ WebpHeader vp8lFrame(QByteArrayView frame, qint64 chunkSize)
     WebpHeader header;
     header.width = int(bits & 0x3fff) + 1;
     header.height = int((bits >> 14) & 0x3fff) + 1;
+    header.alpha = (bits >> 28) & 1;
     return header;
 }
 
@@ -114,6 +115,7 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
 
     // The chunks up to the picture's: each must fit in what remains.
     bool extended = false;
+    bool alphaFlag = false;
     int canvasWidth = 0, canvasHeight = 0;
     for (qint64 at = 12;;) {
         if (at >= end)
@@ -138,6 +140,7 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
             if (quint8(fields[0]) & AnimationFlag)
                 return problem(Animated);
             extended = true;
+            alphaFlag = quint8(fields[0]) & 0x10;
             canvasWidth = int(littleEndian(fields, 4, 3)) + 1;
             canvasHeight = int(littleEndian(fields, 7, 3)) + 1;
             continue;
@@ -152,9 +155,11 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
             if (!have(payload + frameHeader))
                 return undecided;
             const QByteArrayView frame = head.sliced(payload, frameHeader);
-            const WebpHeader header = lossy ? vp8Frame(frame, size) : vp8lFrame(frame, size);
+            WebpHeader header = lossy ? vp8Frame(frame, size) : vp8lFrame(frame, size);
             if (header.ok() && extended && (header.width != canvasWidth || header.height != canvasHeight))
                 return problem(SizesDisagree);
+            // An extended file says so in its flags (its alpha is a chunk of its own).
+            header.alpha = header.alpha || alphaFlag;
             return header;
         }
         if (tag == "ANIM" || tag == "ANMF")

@@ -8,6 +8,7 @@ struct WebpHeader
     int width = 0;
     int height = 0;
     QString problem;  // why it cannot be decoded to one picture; empty for a still WebP
+    bool alpha = false;  // it says it has transparent parts (a hint: they may all be opaque)
     bool ok() const { return problem.isEmpty(); }
 };
 

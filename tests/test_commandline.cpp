@@ -1100,7 +1100,10 @@ void TestCommandLine::dryRunAgreesWithTheJob_data()
         << QStringList{"No joined.webp was made: none of the files could be read as a WebP picture."}
         << QStringList{"Result: No joined.webp would be made: none of the files could be read as a WebP picture."};
     QTest::newRow("made") << QStringList{"a.webp=webp:6x4"} << QStringList{"a.webp"} << false << 0
-                          << QStringList{"Done."} << QStringList{"Result: joined.webp"};
+                          << QStringList{"Done."}
+                          << QStringList{"Result: joined.webp",
+                                         "Memory needed: about 24 MiB in the largest process (the program); the work "
+                                         "folder needs about 5 MiB"};
 }
 
 void TestCommandLine::dryRunAgreesWithTheJob()

@@ -624,6 +624,77 @@ private slots:
         QCOMPARE(entriesOf(job.out), QStringList());
     }
 
+    // The memory a job needs is worked out from what it runs: the program's own share for a tiny
+    // picture (not a fixed gigabyte), the encoder for a large WebP, the program itself at reduced
+    // size, no encoder for PNG strips; lossless asks more of the encoder than lossy.
+    void memoryEstimate_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::addColumn<int>("percent");  // 100: full size
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("lowMiB");
+        QTest::addColumn<int>("highMiB");
+        const QList<QSize> tall(12, QSize(1500, 1200));
+        QTest::newRow("one pixel") << QList<QSize>{{1, 1}} << 100 << false << "the program" << 20 << 30;
+        QTest::newRow("twelve photos up and down") << tall << 100 << false << "the encoder" << 200 << 400;
+        QTest::newRow("twelve photos, lossless") << tall << 100 << true << "the encoder" << 420 << 800;
+        QTest::newRow("twelve photos at half size") << tall << 50 << false << "the program" << 68 << 136;
+        QTest::newRow("PNG strips: nothing encoded")
+            << QList<QSize>{{10000, 100}, {10000, 100}} << 100 << false << "the program" << 30 << 60;
+    }
+    void memoryEstimate()
+    {
+        QFETCH(QList<QSize>, sizes);
+        QFETCH(int, percent);
+        QFETCH(bool, lossless);
+        QFETCH(QString, which);
+        QFETCH(int, lowMiB);
+        QFETCH(int, highMiB);
+        Job job;
+        for (int i = 0; i < sizes.size(); ++i)
+            job.addBytes(QStringLiteral("p%1.webp").arg(i), solidWebp(sizes[i].width(), sizes[i].height()));
+        // Left and right for the strips, up and down otherwise.
+        job.settings.vertical = sizes.first().width() < 10000;
+        if (percent < 100 || sizes.first().width() >= 10000) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = percent;
+        }
+        job.settings.encoder.lossless = lossless;
+        const HeaderPlan plan = PlanFromHeaders(job.settings);
+        const MemoryEstimate estimate = EstimateMemory(job.settings, plan);
+        QCOMPARE(estimate.which, which);
+        QVERIFY2(estimate.process >= qint64(lowMiB) << 20 && estimate.process <= qint64(highMiB) << 20,
+                 qPrintable(QString::number(estimate.process >> 20)));
+    }
+
+    // A job whose largest process would not fit the memory available is refused before any
+    // work, naming both figures.
+    void notEnoughMemoryRefused()
+    {
+        Job job;
+        job.settings.vertical = true;
+        for (int i = 0; i < 4; ++i)
+            job.addBytes(QStringLiteral("p%1.webp").arg(i), solidWebp(1000, 1000));
+        const HeaderPlan plan = PlanFromHeaders(job.settings);
+        const MemoryEstimate estimate = EstimateMemory(job.settings, plan);
+        QCOMPARE(estimate.which, QStringLiteral("the encoder"));
+        const qint64 needed = (estimate.process + (1 << 20) - 1) >> 20;
+        OutputFolderFacts facts;
+        facts.memoryAvailable = estimate.process - 1;
+        const JobProblem problem = PlanProblem(job.settings, plan, facts);
+        QVERIFY(problem.is(JobProblem::Kind::TooLarge));
+        QCOMPARE(problem.text, QStringLiteral("No joined.webp was made: the join would need about %1 MiB of memory in one "
+                                              "process (the encoder), and only %2 MiB is available. Close other "
+                                              "programs, or join fewer or smaller pictures.")
+                                   .arg(needed).arg((estimate.process - 1) >> 20));
+        facts.memoryAvailable = estimate.process;
+        QVERIFY(PlanProblem(job.settings, plan, facts).ok());
+        // The machine's own figure is read, and this small job fits it.
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+    }
+
     // A file whose header claims a huge picture without the data of one is left out with its
     // reason, in both modes; it no longer makes the whole job too large.
     void lyingHeaderLeftOut_data()
