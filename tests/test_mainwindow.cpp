@@ -179,6 +179,7 @@ private slots:
     void pointerRules_data();
     void pointerRules();
     void progressTextShownAsGiven();
+    void progressPaintedOnceAFrame();
     void startJoining_data();
     void startJoining();
     void homeExpanded_data();
@@ -878,6 +879,45 @@ void TestMainWindow::progressTextShownAsGiven()
     window.resetProgress();
     QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Progress Bar"));
     QCOMPARE(ui.ProgressBar1->value(), 0);
+}
+
+// A job of many pictures calls the bar once a picture: every call is taken (value, text and its
+// signal at once), but the bar is painted at most once a frame of the screen, ending on the last.
+void TestMainWindow::progressPaintedOnceAFrame()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    const WindowControls ui = controls(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ui.ProgressBar1->installEventFilter(&counter);
+    int texts = 0;
+    connect(ui.ProgressBar1, &ProgressBar::textChanged, &window, [&] { ++texts; });
+    const int calls = 2000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int j = 1; j <= calls; ++j) {
+        window.setProgress(100.0 * j / calls, QStringLiteral("Processing: %1.webp").arg(j));
+        QCOMPARE(ui.ProgressBar1->value(), qRound(100.0 * j / calls));
+        window.yield();
+    }
+    const qint64 ms = elapsed.elapsed();
+    QCOMPARE(texts, calls);
+    const qreal rate = window.screen()->refreshRate() >= 1 ? window.screen()->refreshRate() : 60.0;
+    QVERIFY2(counter.paints <= ms * rate / 1000 + 2,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.paints).arg(ms)));
+    // Painting goes on once the frame has passed, with the last call's text.
+    QTRY_VERIFY(ui.ProgressBar1->updatesEnabled());
+    QCOMPARE(ui.ProgressBar1->text(), QStringLiteral("Processing: %1.webp").arg(calls));
 }
 
 void TestMainWindow::startJoining_data()

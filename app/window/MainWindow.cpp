@@ -634,6 +634,9 @@ void MainWindow::applyPointer()
 
 void MainWindow::setPointer(Pointer pointer)
 {
+    // A job sets the hourglass at every picture: the controls' cursors change only when it does.
+    if (pointer == m_pointer)
+        return;
     m_pointer = pointer;
     applyPointer();
 }
@@ -641,8 +644,7 @@ void MainWindow::setPointer(Pointer pointer)
 void MainWindow::setProgress(double value, const QString &text)
 {
     m_progressValue = value;
-    ProgressBar1->setValue(qBound(0, qRound(value), 100));
-    ProgressBar1->setText(text);
+    ProgressBar1->setProgress(qBound(0, qRound(value), 100), text);
 }
 
 void MainWindow::resetProgress()
