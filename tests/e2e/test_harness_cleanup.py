@@ -98,11 +98,12 @@ def run_case(mode):
         check("left behind" not in errors, "the %s case's harness found processes left behind" % mode)
     # The X socket went with our server; another test's server may since have taken the number,
     # which its lock file then names (a server that is starting may not have written it yet, so a
-    # socket without a lock gets a moment).
+    # socket without a lock gets a moment, longer on a loaded machine; a socket our server left
+    # stays for ever and still fails).
     number = recorded["display"].lstrip(":")
     socket = "/tmp/.X11-unix/X" + number
     wait_until(lambda: not os.path.exists(socket) or _lock_holder(number) not in (None, *by_name["Xvfb"]),
-               "the %s case's X socket %s to be gone or another server's" % (mode, socket), timeout=5)
+               "the %s case's X socket %s to be gone or another server's" % (mode, socket), timeout=30)
 
 
 def _lock_holder(number):
