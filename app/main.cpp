@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 
 #include <csignal>
 #include <cstdio>
@@ -54,7 +55,7 @@ int dryRun(const JobSettings &settings)
     return problem.ok() && PlanMakesResult(plan) ? 0 : 1;
 }
 
-int runJoin(const CommandLineRequest &request)
+int runJoin(const CommandLineRequest &request, QCoreApplication &app)
 {
     JobSettings settings;
     settings.rows = request.files;
@@ -76,7 +77,17 @@ int runJoin(const CommandLineRequest &request)
     if (request.dryRun)
         return dryRun(settings);
     ConsoleHost host;
-    const JobOutcome outcome = PushButton2_Click(host, settings);
+    // The job the window runs, on the application's loop until it is finished.
+    JoinJob job(host, settings);
+    QPointer<JoinJob> running(&job);
+    StopOnSignals(app, [running] {
+        if (running)
+            running->stop();
+    });
+    QObject::connect(&job, &JoinJob::finished, &app, [] { QCoreApplication::exit(0); });
+    job.start();
+    QCoreApplication::exec();
+    const JobOutcome outcome = job.outcome();
     if (request.timings && outcome.status != JobOutcome::Status::Refused)
         printTimings(outcome.timings);
     switch (outcome.status) {
@@ -131,8 +142,7 @@ int main(int argc, char *argv[])
         int status = 1;
         {
             QCoreApplication app(qtArgc, qtArgv);
-            StopOnSignals(app, [] { QCoreApplication::exit(1); });
-            status = runJoin(request);
+            status = runJoin(request, app);
         }
         // Stopped: the job has cleaned up; now end as a program stopped by that signal ends.
         if (const int signal = FirstStopSignal())

@@ -133,8 +133,8 @@ void Finish(DecodeResult &result, const QString &marker, const QString &pngPath,
 
 }  // namespace BatchDecode
 
-DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName, Trap *trap, const DecodeWriteLabels &labels)
+Task<DecodeResult> DecodeToPng(JobTurns &turns, QString inputPath, QString workFolder, Yield yield,
+                               QString pngName, Trap *trap, DecodeWriteLabels labels)
 {
     using namespace BatchDecode;
     const QString png = workFolder + QLatin1Char('/')
@@ -142,7 +142,7 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
     QString input;
     DecodeResult result = Prepare(inputPath, png, workFolder, yield, input);
     if (!result.reason.isEmpty())
-        return result;
+        co_return result;
 
     const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
     const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
@@ -174,18 +174,18 @@ DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, co
             result.workFolderFailed = true;
             result.reason = ScriptNotWritten;
         }
-        return result;
+        co_return result;
     }
 
-    const qint32 rc = ProcessRunner::OpenAndWait(script, 0, workFolder);
+    const qint32 rc = co_await ProcessRunner::OpenAndWait(turns, script, 0, workFolder);
     if (rc == ProcessRunner::WaitAbandoned) {
         // The script was ended before its last line: its marker is ours to remove.
         DeleteQuietly(marker, yield);
         result.abandoned = true;
         result.reason = QStringLiteral("the job was stopped");
-        return result;
+        co_return result;
     }
     // OpenAndWait returns only when the script has ended.
     Finish(result, marker, png, workFolder, yield, rc);
-    return result;
+    co_return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/FileHelpers.h"
+#include "join/Task.h"
 
 #include <QString>
 
@@ -30,7 +31,7 @@ struct DecodeResult
     int width = 0;         // the picture's size, from its header
     int height = 0;
     QString reason;        // why the input is left out; empty when pngPath is set
-    bool abandoned = false;  // the application is quitting: the job stops
+    bool abandoned = false;  // the job was stopped
     bool workFolderFailed = false;  // the script could not be written there
     bool workFolderFull = false;    // what the script wrote found no room on the work folder's disk
 };
@@ -56,6 +57,7 @@ void Finish(DecodeResult &result, const QString &marker, const QString &pngPath,
 
 }  // namespace BatchDecode
 
+class JobTurns;
 class Trap;
 
 // The labels of a trapped decode's writes.
@@ -71,6 +73,6 @@ struct DecodeWriteLabels
 // or the script cannot be written, unless a trap is given: each failure is then reported at its
 // label, and an input whose script could not be written is left out rather than run with an
 // earlier input's script.
-DecodeResult DecodeToPng(const QString &inputPath, const QString &workFolder, const Yield &yield,
-                         const QString &pngName = {}, Trap *trap = nullptr,
-                         const DecodeWriteLabels &labels = {});
+// A step of the job: a stop of the job ends the decode (abandoned is then set).
+Task<DecodeResult> DecodeToPng(JobTurns &turns, QString inputPath, QString workFolder, Yield yield,
+                               QString pngName = {}, Trap *trap = nullptr, DecodeWriteLabels labels = {});

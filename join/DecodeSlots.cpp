@@ -10,8 +10,8 @@
 #include "platform/ToolProcess.h"
 #include "platform/WorkFolder.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "join/JobTurns.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -84,7 +84,7 @@ QString DecodeSlots::ScriptText(const QString &workFolder, const QString &inputP
     return text;
 }
 
-DecodeResult DecodeSlots::take(int j)
+Task<DecodeResult> DecodeSlots::take(int j)
 {
     startRows();
     while (!m_done.contains(j) || m_job.lostToWorkFolder()) {
@@ -95,20 +95,20 @@ DecodeResult DecodeSlots::take(int j)
             DecodeResult lost;
             lost.workFolderFull = m_job.workFolderFull;
             lost.workFolderFailed = !m_job.workFolderFull;
-            return lost;
+            co_return lost;
         }
         if (m_job.abandoned) {
             stop();
             DecodeResult stopped;
             stopped.abandoned = true;
             stopped.reason = QStringLiteral("the job was stopped");
-            return stopped;
+            co_return stopped;
         }
-        waitForAnEnd();
+        co_await waitForAnEnd();
         harvest();
         startRows();
     }
-    return m_done.take(j);
+    co_return m_done.take(j);
 }
 
 void DecodeSlots::startRows()
@@ -245,38 +245,18 @@ void DecodeSlots::harvest()
     }
 }
 
-void DecodeSlots::waitForAnEnd()
+Task<void> DecodeSlots::waitForAnEnd()
 {
     const auto ended = [](const Running &r) { return r.process->state() == QProcess::NotRunning; };
     if (m_running.empty() || std::any_of(m_running.begin(), m_running.end(), ended))
-        return;
-    QEventLoop loop;
-    bool woken = false;
-    bool quitting = QCoreApplication::closingDown();
-    const auto wake = [&] {
-        woken = true;
-        loop.quit();
-    };
-    for (const Running &r : m_running) {
-        QObject::connect(r.process.get(), &QProcess::finished, &loop, wake);
-        QObject::connect(r.process.get(), &QProcess::errorOccurred, &loop, wake);
-    }
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &loop, [&] {
-            quitting = true;
-            loop.quit();
-        });
-    }
-    if (!quitting) {
-        loop.exec();
-        // Only the application's exit ends a local loop from outside, and once it has begun
-        // every further local loop returns at once: stop instead of spinning.
-        if (!woken)
-            quitting = true;
-    }
-    for (const Running &r : m_running)
-        QObject::disconnect(r.process.get(), nullptr, &loop, nullptr);
-    if (quitting) {
+        co_return;
+    co_await m_job.turns.until([this](QObject *context, const std::function<void()> &wake) {
+        for (const Running &r : m_running) {
+            QObject::connect(r.process.get(), &QProcess::finished, context, wake);
+            QObject::connect(r.process.get(), &QProcess::errorOccurred, context, wake);
+        }
+    });
+    if (m_job.turns.stopped()) {
         m_job.abandoned = true;
         stop();
     }

@@ -3,6 +3,7 @@
 // one row at a time, in list order.
 #include "join/BatchDecode.h"
 #include "join/Labels.h"
+#include "join/Task.h"
 
 #include <QList>
 #include <QMap>
@@ -27,7 +28,7 @@ inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
 // pictures raw: JobContext::rawPictures), and with toBitmap the slot's script also converts its PNG to
 // the bitmap beside it, so the reduced-size join finds it made.
 //
-// Slots are started only from take(), that is from the job's own loop, in list order; a write
+// Slots are started only from take(), that is from the job's own steps, in list order; a write
 // that fails is reported at its row's own label as it happens. Destroying the slots ends every
 // decode still running, with its whole process group, and removes what it had half made.
 class DecodeSlots
@@ -39,8 +40,8 @@ public:
     DecodeSlots &operator=(const DecodeSlots &) = delete;
 
     // Row j's (1-based) decode. Starts the rows from j on that free slots and the budget allow,
-    // and returns once row j's decode has ended; on a stop, with abandoned set.
-    DecodeResult take(int j);
+    // and ends once row j's decode has ended; on a stop, with abandoned set.
+    Task<DecodeResult> take(int j);
 
     bool makesBitmaps() const { return m_toBitmap; }
 
@@ -65,7 +66,7 @@ private:
     int freeSlot();
     QString slotFolder(int slot);
     void harvest();
-    void waitForAnEnd();
+    Task<void> waitForAnEnd();
     void stop();
 
     JobContext &m_job;

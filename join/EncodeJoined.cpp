@@ -7,6 +7,7 @@
 #include "join/OutputFiles.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"
+#include "join/TrapTask.h"
 #include "report/Failure.h"
 
 #include <QFile>
@@ -62,46 +63,51 @@ bool sameTool(int a, int b)
 // which the joiner writes from it (a one-picture join copies every pixel) under a private name of
 // the job's own in the output folder. Runs to its end also in a stopped job. The PNG's path, or
 // empty when it could not be made.
-QString keepAsPng(JobContext &job, const QString &joinedPam)
+Task<QString> keepAsPng(JobContext &job, QString joinedPam)
 {
     if (job.abandoned && !job.host.keepsPictureWhenStopped())
-        return {};
+        co_return QString();
     const QString listFile = job.workPath(JoinPlan::ListFile);
     job.workFiles << listFile;
     try {
         ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield);
         WriteTextFile(joinedPam, listFile);
     } catch (const Failure &) {
-        return {};
+        co_return QString();
     }
     const QStringList made = job.newOutputTemps({QStringLiteral(".png")});
     if (made.isEmpty())
-        return {};
-    job.runToolToEnd(JoinPlan::JoinerCommand(job.workFolder, false, made.first()));
+        co_return QString();
+    co_await job.runToolToEnd(JoinPlan::JoinerCommand(job.workFolder, false, made.first()));
     DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield);
-    return QFileInfo(made.first()).size() > 0 ? made.first() : QString();
+    co_return QFileInfo(made.first()).size() > 0 ? made.first() : QString();
 }
 
 }  // namespace
 
-JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png)
+Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem, QString png)
 {
     const QString &joinedPng = png;
     const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
     const bool whole = stem == QStringLiteral("joined");
     const QString joined = whole && !job.joinedPicture.isEmpty() ? job.joinedPicture : joinedPng;
     if (joined.isEmpty() || !RegularFileExists(joined))
-        return {};
+        co_return JobProblem();
     StageTimer timer(job.timings.encode);
 
     // A raw picture was planned to fit WebP; a PNG is checked here.
     const bool raw = joined != joinedPng;
     // What the user gets when no joined.webp is made: never the raw picture.
-    const auto kept = [&] { return keep(job, raw ? keepAsPng(job, joined) : joinedPng); };
+    const auto kept = [&]() -> Task<KeptPicture> {
+        QString picture = joinedPng;
+        if (raw)
+            picture = co_await keepAsPng(job, joined);
+        co_return keep(job, picture);
+    };
     const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
-        const KeptPicture picture = kept();
-        return {JobProblem::Kind::TooLargeForWebp,
+        const KeptPicture picture = co_await kept();
+        co_return JobProblem{JobProblem::Kind::TooLargeForWebp,
                 Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
                                           picture.notKept)};
     }
@@ -109,7 +115,7 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
 
     QString target;  // the file that becomes joined.webp
     bool encoded = false;
-    job.trap.run(labels.encode, [&] {
+    co_await TrapRun(job.trap, labels.encode, [&]() -> Task<void> {
         const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
             ? QStringList{ToolSet::Encoder32File}
             : QStringList{ToolSet::Encoder32File, ToolSet::Encoder64File};
@@ -121,7 +127,7 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
                 break;
             const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joined, run,
                                                                  job.settings.decodeSlots > 1, job.settings.encoder);
-            const bool made = job.runTool(command) == 0 && QFileInfo(run).size() > 0;
+            const bool made = co_await job.runTool(command) == 0 && QFileInfo(run).size() > 0;
             if (made && !target.isEmpty())
                 DeleteQuietly(target, job.yield);
             if (made || target.isEmpty()) {
@@ -132,7 +138,7 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
             }
             if (job.abandoned) {
                 encoded = false;
-                return;
+                co_return;
             }
         }
     });
@@ -154,19 +160,19 @@ JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QStri
         // The encode was good; what stands at joined.webp is the user's to move, and the
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
-        const KeptPicture picture = kept();
-        return {JobProblem::Kind::NotPutInPlace, Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept)};
+        const KeptPicture picture = co_await kept();
+        co_return JobProblem{JobProblem::Kind::NotPutInPlace, Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept)};
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
         const QString why = job.outputFailureNote();
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
-        const KeptPicture picture = kept();
+        const KeptPicture picture = co_await kept();
         if (job.abandoned)
-            return {JobProblem::Kind::Stopped, Messages::StoppedWhileEncoding(picture.path, picture.notKept)};
-        return {JobProblem::Kind::ToolFailed, Messages::EncoderFailed(why, picture.path, picture.notKept)};
+            co_return JobProblem{JobProblem::Kind::Stopped, Messages::StoppedWhileEncoding(picture.path, picture.notKept)};
+        co_return JobProblem{JobProblem::Kind::ToolFailed, Messages::EncoderFailed(why, picture.path, picture.notKept)};
     }
     job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
-    return {};
+    co_return JobProblem();
 }

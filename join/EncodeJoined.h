@@ -1,6 +1,7 @@
 #pragma once
 #include "join/JobProblem.h"
 #include "join/Labels.h"
+#include "join/Task.h"
 
 #include <QString>
 
@@ -12,4 +13,4 @@ struct JobContext;
 // Returns the problem when no WebP was made though the picture existed; it is then kept for the
 // user as a PNG under a name of its own (OutputFiles::KeepPicture), which the problem names.
 // Nothing to do (and None) when there is no picture.
-JobProblem EncodeJoined(JobContext &job, const EncodeLabels &labels, const QString &stem, const QString &png);
+Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem, QString png);

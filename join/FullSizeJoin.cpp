@@ -6,6 +6,7 @@
 #include "join/BatchDecode.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"
+#include "join/TrapTask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,11 +53,10 @@ bool joined(const QString &png)
 }
 
 // Runs the joiner on one canvas of the plan into joinedPng; true when it made the PNG.
-bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QStringList &pictures,
-                const QString &joinedPng)
+Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pictures, QString joinedPng)
 {
     if (joinedPng.isEmpty())
-        return false;
+        co_return false;
     const QString listFile = job.workPath(JoinPlan::ListFile);
     DeleteQuietly(listFile, job.yield);
     job.workFiles << listFile;
@@ -64,13 +64,13 @@ bool joinPlaced(JobContext &job, const JoinPlan::StripPlan &strip, const QString
                                               job.settings.background);
     if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
         job.workFolderFailed = true;
-        return false;
+        co_return false;
     }
-    job.trap.run(Label::RunJoiner, [&] {
+    co_await TrapRun(job.trap, Label::RunJoiner, [&]() -> Task<void> {
         StageTimer timer(job.timings.join);
-        job.runTool(JoinPlan::PlacedJoinerCommand(job.workFolder, listFile, joinedPng));
+        co_await job.runTool(JoinPlan::PlacedJoinerCommand(job.workFolder, listFile, joinedPng));
     });
-    return joined(joinedPng);
+    co_return joined(joinedPng);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ QImage ScaleJobPicture(const QImage &picture, const QSize &size)
     return size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical)
+Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical)
 {
     Trap &trap = job.trap;
     if (!job.writeWork(Label::ProvisionJoiner,
@@ -106,7 +106,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
     QStringList listed;
     const int n = int(job.settings.rows.size());
     for (int j = 1; j <= n && !job.halted(); ++j) {
-        const QString png = job.decodeRow(j, n, Label::FullRow);
+        const QString png = co_await job.decodeRow(j, n, Label::FullRow);
         if (!png.isEmpty())
             listed << png;
     }
@@ -178,7 +178,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
         job.host.stage(Messages::Joining);
         if (strips.size() == 1) {
             const QString target = joinTarget();
-            if (joinPlaced(job, strips.first(), pictures, target))
+            if (co_await joinPlaced(job, strips.first(), pictures, target))
                 madeInto(target);
             else if (!job.abandoned)
                 problem = notJoined();
@@ -187,7 +187,7 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
             // result become joined-N.png.
             for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
                 QString png = newJoinedPng(job);
-                const bool made = joinPlaced(job, strips.at(k), pictures, png);
+                const bool made = co_await joinPlaced(job, strips.at(k), pictures, png);
                 if (made && !job.settings.split)
                     png = job.putStripInPlace(png, k + 1);
                 if (!made || png.isEmpty()) {
@@ -216,9 +216,9 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
             job.host.stage(Messages::Joining);
             const QString target = joinTarget();
             if (!target.isEmpty()) {
-                trap.run(Label::RunJoiner, [&] {
+                co_await TrapRun(trap, Label::RunJoiner, [&]() -> Task<void> {
                     StageTimer timer(job.timings.join);
-                    job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, target));
+                    co_await job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, target));
                 });
             }
             if (joined(target))
@@ -231,5 +231,5 @@ JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertica
     for (const QString &picture : std::as_const(listed))
         DeleteQuietly(picture, job.yield);
     trap.run(Label::RemoveJoiner, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
-    return problem;
+    co_return problem;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "join/JobProblem.h"
+#include "join/Task.h"
 
 #include <QImage>
 #include <QString>
@@ -10,7 +11,7 @@ struct JobContext;
 // in the output folder (job.joinedPng), or, when the plan cuts it, the PNG strips of job.strips
 // (private too while they are still to be encoded). Returns the problem when no joined PNG was
 // made; None when it was.
-JobProblem JoinFullSize(JobContext &job, const QString &resultPath, bool vertical);
+Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical);
 
 // A picture of the job read at any size the job takes on (Qt's own guard is lower); null on failure.
 QImage LoadJobPicture(const QString &path, const char *format);

@@ -6,37 +6,38 @@
 #include "join/OutputFiles.h"
 #include "join/ProcessRunner.h"
 #include "join/ToolSet.h"
+#include "join/TrapTask.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
 
-QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
+Task<QString> JobContext::decodeRow(int j, int n, RowLabels labels)
 {
     QString input;
     trap.run(labels.input, [&] { input = settings.rows.at(j - 1); });
     trap.run(labels.progress, [&] {
         host.setProgress(double(j) / double(n) * 100.0, Messages::Processing + Messages::ShownName(FileNameOf(input)));
     });
-    trap.run(labels.yield, [&] {
-        host.yield();
-        host.setPointer(Pointer::Hourglass);
-    });
+    // The window's events run between two inputs: the job gives its turn away.
+    trap.run(labels.yield, [&] { host.yield(); });
+    co_await turns.nextTurn();
+    trap.run([&] { host.setPointer(Pointer::Hourglass); });
     DecodeResult decoded;
-    trap.run(labels.decode, [&] {
+    co_await TrapRun(trap, labels.decode, [&]() -> Task<void> {
         StageTimer timer(timings.decode);
         if (settings.decodeSlots > 1) {
             if (!decodeSlots)
                 decodeSlots = std::make_unique<DecodeSlots>(
                     *this, labels, settings.sizeMode == SizeMode::Reduced && settings.throughBitmaps());
-            decoded = decodeSlots->take(j);
-            return;
+            decoded = co_await decodeSlots->take(j);
+            co_return;
         }
         const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
         workFiles << workPath(name);
-        decoded = DecodeToPng(input, workFolder, yield, name, &trap,
-                              {labels.writeMarker, labels.writeScript});
+        decoded = co_await DecodeToPng(turns, input, workFolder, yield, name, &trap,
+                                       {labels.writeMarker, labels.writeScript});
     });
     if (decoded.abandoned)
         abandoned = true;
@@ -48,12 +49,12 @@ QString JobContext::decodeRow(int j, int n, const RowLabels &labels)
         workFolderFull = true;
     // A picture lost to the work folder is no fault of its own: the job ends with the folder's problem.
     if (decoded.workFolderFailed || decoded.workFolderFull)
-        return {};
+        co_return QString();
     if (decoded.pngPath.isEmpty()) {
         leaveOut(input, decoded.reason.isEmpty() ? Messages::NotDecoded : decoded.reason);
-        return {};
+        co_return QString();
     }
-    return decoded.pngPath;
+    co_return decoded.pngPath;
 }
 
 bool JobContext::noRoomForWork(int error)
@@ -131,27 +132,27 @@ QString JobContext::putStripInPlace(const QString &png, int number)
     return strip;
 }
 
-qint32 JobContext::runTool(const QStringList &command)
+Task<qint32> JobContext::runTool(QStringList command)
 {
     QByteArray words;
-    const qint32 rc = ProcessRunner::RunAndWait(command, 0, &words);
+    const qint32 rc = co_await ProcessRunner::RunAndWait(turns, command, 0, &words);
     toolExit = rc;
     if (rc == ProcessRunner::WaitAbandoned)
         abandoned = true;
     else if (rc != 0)
         toolWords = words;
-    return rc;
+    co_return rc;
 }
 
-qint32 JobContext::runToolToEnd(const QStringList &command)
+Task<qint32> JobContext::runToolToEnd(QStringList command)
 {
     // The joiner copies a picture of up to 1 GiB: a minute is far beyond what it needs.
-    return ProcessRunner::RunToEnd(command, 60000);
+    co_return co_await ProcessRunner::RunToEnd(turns, command, 60000);
 }
 
-qint32 JobContext::convert(const QString &format, const QString &file)
+Task<qint32> JobContext::convert(QString format, QString file)
 {
-    return runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
+    co_return co_await runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
 }
 
 JobProblem JobContext::workFolderProblem() const

@@ -5,8 +5,10 @@
 #include "join/DecodeSlots.h"
 #include "join/JobHost.h"
 #include "join/JobProblem.h"
+#include "join/JobTurns.h"
 #include "join/JoinJob.h"
 #include "join/Labels.h"
+#include "join/Task.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -16,9 +18,9 @@
 struct JobContext
 {
     JobContext(JobHost &host, const JobSettings &settings, Trap &trap, QString workFolder,
-               QString outputFolder)
+               QString outputFolder, JobTurns &turns)
         : host(host), settings(settings), trap(trap), workFolder(std::move(workFolder)),
-          outputFolder(std::move(outputFolder)), yield([&host] { host.yield(); })
+          outputFolder(std::move(outputFolder)), turns(turns), yield([&host] { host.yield(); })
     {}
 
     JobHost &host;
@@ -26,6 +28,9 @@ struct JobContext
     Trap &trap;
     QString workFolder;
     QString outputFolder;       // ends in '/'
+    JobTurns &turns;            // where the job waits
+    // JobHost::yield, at the job's file operations: it lets no events run there (the job lets
+    // them run by waiting, JobTurns), and a test watches the job through it.
     Yield yield;
 
     QStringList leftOut;        // "file name: reason", in list order
@@ -35,7 +40,7 @@ struct JobContext
     JobTimings timings;
     QStringList strips;         // the strips written: PNG (a very wide reduced-size join) or WebP (split)
     int fitTarget = 0;          // the common side of --fit, from the headers; 0: no fit
-    bool abandoned = false;     // the application is quitting: do no more work
+    bool abandoned = false;     // the job was stopped: do no more work
     bool workFolderFailed = false;  // a tool or a script could not be written to the work folder
     // A picture lost to the work folder (its decode script not written): the job ends with the
     // folder's problem, blaming no picture.
@@ -88,22 +93,22 @@ struct JobContext
     QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
     QString outputPath(const QString &name) const { return outputFolder + name; }
 
-    // Progress, yield, busy pointer and decode of row j (1-based) of n. The PNG path, or empty
-    // when the input is left out (and recorded in leftOut).
-    QString decodeRow(int j, int n, const RowLabels &labels);
+    // Progress, the window's turn, busy pointer and decode of row j (1-based) of n. The PNG
+    // path, or empty when the input is left out (and recorded in leftOut).
+    Task<QString> decodeRow(int j, int n, RowLabels labels);
 
     // The reduced-size join's bitmaps were made by the slots' scripts, right after the decode.
     bool bitmapsMadeInSlots() const { return decodeSlots && decodeSlots->makesBitmaps(); }
 
     void leaveOut(const QString &input, const QString &reason);
 
-    // Runs a tool and waits (window state 0); a wait ended by the application quitting marks
-    // the job abandoned. The tool's exit code, or ProcessRunner's failure value.
-    qint32 runTool(const QStringList &command);
+    // Runs a tool and waits (window state 0); a wait ended by a stop of the job marks the job
+    // abandoned. The tool's exit code, or ProcessRunner's failure value.
+    Task<qint32> runTool(QStringList command);
     // Runs a short tool to its end even when the job has been stopped (see ProcessRunner::RunToEnd).
-    qint32 runToolToEnd(const QStringList &command);
+    Task<qint32> runToolToEnd(QStringList command);
     // The converter: `-out format file`.
-    qint32 convert(const QString &format, const QString &file);
+    Task<qint32> convert(QString format, QString file);
 
     // When the job's own files could not be written, the inputs are not to blame (WorkFolder, or
     // WorkFolderFull when their disk had no room).

@@ -17,8 +17,10 @@ public:
     virtual void resetProgress() = 0;
     virtual Pointer pointer() const = 0;
     virtual void setPointer(Pointer pointer) = 0;
-    // Lets queued events run once; the window stays live during a job.
-    virtual void yield() = 0;
+    // Called where the job once let queued events run: at its file operations, and between two
+    // inputs, where it now gives its turn away by waiting (JobTurns). Nothing waits or runs
+    // events here; a test's host watches the job through it.
+    virtual void yield() {}
     // The stage now running after the per-input progress ("Joining..."), so a long join or
     // encode does not look stuck. The window's progress bar stays as the job drives it.
     virtual void stage(const QString &text) { Q_UNUSED(text); }

@@ -18,6 +18,7 @@
 #include "join/OutputFiles.h"
 #include "join/ReducedSizeJoin.h"
 #include "join/ToolSet.h"
+#include "join/TrapTask.h"
 #include "join/WebpHeader.h"
 
 #include <QDir>
@@ -123,16 +124,33 @@ bool provisionTools(JobContext &job)
     return !diskFull;
 }
 
+// Takes a folder's lock, waiting as long as another job holds it: said once, then tried again
+// on a timer. False when not taken: the job was stopped, or the lock's own fault (error()).
+Task<bool> lockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
+{
+    bool told = false;
+    while (!lock.tryLock()) {
+        if (!lock.error().isEmpty() || turns.stopped())
+            co_return false;
+        if (!told) {
+            told = true;
+            host.setProgress(0, lock.waitingText());
+        }
+        co_await turns.after(100);
+    }
+    co_return true;
+}
+
 // Each PNG strip encoded to the WebP strip of its number; job.strips then names the WebP strips.
 // The first failure is the problem; the strips encoded before it are removed with the rest.
-JobProblem encodeStrips(JobContext &job, const EncodeLabels &labels)
+Task<JobProblem> encodeStrips(JobContext &job, EncodeLabels labels)
 {
     QStringList webps;
     JobProblem problem;
     qsizetype failed = 0;
     for (; failed < job.strips.size(); ++failed) {
         const QString stem = QStringLiteral("joined-%1").arg(failed + 1);
-        problem = EncodeJoined(job, labels, stem, job.strips.at(failed));
+        problem = co_await EncodeJoined(job, labels, stem, job.strips.at(failed));
         if (!problem.ok())
             break;
         webps << job.outputPath(stem + QStringLiteral(".webp"));
@@ -144,20 +162,21 @@ JobProblem encodeStrips(JobContext &job, const EncodeLabels &labels)
         for (qsizetype i = failed + 1; i < job.strips.size(); ++i)
             DeleteQuietly(job.strips.at(i), job.yield);
         job.strips.clear();
-        return problem;
+        co_return problem;
     }
     job.strips = webps;
-    return {};
+    co_return JobProblem();
 }
 
 }  // namespace
 
-JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath)
+Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultPath, JobTurns &turns)
 {
     QElapsedTimer total;
     total.start();
     JobOutcome outcome;
-    Trap trap(host.dialogs(), QString::fromLatin1(Locations::JoinImages));
+    HeldDialogs dialogs(host.dialogs(), turns);
+    Trap trap(dialogs, QString::fromLatin1(Locations::JoinImages));
     // A check before the work that fails ends the job with its problem's text alone.
     const auto refused = [&outcome](const JobProblem &problem) {
         outcome.message = problem.text;
@@ -166,11 +185,11 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
 
     const WorkFolder::Prepared work = WorkFolder::Prepare();
     if (!work.ok())
-        return refused({JobProblem::Kind::WorkFolder, Messages::NotMade + work.error});
+        co_return refused({JobProblem::Kind::WorkFolder, Messages::NotMade + work.error});
     // A private folder in place of the usual one: said once, at the start, so the user knows
     // where the job's files go and why.
     if (!work.note.isEmpty())
-        host.dialogs().message(work.note, Messages::ApplicationTitle);
+        dialogs.message(work.note, Messages::ApplicationTitle);
     // The whole layout from the headers, before any work: what cannot be made is refused now,
     // and a result too large for WebP is said before the first picture is decoded.
     // The checks are those of --dry-run (PlanProblem), so the two cannot disagree.
@@ -182,24 +201,24 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
         return facts;
     };
     if (const JobProblem problem = PlanProblem(settings, plan, factsNow()); !problem.ok())
-        return refused(problem);
+        co_return refused(problem);
 
-    JobContext job(host, settings, trap, work.path, outputFolder);
+    JobContext job(host, settings, trap, work.path, outputFolder, turns);
     job.fitTarget = plan.fitTarget;
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = lock.lock([&host](const QString &text) { host.setProgress(0, text); });
+        const bool locked = co_await lockFolder(turns, lock, host);
         if (!locked)
-            return refused(notLocked(lock.error(), JobProblem::Kind::WorkFolder));
+            co_return refused(notLocked(lock.error(), JobProblem::Kind::WorkFolder));
     }
     // Jobs with other work folders still share this folder's joined.* names.
     OutputFolderLock outputLock(outputFolder);
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = outputLock.lock([&host](const QString &text) { host.setProgress(0, text); });
+        const bool locked = co_await lockFolder(turns, outputLock, host);
         if (!locked)
-            return refused(notLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
+            co_return refused(notLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
     }
     // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
     // only under a real lock: without one, another job may be writing them now.
@@ -207,10 +226,10 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     const bool removeLeftovers = !outputLock.withoutLock();
     const OutputFolderFacts facts = factsNow();
     if (const JobProblem problem = PlanProblem(settings, plan, facts); !problem.ok())
-        return refused(problem);
+        co_return refused(problem);
     if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
         !problem.ok())
-        return refused(problem);
+        co_return refused(problem);
     // A result too large for WebP is said before the first picture is decoded.
     const QString notice = TooLargeNotice(settings, plan, facts);
     if (!notice.isEmpty())
@@ -221,21 +240,22 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     if (removeLeftovers)
         OutputFiles::RemoveLeftovers(outputFolder, job.yield);
     if (const JobProblem problem = workRoomProblem(settings, work.path); !problem.ok())
-        return refused(problem);
+        co_return refused(problem);
 
     JobProblem problem;
     bool strips = false;
     if (!provisionTools(job)) {
         problem = workFolderFull(job.workFolder);
     } else if (settings.sizeMode == SizeMode::Reduced) {
-        trap.run(Label::JoinReducedSize, [&] { JoinReducedSize(job, resultPath, settings.vertical); });
+        co_await TrapRun(trap, Label::JoinReducedSize,
+                         [&]() -> Task<void> { co_await JoinReducedSize(job, resultPath, settings.vertical); });
         strips = !job.strips.isEmpty();
         // Strips are the result as they are; a joined PNG is encoded.
         if (job.lostToWorkFolder() && !job.abandoned) {
             problem = job.workFolderProblem();
         } else if (!strips) {
             if (!job.joinedPng.isEmpty())
-                problem = EncodeJoined(job, Label::EncodeReduced, QStringLiteral("joined"), job.joinedPng);
+                problem = co_await EncodeJoined(job, Label::EncodeReduced, QStringLiteral("joined"), job.joinedPng);
             else if (job.leftOut.size() == settings.rows.size())
                 // Not only unreadable files are left out here: a bitmap or a strip may have failed.
                 problem = job.nothingJoined(Messages::NothingJoinable);
@@ -244,13 +264,13 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
                            Messages::NotMade + Messages::NotSaved + job.outputFailureNote()};
         }
     } else {
-        problem = JoinFullSize(job, resultPath, settings.vertical);
+        problem = co_await JoinFullSize(job, resultPath, settings.vertical);
         strips = !job.strips.isEmpty();
         if (problem.ok() && !strips)
-            problem = EncodeJoined(job, Label::EncodeFull, QStringLiteral("joined"), job.joinedPng);
+            problem = co_await EncodeJoined(job, Label::EncodeFull, QStringLiteral("joined"), job.joinedPng);
     }
     if (strips && settings.split && problem.ok())
-        problem = encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
+        problem = co_await encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
     // The pictures' colour profile goes into the results while the folder is still the job's.
     QString metadataNote;
     if (!job.abandoned && (strips || problem.ok())) {
@@ -312,5 +332,5 @@ JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString 
     outcome.message = Messages::Outcome(told, Messages::LeftOutLines(job.leftOutInputs, job.leftOutReasons));
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
-    return outcome;
+    co_return outcome;
 }

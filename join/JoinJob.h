@@ -2,11 +2,14 @@
 #include "join/DecodeSlots.h"
 #include "join/JobProblem.h"
 #include "join/JoinPlan.h"
+#include "join/Task.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 class JobHost;
+class JobTurns;
 
 enum class SizeMode { Full, Reduced };
 
@@ -170,8 +173,48 @@ QString DescribePlan(const JobSettings &settings, const HeaderPlan &plan, const 
 QString TooLargeNotice(const JobSettings &settings, const HeaderPlan &plan, const OutputFolderFacts &facts);
 
 // The "Start Joining" handler: checks the list and the folder, marks the host busy, joins and
-// tells the outcome.
-JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings);
+// tells the outcome. The whole of a JoinJob.
+Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns &turns);
 
 // The join routine: tools in, decode, join, encode, tools out. Reports its own failures.
-JobOutcome JoinImages(JobHost &host, const JobSettings &settings, const QString &resultPath);
+Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultPath, JobTurns &turns);
+
+// One join, from "Start Joining" to its outcome, as an object that the window and the command
+// line drive alike. It never waits in an event loop of its own: its steps go on from its tools'
+// ends, its decode slots' and its timers, as the event loop that runs anyway delivers them, so a
+// box opened meanwhile (Help, a chooser) does not pause it. A box it shows itself holds it until
+// closed (JobTurns).
+class JoinJob final : public QObject
+{
+    Q_OBJECT
+public:
+    // The host outlives the job; the settings are the job's own from here on.
+    JoinJob(JobHost &host, JobSettings settings, QObject *parent = nullptr);
+    // A job still running is stopped first: its tools end and its files go.
+    ~JoinJob() override;
+
+    // Begins the job on the event loop's next turn. Once only.
+    void start();
+    // Ends the job: its tool ends, what it had begun is removed, and its outcome says it was
+    // stopped. Where nothing is left to wait for, finished comes before stop() returns.
+    void stop();
+
+    bool running() const { return m_started && !m_finished; }
+    bool isFinished() const { return m_finished; }
+    const JobOutcome &outcome() const { return m_outcome; }
+
+signals:
+    // Once, when the job is over (its final message shown).
+    void finished(const JobOutcome &outcome);
+
+private:
+    void afterTurn();
+
+    JobHost &m_host;
+    JobSettings m_settings;
+    JobTurns *m_turns;
+    Task<JobOutcome> m_task;
+    JobOutcome m_outcome;
+    bool m_started = false;
+    bool m_finished = false;
+};

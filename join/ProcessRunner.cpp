@@ -1,13 +1,17 @@
 #include "join/ProcessRunner.h"
 
+#include "join/JobTurns.h"
 #include "platform/Launcher.h"
 #include "platform/ToolProcess.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace ProcessRunner {
 namespace {
@@ -43,59 +47,6 @@ qint32 resultOf(const QProcess &process)
     }
     return process.exitCode();
 }
-
-// Runs a local event loop until the process has ended, so the window keeps handling its
-// events meanwhile. QProcess announces the end only from the event loop, so a watch set up
-// right after a synchronous start misses nothing.
-class EndWatch
-{
-public:
-    explicit EndWatch(ToolProcess &process) : m_process(process)
-    {
-        const auto wake = [this] {
-            m_woken = true;
-            m_loop.quit();
-        };
-        QObject::connect(&process, &QProcess::finished, &m_loop, wake);
-        QObject::connect(&process, &QProcess::errorOccurred, &m_loop, wake);
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &m_loop, [this] {
-                m_quitting = true;
-                m_loop.quit();
-            });
-        }
-    }
-
-    qint32 wait()
-    {
-        while (m_process.state() != QProcess::NotRunning) {
-            if (m_quitting || QCoreApplication::closingDown())
-                return abandon();
-            m_woken = false;
-            m_loop.exec();
-            // Only the application's exit ends a local loop from outside, and once it has
-            // begun every further local loop returns at once: stop instead of spinning.
-            if (!m_woken)
-                m_quitting = true;
-        }
-        return resultOf(m_process);
-    }
-
-private:
-    qint32 abandon()
-    {
-        QObject::disconnect(&m_process, nullptr, &m_loop, nullptr);
-        // A polite end first (our tools remove their half-written files when asked to stop),
-        // and for the whole group: a decoder started by a script must not outlive the job.
-        m_process.endGroup();
-        return WaitAbandoned;
-    }
-
-    ToolProcess &m_process;
-    QEventLoop m_loop;
-    bool m_woken = false;
-    bool m_quitting = false;
-};
 
 }  // namespace
 
@@ -205,18 +156,45 @@ ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QStrin
     return result;
 }
 
-qint32 OpenAndWait(const QString &file, std::optional<int> windowState,
-                   const QString &workingFolder)
+namespace {
+
+// QProcess announces the end only from the event loop, so a wait set up right after a
+// synchronous start misses nothing.
+JobTurns::Arm endOf(ToolProcess &process)
+{
+    return [&process](QObject *context, const std::function<void()> &wake) {
+        QObject::connect(&process, &QProcess::finished, context, wake);
+        QObject::connect(&process, &QProcess::errorOccurred, context, wake);
+    };
+}
+
+}  // namespace
+
+Task<qint32> WaitForEnd(JobTurns &turns, ToolProcess &process)
+{
+    while (process.state() != QProcess::NotRunning) {
+        if (turns.stopped()) {
+            // A polite end first (our tools remove their half-written files when asked to stop),
+            // and for the whole group: a decoder started by a script must not outlive the job.
+            process.endGroup();
+            co_return WaitAbandoned;
+        }
+        co_await turns.until(endOf(process));
+    }
+    co_return resultOf(process);
+}
+
+Task<qint32> OpenAndWait(JobTurns &turns, QString file, std::optional<int> windowState, QString workingFolder)
 {
     const int state = NormaliseWindowState(windowState);
     const ShellLaunchResult launched =
         ShellLaunch(file, state, QString(), workingFolder, QStringLiteral("open"));
     if (launched.error)
-        return failureValue(launched.error->number);
+        co_return failureValue(launched.error->number);
     // The desktop took the file: no process of ours to wait for.
     if (!launched.process)
-        return 0;
-    return EndWatch(*launched.process).wait();
+        co_return 0;
+    co_return co_await WaitForEnd(turns, *launched.process);
 }
 
 namespace {
@@ -243,12 +221,12 @@ qint32 programOf(const QStringList &command, QString &path)
 
 }  // namespace
 
-qint32 RunAndWait(const QStringList &command, std::optional<int> windowState, QByteArray *errorTail)
+Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int> windowState, QByteArray *errorTail)
 {
     Q_UNUSED(windowState);  // console tools show no window here
     QString program;
     if (const qint32 failed = programOf(command, program))
-        return failed;
+        co_return failed;
 
     ToolProcess process;
     Launcher::discardConsole(process);
@@ -265,35 +243,44 @@ qint32 RunAndWait(const QStringList &command, std::optional<int> windowState, QB
     }
     process.setProgram(program);
     process.setArguments(command.mid(1));
-    EndWatch watch(process);  // connected before the start
     process.start();
     if (!process.waitForStarted(-1))
-        return failureValue(InvalidCall);
-    const qint32 result = watch.wait();
+        co_return failureValue(InvalidCall);
+    const qint32 result = co_await WaitForEnd(turns, process);
     if (errorTail) {
         tail += process.readAllStandardError();
         *errorTail = tail.right(ErrorTailBytes);
     }
-    return result;
+    co_return result;
 }
 
-qint32 RunToEnd(const QStringList &command, int timeoutMs)
+Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs)
 {
     QString program;
     if (const qint32 failed = programOf(command, program))
-        return failed;
+        co_return failed;
     ToolProcess process;
     Launcher::discardConsole(process);
     process.setProgram(program);
     process.setArguments(command.mid(1));
     process.start();
     if (!process.waitForStarted(-1))
-        return failureValue(InvalidCall);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.endGroup();
-        return WaitAbandoned;
+        co_return failureValue(InvalidCall);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        const JobTurns::Arm ended = endOf(process);
+        co_await turns.until(
+            [&](QObject *context, const std::function<void()> &wake) {
+                ended(context, wake);
+                QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), context, wake);
+            },
+            true);
     }
-    return resultOf(process);
+    if (process.state() != QProcess::NotRunning) {
+        process.endGroup();
+        co_return WaitAbandoned;
+    }
+    co_return resultOf(process);
 }
 
 }  // namespace ProcessRunner

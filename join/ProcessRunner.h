@@ -1,20 +1,23 @@
 #pragma once
+#include "join/Task.h"
+
 #include <QString>
 #include <QStringList>
 #include <limits>
 #include <memory>
 #include <optional>
 
+class JobTurns;
 class ToolProcess;
 
-// Starts external programs and waits, event-driven, until they have ended, while the
-// window keeps handling its events. Shows nothing and logs nothing: failures are values.
+// Starts external programs and waits, as steps of a job, until they have ended: the job suspends
+// and the event loop goes on. Shows nothing and logs nothing: failures are values.
 namespace ProcessRunner {
 
 inline constexpr qint32 ObjectErrorBase = -2147221504;
 inline constexpr int DefaultWindowState = 6;
 
-// Returned when the wait ended because the application is quitting; the caller stops.
+// Returned when the wait ended because the job was stopped; the caller stops.
 inline constexpr qint32 WaitAbandoned = std::numeric_limits<qint32>::min();
 
 // Not given, below 0 or above 6 becomes 6; 0..6 pass unchanged.
@@ -46,9 +49,13 @@ struct ShellLaunchResult
 ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QString &parameters,
                               const QString &workingFolder, const QString &verb);
 
+// Until the process has ended: its exit code (128 + the signal for a crash). A stop of the job
+// ends the process's whole group (politely first) and gives WaitAbandoned.
+Task<qint32> WaitForEnd(JobTurns &turns, ToolProcess &process);
+
 // Opens a file as the desktop would (scripts run under /bin/sh in workingFolder) and waits.
 // Returns the exit code, or a failure value (error number + ObjectErrorBase) at once.
-qint32 OpenAndWait(const QString &file, std::optional<int> windowState, const QString &workingFolder);
+Task<qint32> OpenAndWait(JobTurns &turns, QString file, std::optional<int> windowState, QString workingFolder);
 
 // The most of a tool's standard error that RunAndWait keeps: its last words, which say why it
 // failed, without holding whatever a chatty tool prints.
@@ -57,12 +64,12 @@ inline constexpr qsizetype ErrorTailBytes = 4096;
 // Runs program + arguments (no shell) and waits. Returns the exit code (non-zero for a crash),
 // or at once the failure value when the program cannot be started. With errorTail, the end of
 // what the program wrote to its standard error (at most ErrorTailBytes) lands there.
-qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt,
-                  QByteArray *errorTail = nullptr);
+Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int> windowState = std::nullopt,
+                        QByteArray *errorTail = nullptr);
 
-// Runs program + arguments and blocks, without the event loop, until it ends or timeoutMs pass
-// (then its group is ended and WaitAbandoned returned). For the one short step a job still takes
-// once it is stopped, when every event loop returns at once.
-qint32 RunToEnd(const QStringList &command, int timeoutMs);
+// Runs program + arguments until it ends or timeoutMs pass (then its group is ended and
+// WaitAbandoned returned), also in a job that has been stopped: the one short step a stopped job
+// still takes.
+Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs);
 
 }  // namespace ProcessRunner

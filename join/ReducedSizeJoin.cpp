@@ -8,6 +8,7 @@
 #include "join/JoinPlan.h"
 #include "join/Messages.h"
 #include "join/ToolSet.h"
+#include "join/TrapTask.h"
 
 #include <algorithm>
 
@@ -114,7 +115,7 @@ bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, con
 // a bitmap of the same name and the converter, which writes the PNG beside it (over our own empty
 // file, taken with the bitmap's). A canvas with transparency cannot go through the opaque
 // bitmaps: it is written as PNG itself. The PNG, or empty when it was not made.
-QString saveAsPng(JobContext &job, const QImage &canvas, const SaveLabels &labels)
+Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
 {
     const bool throughBitmaps = job.settings.throughBitmaps();
     // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24: a disk without room
@@ -122,26 +123,30 @@ QString saveAsPng(JobContext &job, const QImage &canvas, const SaveLabels &label
     const qint64 bitmapBytes = 54 + qint64((canvas.width() * 3 + 3) & ~3) * canvas.height();
     if (throughBitmaps && !HasRoomFor(job.outputFolder, bitmapBytes)) {
         job.outputDiskFull = true;
-        return {};
+        co_return QString();
     }
     const QStringList made = job.newOutputTemps(throughBitmaps ? QStringList{QStringLiteral(".png"), QStringLiteral(".bmp")}
                                                                : QStringList{QStringLiteral(".png")});
     if (made.isEmpty())
-        return {};
+        co_return QString();
     const QString &png = made.at(0);
     bool saved = false;
     if (!throughBitmaps) {
         job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, png, "PNG", 0); });
-        return saved ? png : QString();
+        co_return saved ? png : QString();
     }
     const QString &bmp = made.at(1);
     bool converted = false;
     job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, bmp, "BMP"); });
     if (saved) {
-        job.trap.run(labels.convert, [&] { converted = job.convert(QStringLiteral("png"), bmp) == 0; });
+        // The canvas's pixels are in the bitmap now: not held while the converter runs.
+        canvas = QImage();
+        co_await TrapRun(job.trap, labels.convert, [&]() -> Task<void> {
+            converted = co_await job.convert(QStringLiteral("png"), bmp) == 0;
+        });
         job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmp, job.yield); });
     }
-    return converted && QFileInfo(png).size() > 0 ? png : QString();
+    co_return converted && QFileInfo(png).size() > 0 ? png : QString();
 }
 
 // Qt refuses bitmaps over 256 MiB by default; a picture the job takes on may reach 1 GiB. The
@@ -158,7 +163,7 @@ bool loadBitmap(QImage &picture, const QString &path)
 
 }  // namespace
 
-void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
+Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
 {
     Trap &trap = job.trap;
     QString base;  // the strips that are the result are {base}-1.png, {base}-2.png …
@@ -175,14 +180,16 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
 
     // Saves the first pictures of the strip being filled, as many as the plan holds, as the next
     // numbered PNG; its pictures are named when it is lost.
-    auto cutStrip = [&](const JoinPlan::StripPlan &plan, const SaveLabels &saveLabels) {
+    auto cutStrip = [&](JoinPlan::StripPlan plan, SaveLabels saveLabels) -> Task<void> {
         ++PageNumber;
         const Strip done = strip.takeFirst(plan.places.size());
         placed.remove(0, plan.places.size());
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString png = QStringLiteral("%1-%2.png").arg(base, QString::number(PageNumber));
         QString made;
-        trap.run([&] { made = saveAsPng(job, done.paint(plan, job.settings.background), saveLabels); });
+        co_await TrapRun(trap, [&]() -> Task<void> {
+            made = co_await saveAsPng(job, done.paint(plan, job.settings.background), saveLabels);
+        });
         // Strips to be encoded keep their private names until then; strips that are the result
         // become joined-N.png, replacing an earlier strip of that number.
         if (!made.isEmpty() && !job.settings.split)
@@ -202,7 +209,7 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     for (int j = 1; j <= std::min(n, 1000); ++j)
         job.pngNamesUsed.insert(JoinPlan::ScaledName(j) + job.decodedExtension());
     for (int j = 1; j <= n && !job.halted(); ++j) {
-        const QString png = job.decodeRow(j, n, Label::ReducedRow);
+        const QString png = co_await job.decodeRow(j, n, Label::ReducedRow);
         if (png.isEmpty())
             continue;
         QString bmpPath;
@@ -213,8 +220,8 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
         else if (!job.bitmapsMadeInSlots()) {
             // A bitmap of that name from an earlier job must not pass for this input's.
             DeleteQuietly(bmpPath, job.yield);
-            trap.run(Label::ConvertToBitmap, [&] {
-                if (job.convert(QStringLiteral("bmp"), png) == ToolSet::NoRoomExit)
+            co_await TrapRun(trap, Label::ConvertToBitmap, [&]() -> Task<void> {
+                if (co_await job.convert(QStringLiteral("bmp"), png) == ToolSet::NoRoomExit)
                     job.workFolderFull = true;
             });
         } else if (job.rawPictures()) {
@@ -265,7 +272,8 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
             const QList<QSize> sizes = placed + QList<QSize>{newpic.size()};
             const QList<JoinPlan::StripPlan> plan = JoinPlan::PlanStrips(sizes, options, cut);
             for (qsizetype k = 0; k + 1 < plan.size(); ++k)
-                trap.run(Label::CutStrip, [&] { cutStrip(plan.at(k), Label::SaveCutStrip); });
+                co_await TrapRun(trap, Label::CutStrip,
+                                 [&]() -> Task<void> { co_await cutStrip(plan.at(k), Label::SaveCutStrip); });
             trap.run(vertical ? Label::PlaceUpAndDown : Label::PlaceLeftAndRight, [&] {
                 strip.place(newpic, job.settings.rows.at(j - 1));
                 placed << newpic.size();
@@ -276,15 +284,16 @@ void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical)
     }
 
     if (job.halted() || strip.pictures.isEmpty())
-        return;  // nothing drawn: no blank picture is made
+        co_return;  // nothing drawn: no blank picture is made
     job.host.stage(Messages::Joining);
     const JoinPlan::StripPlan last = JoinPlan::PlanStrips(placed, options, cut).last();
     if (PageNumber == 0) {
         QImage pictFinal;
         trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last, job.settings.background); });
         if (!pictFinal.isNull())
-            job.joinedPng = saveAsPng(job, pictFinal, Label::SaveCanvas);
+            job.joinedPng = co_await saveAsPng(job, std::move(pictFinal), Label::SaveCanvas);
     } else {
-        trap.run(Label::LastStrip, [&] { cutStrip(last, Label::SaveLastStrip); });
+        co_await TrapRun(trap, Label::LastStrip,
+                         [&]() -> Task<void> { co_await cutStrip(last, Label::SaveLastStrip); });
     }
 }

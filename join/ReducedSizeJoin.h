@@ -1,4 +1,6 @@
 #pragma once
+#include "join/Task.h"
+
 #include <QString>
 
 struct JobContext;
@@ -7,4 +9,4 @@ struct JobContext;
 // canvas, saved as a PNG of the job's own in the output folder (job.joinedPng); a left-and-right
 // canvas the plan cuts becomes numbered strips instead (job.strips): the results joined-1.png,
 // joined-2.png … named after resultPath, or, to be encoded, PNGs of the job's own.
-void JoinReducedSize(JobContext &job, const QString &resultPath, bool vertical);
+Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical);

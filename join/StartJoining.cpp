@@ -7,42 +7,98 @@
 #include "report/Trap.h"
 #include "platform/FileHelpers.h"
 #include "join/JobHost.h"
+#include "join/JobTurns.h"
 #include "join/Labels.h"
 #include "join/Messages.h"
+#include "join/TrapTask.h"
 
 #include <QScopeGuard>
 
-JobOutcome PushButton2_Click(JobHost &host, const JobSettings &settings)
+Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns &turns)
 {
     namespace L = Label::StartJoining;
     JobOutcome outcome;
     outcome.status = JobOutcome::Status::Refused;
-    // A job started from inside a running one (its yields let the window's buttons work) would
-    // wait for the first one's locks for ever. Not the busy pointer: a folder scan sets that too.
+    HeldDialogs dialogs(host.dialogs(), turns);
+    // A second job beside a running one would wait for the first one's locks. Not the busy
+    // pointer: a folder scan sets that too.
     static bool running = false;
     if (running) {
-        host.dialogs().message(Messages::AlreadyRunning, Messages::ApplicationTitle);
-        return outcome;
+        dialogs.message(Messages::AlreadyRunning, Messages::ApplicationTitle);
+        co_return outcome;
     }
     running = true;
     const auto finished = qScopeGuard([] { running = false; });
-    Trap trap(host.dialogs(), QString::fromLatin1(Locations::PushButton2_Click));
+    Trap trap(dialogs, QString::fromLatin1(Locations::PushButton2_Click));
     if (trap.test(L::CheckRows, [&] { return settings.rows.isEmpty(); })) {
         outcome.message = Messages::NoFilesAdded;
-        host.dialogs().message(outcome.message, Messages::ApplicationTitle);
-        return outcome;
+        dialogs.message(outcome.message, Messages::ApplicationTitle);
+        co_return outcome;
     }
     if (trap.test(L::CheckOutputFolder, [&] { return !IsDirectory(settings.outputFolder); })) {
         outcome.message = Messages::NoSuchFolderNamed(settings.outputFolder);
-        host.dialogs().message(outcome.message, Messages::ApplicationTitle);
-        return outcome;
+        dialogs.message(outcome.message, Messages::ApplicationTitle);
+        co_return outcome;
     }
     trap.run(L::ShowBusy, [&] { host.setPointer(Pointer::Hourglass); });
     QString resultPath;
     trap.run(L::ResultPath, [&] { resultPath = JoinPlan::OutputFolderPath(settings.outputFolder) + QStringLiteral("joined.bmp"); });
-    trap.run(L::Join, [&] { outcome = JoinImages(host, settings, resultPath); });
+    co_await TrapRun(trap, L::Join,
+                     [&]() -> Task<void> { outcome = co_await JoinImages(host, settings, resultPath, turns); });
     trap.run(L::ShowIdle, [&] { host.setPointer(Pointer::Default); });
     trap.run(L::ResetProgress, [&] { host.resetProgress(); });
-    trap.run(L::TellOutcome, [&] { host.dialogs().message(outcome.message, Messages::ApplicationTitle); });
-    return outcome;
+    trap.run(L::TellOutcome, [&] { dialogs.message(outcome.message, Messages::ApplicationTitle); });
+    co_return outcome;
+}
+
+JoinJob::JoinJob(JobHost &host, JobSettings settings, QObject *parent)
+    : QObject(parent), m_host(host), m_settings(std::move(settings)), m_turns(new JobTurns(this))
+{
+    connect(m_turns, &JobTurns::turnEnded, this, &JoinJob::afterTurn);
+}
+
+JoinJob::~JoinJob()
+{
+    // Nobody is told any more: whoever destroys the job is done with it.
+    blockSignals(true);
+    if (running())
+        m_turns->stop();
+    // A step still waiting (one that goes on when stopped) unwinds here: its tool ends with it.
+    m_task = {};
+}
+
+void JoinJob::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_task = PushButton2_Click(m_host, m_settings, *m_turns);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_task.start();
+            afterTurn();
+        },
+        Qt::QueuedConnection);
+}
+
+void JoinJob::stop()
+{
+    m_turns->stop();
+}
+
+void JoinJob::afterTurn()
+{
+    if (m_finished || !m_task.done())
+        return;
+    m_finished = true;
+    try {
+        m_outcome = m_task.result();
+    } catch (...) {
+        // Every step reports its own failures through its trap; this is only what escaped one.
+        m_outcome = JobOutcome();
+        m_outcome.message = Messages::NotMade + QStringLiteral("the job failed unexpectedly.");
+    }
+    m_task = {};
+    emit finished(m_outcome);
 }

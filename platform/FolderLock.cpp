@@ -2,19 +2,12 @@
 
 #include "platform/FileHelpers.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-namespace {
-
-}  // namespace
 
 FolderLock::FolderLock(const QString &path, const QString &waitingText, Target target,
                        bool goOnIfUnsupported)
@@ -99,21 +92,4 @@ void FolderLock::unlock()
     }
     m_locked = false;
     m_unsupported = false;
-}
-
-bool FolderLock::PauseBriefly()
-{
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
-        return false;
-    // A short local loop rather than a blocking flock: the window stays live while the other
-    // job runs, and no core is burnt on polling.
-    QEventLoop loop;
-    bool elapsed = false;
-    QTimer::singleShot(100, &loop, [&] {
-        elapsed = true;
-        loop.quit();
-    });
-    loop.exec();
-    // A loop that ended before its timer did was ended by the application quitting.
-    return elapsed;
 }

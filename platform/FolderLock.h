@@ -15,18 +15,17 @@ public:
     // lock cannot be taken for another reason.
     bool tryLock();
 
-    // Takes the lock, waiting as long as another job holds it. When it must wait it calls
-    // waiting(text) once, then pause() between tries; pause returns false to give up (the
-    // application is quitting). False when not taken; error() says why if it was a fault.
-    bool lock(const std::function<void(const QString &)> &waiting,
-              const std::function<bool()> &pause = PauseBriefly);
+    // Takes the lock, trying as long as another job holds it. When it must wait it calls
+    // waiting(text) once, then pause() between tries; pause returns false to give up. False when
+    // not taken; error() says why if it was a fault. A job does not wait here: it tries again on
+    // a timer of its own (tryLock, waitingText).
+    bool lock(const std::function<void(const QString &)> &waiting, const std::function<bool()> &pause);
 
     void unlock();
     bool isLocked() const { return m_locked; }
     QString error() const { return m_error; }
-
-    // Runs the event loop for a tenth of a second; false when the application is quitting.
-    static bool PauseBriefly();
+    // What a job says while it waits for the lock.
+    const QString &waitingText() const { return m_waitingText; }
 
 protected:
     enum class Target {

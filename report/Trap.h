@@ -56,6 +56,14 @@ public:
         return value;
     }
 
+    // For a statement that cannot run inside run(): one that waits, in a step of the job.
+    void setLabel(int label) { m_label = label; }
+    // Reports a failure such a statement ended with, as run() would have; false.
+    bool reportFailure(std::exception_ptr failure)
+    {
+        return guarded([&] { std::rethrow_exception(failure); });
+    }
+
     int label() const { return m_label; }
     const QString &location() const { return m_location; }
     // How many reports this call has shown.

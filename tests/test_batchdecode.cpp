@@ -4,7 +4,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "StepRunner.h"
 #include "TestSupport.h"
+#include "join/JobTurns.h"
 #include "join/BatchDecode.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
@@ -14,6 +16,18 @@
 #include <sys/stat.h>
 
 using namespace TestSupport;
+
+namespace {
+
+// One decode, as a job of its own would take it.
+DecodeResult decode(const QString &inputPath, const QString &workFolder, const Yield &yield,
+                    const QString &pngName = {})
+{
+    JobTurns turns;
+    return TestSupport::Finish(DecodeToPng(turns, inputPath, workFolder, yield, pngName));
+}
+
+}  // namespace
 
 namespace {
 
@@ -139,7 +153,7 @@ private slots:
         writeWebp(picture, input);
 
         int yields = 0;
-        const DecodeResult result = DecodeToPng(input, wf, [&] { ++yields; });
+        const DecodeResult result = decode(input, wf, [&] { ++yields; });
 
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.pngPath, wf + QLatin1Char('/') + png);
@@ -166,8 +180,8 @@ private slots:
         writeWebp(makePicture(4, 6, 1), first);
         writeWebp(makePicture(9, 2, 2), second);
 
-        const DecodeResult a = DecodeToPng(first, wf, {}, QStringLiteral("1-pic.png"));
-        const DecodeResult b = DecodeToPng(second, wf, {}, QStringLiteral("2-pic.png"));
+        const DecodeResult a = decode(first, wf, {}, QStringLiteral("1-pic.png"));
+        const DecodeResult b = decode(second, wf, {}, QStringLiteral("2-pic.png"));
 
         QCOMPARE(a.pngPath, wf + QStringLiteral("/1-pic.png"));
         QCOMPARE(b.pngPath, wf + QStringLiteral("/2-pic.png"));
@@ -189,7 +203,7 @@ private slots:
         writeWebp(makePicture(3, 3), sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/r.webp"));
         const QString oldCurrent = QDir::currentPath();
         QDir::setCurrent(sandbox.root());
-        const DecodeResult result = DecodeToPng(QStringLiteral("pics/r.webp"), wf, {});
+        const DecodeResult result = decode(QStringLiteral("pics/r.webp"), wf, {});
         QDir::setCurrent(oldCurrent);
         QCOMPARE(result.reason, QString());
         QCOMPARE(result.pngPath, wf + QStringLiteral("/r.png"));
@@ -255,7 +269,7 @@ private slots:
         const QString stale = wf + QStringLiteral("/in.png");
         QVERIFY(writeFile(stale, "an earlier job's picture"));
 
-        const DecodeResult result = DecodeToPng(input, wf, {});
+        const DecodeResult result = decode(input, wf, {});
 
         QCOMPARE(result.reason, reason);
         QCOMPARE(result.pngPath, QString());
@@ -277,7 +291,7 @@ private slots:
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         const QString input = sandbox.path(QStringLiteral("p.webp"));
         writeWebp(makePicture(5, 5), input);
-        const DecodeResult result = DecodeToPng(input, wf, {});
+        const DecodeResult result = decode(input, wf, {});
 
         QCOMPARE(result.reason, QString());
         QVERIFY(RegularFileExists(result.pngPath));

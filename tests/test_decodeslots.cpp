@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "JobFixture.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
 #include "join/DecodeSlots.h"
@@ -81,7 +82,8 @@ struct Run
         settings.percentage = 50;
         settings.vertical = vertical;
     }
-    void start() { outcome = PushButton2_Click(host, settings); }
+    JoinJob *running = nullptr;
+    void start() { outcome = RunJob(host, settings, &running); }
     QByteArray result() const { return readFile(out + QStringLiteral("/joined.webp")); }
     QList<QPair<double, QString>> progress() const
     {
@@ -132,13 +134,6 @@ int markersNow(const QString &work)
         ++markers;
     }
     return markers;
-}
-
-// Undoes an application exit that a test used to stop a job, for the tests that follow.
-void runApplicationAgain()
-{
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
 }
 
 }  // namespace
@@ -386,7 +381,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(1200, 900, i));
         Run side(inputs, QStringLiteral("side"), 4, mode, false);
-        // Quit as the window's closing would, once several decodes are under way.
+        // Stop as the window's closing would, once several decodes are under way.
         bool quit = false;
         int runningAtQuit = 0;
         side.host.onYield = [&] {
@@ -394,7 +389,7 @@ private slots:
             if (!quit && running >= 2) {
                 quit = true;
                 runningAtQuit = running;
-                QCoreApplication::exit(0);
+                side.running->stop();
             }
         };
         side.start();
@@ -402,7 +397,6 @@ private slots:
         const QList<qint64> left = processesUnder(inputs.sandbox.root());
         for (const qint64 pid : left)
             cleanup.add(pid);
-        runApplicationAgain();
 
         QVERIFY2(quit, "the job ended before two decodes ran at once");
         QVERIFY(runningAtQuit >= 2);

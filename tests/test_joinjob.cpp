@@ -339,10 +339,13 @@ private slots:
         }
         // A second job started while the first runs is refused and leaves the first alone.
         std::optional<JobOutcome> second;
+        std::unique_ptr<JoinJob> secondJob;
         job.host.onYield = [&] {
-            if (!second) {
+            if (!secondJob) {
                 QCOMPARE(job.host.pointer(), Pointer::Hourglass);
-                second = PushButton2_Click(job.host, job.settings);
+                secondJob = std::make_unique<JoinJob>(job.host, job.settings);
+                connect(secondJob.get(), &JoinJob::finished, this, [&](const JobOutcome &outcome) { second = outcome; });
+                secondJob->start();
             }
         };
         job.start();

@@ -51,7 +51,7 @@ private slots:
                 whileHeld = entriesOf(real);
                 holder.closeWriteChannel();
             }
-            return pauses < 300 && OutputFolderLock::PauseBriefly();
+            return pauses < 300 && TestSupport::pauseBriefly();
         });
         QVERIFY(taken);
         QVERIFY(lock.isLocked());

@@ -4,13 +4,22 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include "StepRunner.h"
 #include "TestSupport.h"
+#include "join/JobTurns.h"
 #include "join/ProcessRunner.h"
 #include "platform/ToolProcess.h"
 
 #include <memory>
 
-using namespace ProcessRunner;
+using ProcessRunner::ErrorTailBytes;
+using ProcessRunner::LaunchError;
+using ProcessRunner::LaunchErrorFor;
+using ProcessRunner::NormaliseWindowState;
+using ProcessRunner::ObjectErrorBase;
+using ProcessRunner::ShellLaunch;
+using ProcessRunner::ShellLaunchResult;
+using ProcessRunner::WaitAbandoned;
 using TestSupport::Sandbox;
 
 namespace {
@@ -36,17 +45,17 @@ QStringList waitForFile(const QString &path)
             "sh", path};
 }
 
-// Quits the application as soon as the file holds something, the way a closing window ends the
-// wait in progress; runApplicationAgain() undoes the quit for the tests that follow.
+// Stops the job as soon as the file holds something, the way a closing window ends the wait in
+// progress.
 class QuitWhenWritten
 {
 public:
-    explicit QuitWhenWritten(const QString &path)
+    QuitWhenWritten(const QString &path, JobTurns &turns)
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, path] {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, path, &turns] {
             if (!TestSupport::readFile(path).trimmed().isEmpty()) {
                 m_poll.stop();
-                QCoreApplication::exit(0);
+                turns.stop();
             }
         });
         m_poll.start(10);
@@ -56,10 +65,18 @@ private:
     QTimer m_poll;
 };
 
-void runApplicationAgain()
+// The steps, each as a job of its own would take it.
+qint32 RunAndWait(const QStringList &command, std::optional<int> windowState = std::nullopt,
+                  QByteArray *errorTail = nullptr)
 {
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    JobTurns turns;
+    return TestSupport::Finish(ProcessRunner::RunAndWait(turns, command, windowState, errorTail));
+}
+
+qint32 OpenAndWait(const QString &file, std::optional<int> windowState, const QString &workingFolder)
+{
+    JobTurns turns;
+    return TestSupport::Finish(ProcessRunner::OpenAndWait(turns, file, windowState, workingFolder));
 }
 
 }  // namespace
@@ -311,11 +328,12 @@ private slots:
         if (how == "quit run" || how == "quit open") {
             std::optional<qint32> result;
             {
-                QuitWhenWritten quit(pidFile);
-                result = how == "quit run" ? RunAndWait({"/bin/sh", "-c", body}, 0)
-                                           : OpenAndWait(sandbox.path("decode.bat"), 0, sandbox.root());
+                JobTurns turns;
+                QuitWhenWritten quit(pidFile, turns);
+                result = how == "quit run"
+                    ? TestSupport::Finish(ProcessRunner::RunAndWait(turns, {"/bin/sh", "-c", body}, 0))
+                    : TestSupport::Finish(ProcessRunner::OpenAndWait(turns, sandbox.path("decode.bat"), 0, sandbox.root()));
             }
-            runApplicationAgain();
             QCOMPARE(*result, WaitAbandoned);
         } else if (how == "drop") {
             ShellLaunchResult launched =
@@ -336,7 +354,7 @@ private slots:
                  "the grandchild still runs");
     }
 
-    // Last: the application's exit is undone at the end, but keep the other cases clear of it.
+    // A stop of the job (the window closing) ends the wait and the process.
     void quittingAbandonsTheWaitAndEndsTheProcess()
     {
         Sandbox sandbox;
@@ -346,11 +364,11 @@ private slots:
         command[2].prepend("trap 'echo > \"$1.asked\"; exit 1' TERM; ");
         qint32 result = 0;
         {
-            // Quit once the process has shown that it runs (it gives up by itself after a while).
-            QuitWhenWritten quit(flag + ".pid");
-            result = RunAndWait(command, 0);
+            // Stop once the process has shown that it runs (it gives up by itself after a while).
+            JobTurns turns;
+            QuitWhenWritten quit(flag + ".pid", turns);
+            result = TestSupport::Finish(ProcessRunner::RunAndWait(turns, command, 0));
         }
-        runApplicationAgain();
 
         QCOMPARE(result, WaitAbandoned);
         const QByteArray pid = TestSupport::readFile(flag + ".pid").trimmed();

@@ -358,7 +358,7 @@ private slots:
         const bool taken = lock.lock([&](const QString &) { ++said; }, [&] {
             if (++pauses == 1)
                 holder.closeWriteChannel();
-            return pauses < 300 && WorkFolderLock::PauseBriefly();
+            return pauses < 300 && TestSupport::pauseBriefly();
         });
         QVERIFY(taken);
         QCOMPARE(said, 1);

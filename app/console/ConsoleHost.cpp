@@ -51,11 +51,6 @@ QString ConsoleHost::printable(QString text)
     return text;
 }
 
-void ConsoleHost::yield()
-{
-    QCoreApplication::processEvents();
-}
-
 void ConsoleHost::message(const QString &text, const QString &)
 {
     print(printable(WithLineFeeds(text)));

@@ -16,7 +16,6 @@ public:
     void resetProgress() override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override { m_pointer = pointer; }
-    void yield() override;
     void stage(const QString &text) override { setProgress(0, text); }
     void notice(const QString &text) override { message(text, QString()); }
     Dialogs &dialogs() override { return *this; }

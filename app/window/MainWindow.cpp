@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -199,9 +198,12 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     Form_Load();
 }
 
-// The parts go first (the members' order), so none of them watches the list while it is
-// destroyed.
-MainWindow::~MainWindow() = default;
+// A running job ends first, while the window it reports to is whole. The parts go next (the
+// members' order), so none of them watches the list while it is destroyed.
+MainWindow::~MainWindow()
+{
+    delete m_job;
+}
 
 void MainWindow::buildControls()
 {
@@ -658,11 +660,6 @@ void MainWindow::stage(const QString &text)
     ProgressBar1->setText(text);
 }
 
-void MainWindow::yield()
-{
-    QCoreApplication::processEvents();
-}
-
 void MainWindow::addStartFiles(const QStringList &files, const QList<QByteArray> &unusable)
 {
     for (const QString &file : files)
@@ -777,14 +774,21 @@ void MainWindow::PushButton2_Click()
         return;
     }
     m_joining = true;
-    const auto joined = qScopeGuard([this] { m_joining = false; });
     JobSettings settings;
     settings.rows = rows();
     settings.vertical = Option2->isChecked();
     settings.sizeMode = Option7->isChecked() ? SizeMode::Reduced : SizeMode::Full;
     settings.percentage = Slider2->value();
     settings.outputFolder = outputFolder();
-    ::PushButton2_Click(*this, settings);
+    // The job goes on from the event loop; the window stays live, and a box opened meanwhile
+    // does not pause it.
+    m_job = new JoinJob(*this, settings, this);
+    connect(m_job, &JoinJob::finished, this, [this] {
+        m_joining = false;
+        m_job->deleteLater();
+        m_job = nullptr;
+    });
+    m_job->start();
 }
 
 void MainWindow::PushButton8_Click()
@@ -814,10 +818,12 @@ void MainWindow::PushButton9_Click()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    // The program ends at once. A running job sees its waits end, stops its tool and removes
-    // what it had begun before the event loop returns.
+    // The program ends at once. A running job stops: its tool ends and what it had begun goes
+    // before the event loop returns.
     if (!m_closing) {
         m_closing = true;
         QCoreApplication::quit();
+        if (m_job)
+            m_job->stop();
     }
 }

@@ -15,6 +15,7 @@ class ArrowButton;
 class Dialogs;
 class FileRows;
 class FolderScan;
+class JoinJob;
 class ListDrag;
 class ListEditing;
 class ProgressBar;
@@ -63,7 +64,6 @@ public:
     void stage(const QString &text) override;
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override;
-    void yield() override;
     Dialogs &dialogs() override { return *m_dialogs; }
     // A job here stops only when the window closes: nobody is left to tell of a kept picture.
     bool keepsPictureWhenStopped() const override { return false; }
@@ -157,6 +157,7 @@ private:
     double m_progressValue = 0;
     bool m_joining = false;
     bool m_closing = false;
+    JoinJob *m_job = nullptr;  // the running join; a child of the window
 
     // Declared last, so they go first: the parts watch the list's events, and must be gone
     // before the controls are destroyed with the QWidget underneath.

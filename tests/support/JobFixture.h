@@ -8,10 +8,35 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace TestSupport {
+
+// Runs a join job on the event loop until it is finished, as the window and the command line do;
+// *running names it meanwhile. A job still running after ten minutes is stopped.
+inline JobOutcome RunJob(JobHost &host, const JobSettings &settings, JoinJob **running = nullptr)
+{
+    JoinJob job(host, settings);
+    if (running)
+        *running = &job;
+    QEventLoop loop;
+    QObject::connect(&job, &JoinJob::finished, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &job, [&job] {
+        qWarning("the job ran for ten minutes: stopped");
+        job.stop();
+    });
+    limit.start(600000);
+    job.start();
+    if (!job.isFinished())
+        loop.exec();
+    if (running)
+        *running = nullptr;
+    return job.outcome();
+}
 
 // One job in a sandbox of its own: inputs in in/, results in out/.
 struct Job
@@ -22,6 +47,7 @@ struct Job
     RecordingHost host;
     JobSettings settings;
     JobOutcome outcome;
+    JoinJob *running = nullptr;  // while start() runs it
 
     Job() { settings.outputFolder = out; }
 
@@ -46,18 +72,23 @@ struct Job
         return path;
     }
 
-    void start() { outcome = PushButton2_Click(host, settings); }
+    void start() { outcome = RunJob(host, settings, &running); }
+    // Stops the running job, as closing the window does.
+    void stop()
+    {
+        if (running)
+            running->stop();
+    }
 
-    // Runs the job and quits the application where it reaches stage ("decode": its first yield;
-    // else the stage of that text), as closing the window does; then lets later tests run event
-    // loops again. True when the quit came.
+    // Runs the job and stops it where it reaches stage ("decode": its first yield; else the
+    // stage of that text), as closing the window does. True when the stop came.
     bool startAndQuitAt(const QString &stage)
     {
         bool quit = false;
-        const auto stop = [&quit] {
+        const auto stop = [this, &quit] {
             if (!quit) {
                 quit = true;
-                QCoreApplication::exit(0);
+                this->stop();
             }
         };
         if (stage == QStringLiteral("decode"))
@@ -70,8 +101,6 @@ struct Job
         start();
         host.onYield = nullptr;
         host.onStage = nullptr;
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
         return quit;
     }
 

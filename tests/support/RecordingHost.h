@@ -22,7 +22,7 @@ public:
     int resets = 0;  // resetProgress calls
     QStringList stages;
     ScriptedDialogs scripted;
-    // Runs on every yield, after the queued events: lets a test act in the middle of a job.
+    // Runs on every yield of the job (JobHost::yield): lets a test act in the middle of a job.
     std::function<void()> onYield;
     // Runs when the job says which stage begins.
     std::function<void(const QString &)> onStage;
@@ -45,7 +45,6 @@ public:
     }
     void yield() override
     {
-        QCoreApplication::processEvents();
         if (onYield)
             onYield();
     }

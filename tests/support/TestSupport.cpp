@@ -161,6 +161,12 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+bool pauseBriefly()
+{
+    waitUntil([] { return false; }, 100);
+    return true;
+}
+
 QString describe(const RunResult &r)
 {
     return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));

@@ -63,6 +63,9 @@ QString firstDifference(const QImage &actual, const QImage &expected, int tolera
 // Runs the event loop until done() or the time limit; returns done().
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
+// Lets events run for a tenth of a second; true. The pause of a test that tries a lock again.
+bool pauseBriefly();
+
 struct RunResult
 {
     int exitCode = -1;
