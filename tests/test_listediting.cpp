@@ -388,6 +388,7 @@ void TestListEditing::addAndClearDuringAJob()
         });
     });
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
 
     QVERIFY(edited);
     QCOMPARE(seenWhileBusy, rows);

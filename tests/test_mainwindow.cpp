@@ -962,6 +962,7 @@ void TestMainWindow::startJoining()
         seen.append({window.progressValue(), text, window.pointer(), ui.PushButton2->cursor().shape()});
     });
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
 
     QCOMPARE(seen.size(), 7);
     for (int i = 0; i < 4; ++i) {
@@ -1072,6 +1073,7 @@ void TestMainWindow::startJoiningChecksFirst()
         window.appendRow(input);
     ui.Text1->setText(sandbox.path(folder));
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
     QCOMPARE(fixture.messages(), QStringList{QString(message).replace(QStringLiteral("{sandbox}"), sandbox.root())});
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
     QCOMPARE(window.pointer(), Pointer::Default);
@@ -1117,6 +1119,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
         });
     });
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
     QVERIFY(pressed);
     QVERIFY(joiningWhenPressed);
     QCOMPARE(fixture.messages(),
@@ -1127,6 +1130,7 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QCOMPARE(joinedSize(out), QSize(48, 16));
     // And a later press starts a new job.
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
     QCOMPARE(fixture.messages().size(), 3);
     QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
 }
@@ -1147,6 +1151,7 @@ void TestMainWindow::startDuringFolderScanJoins()
     controls(window).Text1->setText(out);
     window.setPointer(Pointer::Hourglass);
     QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
     QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(joinedSize(out), QSize(16, 8));
 }

@@ -143,6 +143,12 @@ inline WindowControls controls(const QWidget &window)
 }
 
 // picture as a Windows cursor file with its hotspot, or as an icon file when there is none.
+// "Start Joining" pressed: its job goes on from the event loop. True once it has ended.
+inline bool joinEnded(const MainWindow &window)
+{
+    return TestSupport::waitUntil([&] { return !window.joining(); }, 600000);
+}
+
 inline QByteArray cursorFileBytes(const QImage &picture, std::optional<QPoint> hotspot)
 {
     QBuffer buffer;
