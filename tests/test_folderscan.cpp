@@ -99,6 +99,12 @@ void duringTheGathering(QObject *context, F f)
 
 int quittingChild(WindowFixture &fixture, MainWindow &window);
 
+// A scan asked for: its folders are gathered on a thread of their own. True once it has ended.
+bool scanEnded(const MainWindow &window)
+{
+    return waitUntil([&] { return window.pointer() != Pointer::Hourglass; }, 60000);
+}
+
 }  // namespace
 
 class TestFolderScan : public QObject
@@ -140,6 +146,7 @@ void TestFolderScan::promptsAndCancel()
     PointerLog pointer(window);
 
     QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
+    QVERIFY(scanEnded(window));
 
     QCOMPARE(fixture.dialogs.shown.size(), chooseFolder ? 2 : 1);
     const ScriptedDialogs::Shown &input = fixture.dialogs.shown.first();
@@ -239,6 +246,7 @@ void TestFolderScan::scan()
     });
 
     QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
+    QVERIFY(scanEnded(window));
 
     QCOMPARE(window.rows(), QStringList{QStringLiteral("/earlier.webp")} + under(root, rows));
     // The window was live and busy during the gathering, and no row was added yet.
@@ -263,6 +271,7 @@ void TestFolderScan::scanningTwice()
         fixture.dialogs.inputAnswers.enqueue(QStringLiteral("webp"));
         fixture.dialogs.folderAnswers.enqueue(root);
         QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
+        QVERIFY(scanEnded(window));
     }
     const QStringList once = under(root, {QStringLiteral("a.webp"), QStringLiteral("A/b.webp")});
     QCOMPARE(window.rows(), once + once);
@@ -294,6 +303,7 @@ void TestFolderScan::namesThatAreNotUtf8()
     fixture.dialogs.folderAnswers.enqueue(root);
     PointerLog pointer(window);
     QTest::mouseClick(controls(window).PushButton4, Qt::LeftButton);
+    QVERIFY(scanEnded(window));
 
     QCOMPARE(window.rows(), under(root, {QStringLiteral("a.webp"), QStringLiteral("B/b.webp")}));
     QCOMPARE(fixture.dialogs.shown.size(), 3);
@@ -321,9 +331,11 @@ void TestFolderScan::gatheringFailure()
     fixture.dialogs.inputAnswers.enqueue(QStringLiteral("webp"));
     fixture.dialogs.folderAnswers.enqueue(root);
     PointerLog pointer(window);
-    duringTheGathering(&window, [&] { QVERIFY(QDir(root).removeRecursively()); });
+    // Gone before its gathering begins, which is on a thread of its own.
+    QVERIFY(QDir(root).removeRecursively());
 
     controls(window).PushButton4->click();
+    QVERIFY(scanEnded(window));
 
     QCOMPARE(fixture.reports(),
              QStringList{ErrorReport::text(
@@ -378,10 +390,10 @@ int quittingChild(WindowFixture &fixture, MainWindow &window)
                 QCoreApplication::exit(0);
         });
         controls(window).PushButton4->click();
-        std::printf("rows %d, reports %d, messages %d, pointer %s\n", window.rowCount(), int(fixture.reports().size()),
-                    int(fixture.messages().size()), window.pointer() == Pointer::Default ? "default" : "busy");
     });
     const int code = QApplication::exec();
+    std::printf("rows %d, reports %d, messages %d, pointer %s\n", window.rowCount(), int(fixture.reports().size()),
+                int(fixture.messages().size()), window.pointer() == Pointer::Default ? "default" : "busy");
     std::printf("event loop ended\n");
     return code;
 }

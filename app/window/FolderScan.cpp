@@ -1,6 +1,7 @@
 // "Add All WebP File(s) In Folder": every file of a folder tree whose extension the user types.
 #include "app/window/FolderScan.h"
 
+#include "app/window/BackgroundWork.h"
 #include "app/window/FileRows.h"
 #include "app/window/ListHost.h"
 #include "app/window/WindowLabels.h"
@@ -14,6 +15,10 @@
 #include "report/Trap.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <exception>
 
 namespace {
 
@@ -31,9 +36,36 @@ QString NothingFoundText(const QString &extension, const QString &folder)
 
 }  // namespace
 
-FolderScan::FolderScan(FileRows &rows, ListHost &host, QAbstractButton &button) : m_rows(rows), m_host(host)
+// One scan: what the user asked, and what its gathering found.
+struct FolderScan::Walk
+{
+    QString extension;
+    QString chosen;
+    QStringList folders;
+    UnlistableNames unlistable;
+    std::exception_ptr failure;  // the gathering's, reported at its label
+    bool stopped = false;
+};
+
+FolderScan::FolderScan(FileRows &rows, ListHost &host, QAbstractButton &button)
+    : m_rows(rows), m_host(host), m_gathering(std::make_unique<BackgroundWork>())
 {
     connect(&button, &QAbstractButton::clicked, this, &FolderScan::PushButton4_Click);
+    // Once the event loop has ended, a gathering would end nowhere: it stops, and the window is
+    // no longer busy with it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &FolderScan::stopAll);
+}
+
+FolderScan::~FolderScan() = default;
+
+void FolderScan::stopAll()
+{
+    const bool scanning = m_gathering->running() || !m_walks.isEmpty();
+    m_gathering = std::make_unique<BackgroundWork>();
+    m_walks.clear();
+    if (scanning)
+        m_host.showBusy(false);
 }
 
 void FolderScan::PushButton4_Click()
@@ -55,14 +87,52 @@ void FolderScan::PushButton4_Click()
         return;
 
     trap.run(L::ShowBusy, [&] { m_host.showBusy(true); });
-    QStringList folders;
-    trap.run(L::StartFolderList, [&] { folders = QStringList{chosen}; });
-    UnlistableNames unlistable;
-    bool stopped = false;
+    auto walk = std::make_shared<Walk>();
+    walk->extension = extension;
+    walk->chosen = chosen;
+    trap.run(L::StartFolderList, [&] { walk->folders = QStringList{chosen}; });
+    // The tree is gathered on a thread of its own: the window stays live meanwhile, and its end
+    // comes back as an event.
+    m_walks << walk;
+    gatherNext();
+}
+
+void FolderScan::gatherNext()
+{
+    // A scan asked for while the last one's messages showed may have begun already.
+    if (m_walks.isEmpty() || m_gathering->running())
+        return;
+    const std::shared_ptr<Walk> walk = m_walks.takeFirst();
+    m_gathering->start(
+        [walk](const std::atomic_bool &stop) {
+            try {
+                walk->stopped = !GatherSubFolders(walk->folders, true, [&stop] { return !stop; }, &walk->unlistable);
+            } catch (...) {
+                walk->failure = std::current_exception();
+            }
+        },
+        [this, walk] {
+            if (m_host.closing())
+                return;
+            addFilesOf(*walk);
+            gatherNext();
+        });
+}
+
+void FolderScan::addFilesOf(Walk &walk)
+{
+    namespace L = Label::PushButton4_Click;
+    Trap trap(m_host.dialogs(), QString::fromLatin1(Locations::PushButton4_Click));
+    const QString &extension = walk.extension;
+    const QString &chosen = walk.chosen;
+    const QStringList &folders = walk.folders;
+    UnlistableNames &unlistable = walk.unlistable;
+    const bool stopped = walk.stopped;
     int added = 0;
     // A failure here keeps the folders gathered so far: they are scanned all the same.
     trap.run(L::GatherFolders, [&] {
-        stopped = !GatherSubFolders(folders, true, [this] { return m_host.yieldUnlessQuitting(); }, &unlistable);
+        if (walk.failure)
+            std::rethrow_exception(walk.failure);
     });
     if (!stopped) {
         const QString pattern = PatternFor(extension);

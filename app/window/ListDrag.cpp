@@ -2,6 +2,7 @@
 // as rows, and a row dragged with the mouse exchanges places with the rows it passes.
 #include "app/window/ListDrag.h"
 
+#include "app/window/BackgroundWork.h"
 #include "app/window/Cursors.h"
 #include "app/window/FileRows.h"
 #include "app/window/ListHost.h"
@@ -11,12 +12,15 @@
 #include "platform/FileHelpers.h"
 #include "report/Failure.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSysInfo>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -78,6 +82,26 @@ ListDrag::ListDrag(FileRows &rows, ListHost &host, const QString &programFolder)
     list.setDragEnabled(false);
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(&list, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ListDrag::stopAll);
+}
+
+// One drop's paths, added in order.
+struct ListDrag::Drop
+{
+    QList<QByteArray> paths;
+    qsizetype next = 0;          // the first path not added yet
+    UnlistableNames unlistable;  // filled by the gathering while it runs, read once it has ended
+    QStringList gathered;        // the files of the folder just gathered
+    BackgroundWork gathering;
+};
+
+ListDrag::~ListDrag() = default;
+
+void ListDrag::stopAll()
+{
+    m_drops.clear();
+    m_dropsPending = 0;
 }
 
 bool ListDrag::eventFilter(QObject *watched, QEvent *event)
@@ -150,44 +174,56 @@ void ListDrag::ListView1_OLEDragDrop(QDropEvent &event)
     event.accept();
     // The program that dragged waits for the drop to return: a large folder is gathered after.
     ++m_dropsPending;
-    QMetaObject::invokeMethod(
-        this,
-        [this, dropped = *paths] {
-            addDroppedPaths(dropped);
-            --m_dropsPending;
-        },
-        Qt::QueuedConnection);
+    auto drop = std::make_shared<Drop>();
+    drop->paths = *paths;
+    m_drops << drop;
+    QMetaObject::invokeMethod(this, [this, drop] { addFrom(drop); }, Qt::QueuedConnection);
 }
 
-void ListDrag::addDroppedPaths(const QList<QByteArray> &paths)
+void ListDrag::addFrom(const std::shared_ptr<Drop> &drop)
 {
-    UnlistableNames unlistable;
-    bool stopping = false;
-    // The window stays live while a folder is gathered; closing it ends the drop.
-    const YieldOrStop yield = [&] {
-        stopping = stopping || !m_host.yieldUnlessQuitting();
-        return !stopping;
-    };
-    for (const QByteArray &bytes : paths) {
+    if (!m_drops.contains(drop) || m_host.closing())
+        return;
+    while (drop->next < drop->paths.size()) {
+        const QByteArray bytes = drop->paths.at(drop->next);
         if (!IsValidUtf8(bytes)) {
-            unlistable.addPath(bytes);
+            drop->unlistable.addPath(bytes);
+            ++drop->next;
             continue;
         }
         const QString path = QString::fromUtf8(bytes);
         if (!IsDirectory(path)) {
             // A dropped file is added whatever it is.
             m_rows.appendRow(path);
+            ++drop->next;
             continue;
         }
-        // A failure ends this folder's gathering with what was found so far; the drop goes on.
-        const QStringList files = FilesOfTree(path, QStringLiteral("*.*"), yield, &unlistable);
-        if (stopping)
-            return;
-        for (const QString &file : files)
-            m_rows.appendRow(file);
+        // On a thread of its own, so the window stays live while a large folder is gathered;
+        // closing the window ends the drop. A failure ends this folder's gathering with what was
+        // found so far; the drop goes on.
+        Drop *gathering = drop.get();
+        drop->gathering.start(
+            [gathering, path](const std::atomic_bool &stop) {
+                gathering->gathered = FilesOfTree(path, QStringLiteral("*.*"), [&stop] { return !stop; },
+                                                  &gathering->unlistable);
+            },
+            [this, drop] {
+                if (m_host.closing())
+                    return;
+                for (const QString &file : std::as_const(drop->gathered))
+                    m_rows.appendRow(file);
+                drop->gathered.clear();
+                ++drop->next;
+                addFrom(drop);
+            });
+        return;
     }
-    if (!unlistable.isEmpty())
-        m_host.tell(unlistable.message());
+    m_drops.removeOne(drop);
+    --m_dropsPending;
+    // Not from inside its own gathering's end: the drop goes on the next turn.
+    QMetaObject::invokeMethod(this, [drop] {}, Qt::QueuedConnection);
+    if (!drop->unlistable.isEmpty())
+        m_host.tell(drop->unlistable.message());
 }
 
 void ListDrag::ListView1_ItemClick()

@@ -6,6 +6,9 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+#include <memory>
+
+class BackgroundWork;
 class FileRows;
 class ListHost;
 class QDropEvent;
@@ -19,6 +22,8 @@ class ListDrag final : public QObject
 public:
     // drag.ico, the pointer of a row being dragged, is looked for in programFolder.
     ListDrag(FileRows &rows, ListHost &host, const QString &programFolder);
+    // A drop still being gathered stops; it adds nothing.
+    ~ListDrag() override;
 
     // True from a drop until its paths have been added (dropped folders are gathered later).
     bool dropPending() const { return m_dropsPending > 0; }
@@ -33,7 +38,12 @@ private:
     // The action a drag over the list gets: a copy of local files, otherwise none.
     Qt::DropAction ListView1_OLEDragOver(const QDropEvent &event) const;
     void ListView1_OLEDragDrop(QDropEvent &event);
-    void addDroppedPaths(const QList<QByteArray> &paths);
+    struct Drop;
+    // Adds a drop's paths from the next one on, in order: a file at once, a folder's files once
+    // they are gathered on a thread of their own.
+    void addFrom(const std::shared_ptr<Drop> &drop);
+    // The program is ending: drops still being gathered add nothing.
+    void stopAll();
     void ListView1_ItemClick();
     void ListView1_MouseDown();
     void ListView1_MouseMove(const QPoint &position);
@@ -49,4 +59,5 @@ private:
     bool m_dragCursorShown = false;
     QCursor m_dragCursor{Qt::ArrowCursor};
     int m_dropsPending = 0;
+    QList<std::shared_ptr<Drop>> m_drops;  // dropped, not all added yet
 };

@@ -20,9 +20,8 @@ public:
     virtual QString ChooseFolder(const QString &title) = 0;
     // A plain message in the window's name.
     virtual void tell(const QString &text) = 0;
-    // Lets pending events run once; false when the window is closing or the program quitting,
-    // and a long walk must stop.
-    virtual bool yieldUnlessQuitting() = 0;
+    // True once the window closes or the program quits: work that ends then adds nothing.
+    virtual bool closing() const = 0;
 
 protected:
     ~ListHost() = default;

@@ -29,7 +29,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -739,16 +738,9 @@ void MainWindow::showBusy(bool busy)
     setPointer(busy ? Pointer::Hourglass : Pointer::Default);
 }
 
-bool MainWindow::yieldUnlessQuitting()
+bool MainWindow::closing() const
 {
-    if (m_closing || QCoreApplication::closingDown())
-        return false;
-    // One pass of a local loop lets the pending events run. Once the application has begun to
-    // quit, a local loop returns at once without running: the walk then stops instead of going
-    // on into a program that is ending.
-    QEventLoop pass;
-    QMetaObject::invokeMethod(&pass, [&pass] { pass.exit(1); }, Qt::QueuedConnection);
-    return pass.exec() == 1 && !m_closing;
+    return m_closing || QCoreApplication::closingDown();
 }
 
 QString MainWindow::outputFolder() const

@@ -113,7 +113,7 @@ private:
     void showBusy(bool busy) override;
     QString ChooseFolder(const QString &title) override;
     void tell(const QString &text) override;
-    bool yieldUnlessQuitting() override;
+    bool closing() const override;
 
     // The output folder the box names, "~/" read as the home folder.
     QString outputFolder() const;
