@@ -328,12 +328,10 @@ private slots:
             int seen = 0;
             job.host.onYield = [&] {
                 if (++seen == k)
-                    QCoreApplication::exit(0);
+                    job.stop();
             };
             job.start();
             job.host.onYield = nullptr;
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
             if (job.outcome.status == JobOutcome::Status::Made)
                 continue;  // the stop came after the last wait
             const QString told = job.outcome.message;

@@ -1035,6 +1035,7 @@ void TestMainWindow::joinsIntoATildeFolder()
     QTest::mouseClick(ui.PushButton9, Qt::LeftButton);
     QCOMPARE(fixture.dialogs.shown.last().startFolder, home + QStringLiteral("/Out/"));
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
+    QVERIFY(joinEnded(window));
     QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(entriesOf(home + QStringLiteral("/Out")), QStringList{QStringLiteral("joined.webp")});
     // The box and the settings keep it as typed.

@@ -113,7 +113,7 @@ def test(session):
     os.makedirs(help_out)
 
     def help_box():
-        boxes = [box for box in alerts(app) if box.text.startswith("If the software does not produce results")]
+        boxes = [box for box in alerts(app) if box.text.startswith("Add WebP pictures to the list")]
         return boxes[0] if boxes else None
 
     join_behind(app, help_out,
