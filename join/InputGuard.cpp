@@ -11,20 +11,12 @@
 
 namespace {
 
-struct FileId
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId &) const = default;
-};
+using OutputFiles::FileId;
 
 // Links followed: a link to a job's file is that file.
 std::optional<FileId> idOf(const QString &path)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
+    return OutputFiles::FileIdOf(path, true);
 }
 
 struct JobFile

@@ -82,32 +82,21 @@ bool IsJoinPicture(const QString &path)
     return head.size() == 12 && head.startsWith("RIFF") && head.endsWith("WEBP");
 }
 
-namespace {
-
-struct FileId
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId &) const = default;
-};
-
-std::optional<FileId> idOf(const QString &path)
+std::optional<FileId> FileIdOf(const QString &path, bool regularOnly)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (regularOnly && !S_ISREG(st.st_mode)))
         return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }
 
-}  // namespace
-
 QString SameFileAmong(const QString &path, const QStringList &inputs)
 {
-    const auto id = idOf(path);
+    const auto id = FileIdOf(path);
     if (!id)
         return {};
     for (const QString &input : inputs)
-        if (idOf(input) == id)
+        if (FileIdOf(input) == id)
             return input;
     return {};
 }

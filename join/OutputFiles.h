@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <sys/types.h>
+
 namespace OutputFiles {
 
 // Every temporary file of the job's own in the output folder is named {PrivatePrefix}XXXXXX and
@@ -46,6 +49,16 @@ bool IsJoinPicture(const QString &path);
 bool IsOneOf(const QString &path, const QStringList &inputs);
 // The first of inputs that names the same file as path; empty when none does.
 QString SameFileAmong(const QString &path, const QStringList &inputs);
+
+// A file as the system knows it, whatever name or link reaches it.
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+// Links followed; none when nothing is there (or, with regularOnly, it is not a regular file).
+std::optional<FileId> FileIdOf(const QString &path, bool regularOnly = false);
 
 // The files under result names in outputFolder, each told apart as picture and as input.
 QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs);
