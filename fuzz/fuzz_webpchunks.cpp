@@ -2,7 +2,8 @@
 // tile its RIFF size and start with VP8X and the profile, which reads back whole and which a
 // second rewrite leaves as it is. The metadata reader and the PNG writer take any input too.
 #include "FuzzCheck.h"
-#include "join/WebpChunks.h"
+#include "webp/PngChunks.h"
+#include "webp/WebpChunks.h"
 
 #include <QBuffer>
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     // The PNG keeps its signature and IHDR in front and grows by the profile's chunk.
-    if (WebpChunks::WritePngWithProfile(in, png, Profile).isEmpty())
+    if (PngChunks::WriteWithProfile(in, png, Profile).isEmpty())
         require(png.data().size() > qsizetype(size) && png.data().left(33) == in.data().left(33));
 
     QBuffer out;

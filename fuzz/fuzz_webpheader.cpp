@@ -1,7 +1,7 @@
 // The WebP header reading the job plans with: any bytes give a problem or a size WebP allows, and
 // read a part at a time, as from a file, the same answer as from the whole.
 #include "FuzzCheck.h"
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
 
 #include <cstddef>
 #include <algorithm>

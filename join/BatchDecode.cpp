@@ -5,10 +5,10 @@
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
 #include "platform/FileHelpers.h"
 
-#include "join/Messages.h"
+#include "plan/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "join/DecodeSlots.h"
 
 #include "report/Trap.h"
-#include "join/JobContext.h"
-#include "join/JoinPlan.h"
-#include "join/Messages.h"
+#include "join/ToolCommands.h"
+#include "plan/JoinPlan.h"
+#include "plan/Messages.h"
 #include "join/ProcessRunner.h"
 #include "join/ShellQuote.h"
 #include "join/ToolSet.h"
@@ -30,14 +30,9 @@ QString bitmapOf(const QString &png)
 
 }  // namespace
 
-int DefaultDecodeSlots()
-{
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
-}
-
-DecodeSlots::DecodeSlots(JobContext &job, const RowLabels &labels, bool toBitmap)
+DecodeSlots::DecodeSlots(const Job &job, const RowLabels &labels, bool toBitmap)
     : m_job(job), m_labels(labels), m_toBitmap(toBitmap),
-      m_slots(std::max(1, job.settings.decodeSlots)), m_budget(job.settings.decodeBudget)
+      m_slots(std::max(1, job.slotCount)), m_budget(job.budget)
 {
     for (int i = 0; i < m_slots; ++i) {
         m_folders << QString();
@@ -123,7 +118,7 @@ void DecodeSlots::startRows()
 
 bool DecodeSlots::startNext()
 {
-    const int n = int(m_job.settings.rows.size());
+    const int n = int(m_job.rows.size());
     if (m_next > n)
         return false;
     if (!m_pending) {
@@ -131,8 +126,8 @@ bool DecodeSlots::startNext()
         // the decoder runs.
         Pending next;
         next.row = m_next;
-        const QString row = m_job.settings.rows.at(m_next - 1);
-        next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::DecodedNameFor(row, m_job.rawPictures()),
+        const QString row = m_job.rows.at(m_next - 1);
+        next.png = m_job.workPath(JoinPlan::UniqueName(BatchDecode::DecodedNameFor(row, m_job.raw),
                                                        m_job.pngNamesUsed));
         m_job.workFiles << next.png;
         next.result = BatchDecode::Prepare(row, next.png, m_job.workFolder, m_job.yield, next.input);
@@ -163,7 +158,7 @@ bool DecodeSlots::startNext()
     DecodeResult result = next.result;
     const int row = next.row;
     const QString png = next.png;
-    const QString text = ScriptText(m_job.workFolder, next.input, png, m_toBitmap, m_job.rawPictures());
+    const QString text = ScriptText(m_job.workFolder, next.input, png, m_toBitmap, m_job.raw);
     m_pending.reset();
     ++m_next;
 

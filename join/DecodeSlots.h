@@ -4,28 +4,26 @@
 #include "join/BatchDecode.h"
 #include "join/Labels.h"
 #include "join/Task.h"
+#include "plan/JobSettings.h"
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-struct JobContext;
+class JobTurns;
 class ToolProcess;
-
-// How many decodes a job runs at once unless told otherwise: one per processor, at most 8.
-int DefaultDecodeSlots();
-
-// The decoded pixels the decodes in flight may hold together (width × height × 4 bytes from each
-// input's header). A single picture over the budget still runs, alone.
-inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
+class Trap;
 
 // Slot 1 is the work folder itself; slot k > 1 is its subfolder "slot-k", holding that slot's own
 // webp.bat and temp_file.tmp. The pictures are written to the work folder under the names the
 // one-at-a-time decode gives them (as PAM, ".pam" in place of ".png", when the job passes its
-// pictures raw: JobContext::rawPictures), and with toBitmap the slot's script also converts its PNG to
+// pictures raw: Job::raw), and with toBitmap the slot's script also converts its PNG to
 // the bitmap beside it, so the reduced-size join finds it made.
 //
 // Slots are started only from take(), that is from the job's own steps, in list order; a write
@@ -34,7 +32,32 @@ inline constexpr qint64 DefaultDecodeBudget = qint64(1) << 30;
 class DecodeSlots
 {
 public:
-    DecodeSlots(JobContext &job, const RowLabels &labels, bool toBitmap);
+    // What the slots take from their job, which outlives them: its rows and work folder, how
+    // many decodes at once and in what budget, and the job's own records they add to.
+    struct Job
+    {
+        const QStringList &rows;  // full paths, in picture order
+        QString workFolder;
+        int slotCount = 1;
+        qint64 budget = DefaultDecodeBudget;
+        bool raw = false;          // the pictures travel as PAM (see JobSettings::rawPictures)
+        Trap &trap;
+        Yield yield;
+        JobTurns &turns;           // where the slots wait for an end
+        bool &abandoned;           // the job was stopped; set when a wait is ended by a stop
+        bool &workFolderFull;      // a write found no room on the work folder's disk (see JobContext)
+        const bool &inputsLostToWorkFolder;
+        QSet<QString> &pngNamesUsed;
+        QStringList &workFiles;    // the files the job removes when it ends
+        // A write of the job's own into the work folder (JobContext::writeWork).
+        std::function<bool(int label, const std::function<void()> &write)> writeWork;
+
+        QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
+        bool lostToWorkFolder() const { return workFolderFull || inputsLostToWorkFolder; }
+        bool halted() const { return abandoned || lostToWorkFolder(); }
+    };
+
+    DecodeSlots(const Job &job, const RowLabels &labels, bool toBitmap);
     ~DecodeSlots();
     DecodeSlots(const DecodeSlots &) = delete;
     DecodeSlots &operator=(const DecodeSlots &) = delete;
@@ -69,7 +92,7 @@ private:
     Task<void> waitForAnEnd();
     void stop();
 
-    JobContext &m_job;
+    Job m_job;
     RowLabels m_labels;
     bool m_toBitmap;
     int m_slots;

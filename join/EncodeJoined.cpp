@@ -2,8 +2,9 @@
 
 #include "platform/FileHelpers.h"
 #include "join/JobContext.h"
-#include "join/JoinPlan.h"
-#include "join/Messages.h"
+#include "join/ToolCommands.h"
+#include "plan/JoinPlan.h"
+#include "plan/Messages.h"
 #include "join/OutputFiles.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"

@@ -1,8 +1,9 @@
 #include "join/FullSizeJoin.h"
 
 #include "join/JobContext.h"
-#include "join/JoinPlan.h"
-#include "join/Messages.h"
+#include "join/ToolCommands.h"
+#include "plan/JoinPlan.h"
+#include "plan/Messages.h"
 #include "join/BatchDecode.h"
 #include "join/PngHeader.h"
 #include "join/ToolSet.h"

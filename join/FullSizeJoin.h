@@ -1,6 +1,6 @@
 #pragma once
-#include "join/JobProblem.h"
 #include "join/Task.h"
+#include "plan/JobProblem.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "join/InputGuard.h"
 
-#include "join/Messages.h"
+#include "plan/Messages.h"
 #include "join/OutputFiles.h"
 
 #include <QDir>

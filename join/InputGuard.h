@@ -1,5 +1,5 @@
 #pragma once
-#include "join/JobProblem.h"
+#include "plan/JobProblem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,9 @@
 #include "join/JobContext.h"
 
 #include "report/Failure.h"
-#include "join/JoinPlan.h"
-#include "join/Messages.h"
+#include "join/ToolCommands.h"
+#include "plan/JoinPlan.h"
+#include "plan/Messages.h"
 #include "join/OutputFiles.h"
 #include "join/ProcessRunner.h"
 #include "join/ToolSet.h"
@@ -30,7 +31,13 @@ Task<QString> JobContext::decodeRow(int j, int n, RowLabels labels)
         if (settings.decodeSlots > 1) {
             if (!decodeSlots)
                 decodeSlots = std::make_unique<DecodeSlots>(
-                    *this, labels, settings.sizeMode == SizeMode::Reduced && settings.throughBitmaps());
+                    DecodeSlots::Job{settings.rows, workFolder, settings.decodeSlots, settings.decodeBudget,
+                                     rawPictures(), trap, yield, turns, abandoned, workFolderFull,
+                                     inputsLostToWorkFolder, pngNamesUsed, workFiles,
+                                     [this](int label, const std::function<void()> &write) {
+                                         return writeWork(label, write);
+                                     }},
+                    labels, settings.sizeMode == SizeMode::Reduced && settings.throughBitmaps());
             decoded = co_await decodeSlots->take(j);
             co_return;
         }

@@ -14,12 +14,12 @@
 #include "join/InputGuard.h"
 #include "join/JobContext.h"
 #include "join/KeptMetadata.h"
-#include "join/Messages.h"
+#include "plan/Messages.h"
 #include "join/OutputFiles.h"
 #include "join/ReducedSizeJoin.h"
 #include "join/ToolSet.h"
 #include "join/TrapTask.h"
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
 
 #include <QDir>
 #include <QFile>

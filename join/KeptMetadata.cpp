@@ -3,7 +3,8 @@
 #include "report/Failure.h"
 #include "platform/FileHelpers.h"
 #include "join/JobContext.h"
-#include "join/Messages.h"
+#include "plan/Messages.h"
+#include "webp/PngChunks.h"
 
 #include <QFile>
 #include <QHash>
@@ -37,7 +38,7 @@ QString addProfile(JobContext &job, const QString &path, const QByteArray &icc)
         else if (!out.open(QIODevice::WriteOnly))
             problem = out.errorString();
         else
-            problem = png ? WebpChunks::WritePngWithProfile(in, out, icc)
+            problem = png ? PngChunks::WriteWithProfile(in, out, icc)
                           : WebpChunks::WriteWithProfile(in, out, icc);
         // A short write shows as the system's reason (a full disk above all), not as our own.
         if (out.isOpen() && (!out.flush() || out.error() != QFileDevice::NoError))

@@ -2,7 +2,7 @@
 // What the joined picture keeps of its pictures' metadata. The decoder drops it and the encoder
 // adds none, so the finished result gets the colour profile afterwards, when every picture in it
 // carries the same one. Without one, a viewer takes the joined picture's colours for sRGB.
-#include "join/WebpChunks.h"
+#include "webp/WebpChunks.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // private names, the joined picture kept for the user when no joined.webp can be made, and what
 // a job that was ended outright left behind.
 #include "platform/FileHelpers.h"
-#include "join/JoinJob.h"
+#include "plan/HeaderPlan.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 
 #include "join/FullSizeJoin.h"
 #include "join/JobContext.h"
-#include "join/JoinPlan.h"
-#include "join/Messages.h"
+#include "plan/JoinPlan.h"
+#include "plan/Messages.h"
 #include "join/ToolSet.h"
 #include "join/TrapTask.h"
 

@@ -9,8 +9,8 @@
 #include "join/JobHost.h"
 #include "join/JobTurns.h"
 #include "join/Labels.h"
-#include "join/Messages.h"
 #include "join/TrapTask.h"
+#include "plan/Messages.h"
 
 #include <QScopeGuard>
 

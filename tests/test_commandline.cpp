@@ -3,7 +3,7 @@
 #include "app/console/ConsoleHost.h"
 #include "report/LineBreaks.h"
 #include "TestSupport.h"
-#include "join/Messages.h"
+#include "plan/Messages.h"
 
 #include "platform/WorkFolder.h"
 #include "platform/WorkFolderLock.h"

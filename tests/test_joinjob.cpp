@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "report/BuildConfig.h"
 #include "join/JoinJob.h"
-#include "join/JoinPlan.h"
+#include "plan/JoinPlan.h"
 #include "platform/WorkFolder.h"
 
 #include <sys/stat.h>

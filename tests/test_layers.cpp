@@ -1,5 +1,5 @@
-// The layers, lowest first: report < platform < join < filelist < app/console, app/window <
-// app/main.cpp. The build gives each layer's library an include root that shows only the layers
+// The layers, lowest first: report < platform < webp < plan < join < filelist < app/console,
+// app/window < app/main.cpp. The build gives each layer's library an include root that shows only the layers
 // it links, so the compiler refuses most wrong includes; this test reads every include of the
 // sources as well, and so also catches a header that the compiler never sees included.
 #include <QDirIterator>
@@ -10,7 +10,7 @@
 namespace {
 
 const QString SourceRoot = QStringLiteral(SOURCE_ROOT);
-const QStringList LayerFolders{"report", "platform", "join", "filelist", "app"};
+const QStringList LayerFolders{"report", "platform", "webp", "plan", "join", "filelist", "app"};
 
 // The layer of a path relative to the source root: its rank, and for the two front ends (which
 // share a rank) which one. Nothing for paths outside the layers (Qt, the tools, tests).
@@ -23,8 +23,8 @@ struct Layer
 Layer layerOf(const QString &path)
 {
     static const QList<std::pair<QString, int>> prefixes{
-        {"report/", 0}, {"platform/", 1}, {"join/", 2}, {"filelist/", 3},
-        {"app/console/", 4}, {"app/window/", 4}, {"app/", 5},
+        {"report/", 0}, {"platform/", 1}, {"webp/", 2}, {"plan/", 3}, {"join/", 4}, {"filelist/", 5},
+        {"app/console/", 6}, {"app/window/", 6}, {"app/", 7},
     };
     for (const auto &[prefix, rank] : prefixes)
         if (path.startsWith(prefix))
@@ -60,6 +60,13 @@ private slots:
         QTest::newRow("engine uses the error convention") << "join/JoinJob.cpp" << "report/Trap.h" << true;
         QTest::newRow("engine uses the platform") << "join/ToolSet.cpp" << "platform/FileHelpers.h" << true;
         QTest::newRow("within one layer") << "join/JobContext.h" << "join/JoinJob.h" << true;
+        QTest::newRow("plan reads headers") << "plan/HeaderPlan.cpp" << "webp/WebpHeader.h" << true;
+        QTest::newRow("engine runs the plan") << "join/JoinJob.h" << "plan/HeaderPlan.h" << true;
+        QTest::newRow("engine rewrites metadata") << "join/KeptMetadata.cpp" << "webp/PngChunks.h" << true;
+        QTest::newRow("WebP container reaches into the plan") << "webp/WebpHeader.cpp" << "plan/JoinPlan.h" << false;
+        QTest::newRow("plan reaches into the engine") << "plan/HeaderPlan.cpp" << "join/OutputFiles.h" << false;
+        QTest::newRow("plan knows the tool set") << "plan/JoinPlan.cpp" << "join/ToolSet.h" << false;
+        QTest::newRow("WebP container reaches into the engine") << "webp/X.cpp" << "join/JobContext.h" << false;
         QTest::newRow("main uses both front ends") << "app/main.cpp" << "app/window/WindowMain.h" << true;
         QTest::newRow("front end uses the file list") << "app/window/MainWindow.cpp" << "filelist/FileList.h" << true;
         QTest::newRow("Qt and the tools are not layers") << "join/X.cpp" << "QString" << true;

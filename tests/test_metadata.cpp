@@ -11,7 +11,8 @@
 #include "JobFixture.h"
 #include "TestSupport.h"
 #include "join/KeptMetadata.h"
-#include "join/WebpChunks.h"
+#include "webp/PngChunks.h"
+#include "webp/WebpChunks.h"
 
 using namespace TestSupport;
 
@@ -263,7 +264,7 @@ private slots:
         png.open(QIODevice::ReadOnly);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        const QString problem = WebpChunks::WritePngWithProfile(png, out, profile(1));
+        const QString problem = PngChunks::WriteWithProfile(png, out, profile(1));
         QCOMPARE(problem.isEmpty(), added);
         if (!added)
             return;

@@ -4,7 +4,7 @@
 #include "Join.h"
 #include "Layout.h"
 #include "TestSupport.h"
-#include "join/JoinPlan.h"
+#include "plan/JoinPlan.h"
 
 #include <QDir>
 #include <QFile>

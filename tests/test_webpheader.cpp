@@ -1,6 +1,6 @@
 // What the job believes of a picture before decoding it: its size from the bitstream's own frame
 // header, held against the container, so no header alone can claim a size.
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
 #include "CraftedWebp.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "report/Usage.h"
-#include "join/JoinPlan.h"
+#include "plan/JoinPlan.h"
 
 #include <QByteArray>
 #include <QList>

@@ -17,7 +17,7 @@
 #include "app/window/WindowRules.h"
 #include "filelist/UnlistableNames.h"
 #include "join/JoinJob.h"
-#include "join/Messages.h"
+#include "plan/Messages.h"
 #include "platform/FileHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/UserFolders.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The RIFF container of a WebP file without decoding its picture: the chunks, the metadata they
 // carry (colour profile, EXIF, XMP), and a finished file rewritten to carry a colour profile.
-// A PNG gets its colour profile here too, for the strips of a very wide join.
+#include "webp/RiffChunks.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,14 +14,7 @@ namespace WebpChunks {
 // A colour profile larger than this is not carried from picture to picture (real ones are a few KB).
 inline constexpr qint64 LargestProfile = 16 * 1024 * 1024;
 
-struct Chunk
-{
-    QByteArray fourcc;  // four bytes, "VP8X", "ICCP", …
-    qint64 offset = 0;  // of its 8-byte header in the file
-    quint32 size = 0;   // of its payload, without the pad byte an odd size takes
-    qint64 payload() const { return offset + 8; }
-    qint64 end() const { return offset + 8 + qint64(size) + (size & 1); }
-};
+using Chunk = Riff::Chunk;
 
 struct Layout
 {
@@ -54,9 +48,5 @@ Metadata ReadMetadata(const QString &path);
 // the ICCP chunk comes right after VP8X and replaces one already there; every other chunk is
 // copied as it is. Returns why it cannot, and then out holds nothing useful.
 QString WriteWithProfile(QIODevice &in, QIODevice &out, const QByteArray &icc);
-
-// Writes to out the PNG in with an iCCP chunk right after IHDR. Refuses a PNG that already
-// names its colours (iCCP or sRGB).
-QString WritePngWithProfile(QIODevice &in, QIODevice &out, const QByteArray &icc);
 
 }  // namespace WebpChunks

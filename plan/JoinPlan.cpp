@@ -1,6 +1,4 @@
-#include "join/JoinPlan.h"
-
-#include "join/ToolSet.h"
+#include "plan/JoinPlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,38 +9,6 @@ namespace JoinPlan {
 QString OutputFolderPath(const QString &folderText)
 {
     return folderText.endsWith(QLatin1Char('/')) ? folderText : folderText + QLatin1Char('/');
-}
-
-QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng)
-{
-    return {workFolder + QLatin1Char('/') + ToolSet::JoinerFile,
-            vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
-            workFolder + QLatin1Char('/') + ListFile, joinedPng};
-}
-
-QStringList PlacedJoinerCommand(const QString &workFolder, const QString &listFile, const QString &joinedPng)
-{
-    return {workFolder + QLatin1Char('/') + ToolSet::JoinerFile, QStringLiteral("placed"), listFile, joinedPng};
-}
-
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
-                           bool threaded, const EncoderOptions &options)
-{
-    QStringList command{encoder, inputPng};
-    if (threaded)
-        command << QStringLiteral("-mt");
-    // -exact: the colours under transparent pixels are kept, as a lossless copy should.
-    if (options.lossless)
-        command << QStringLiteral("-lossless") << QStringLiteral("-exact");
-    else if (options.quality >= 0)
-        command << QStringLiteral("-q") << QString::number(options.quality);
-    command << QStringLiteral("-o") << outputWebp;
-    return command;
-}
-
-QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file)
-{
-    return {converter, QStringLiteral("-out"), format, file};
 }
 
 QString ScaledName(int row)

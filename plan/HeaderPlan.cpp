@@ -1,10 +1,8 @@
-// The job planned from the inputs' headers: the command line tells the size before any work, and
-// the memory check sees the canvas the options make.
-#include "join/JoinJob.h"
+#include "plan/HeaderPlan.h"
 
 #include "platform/FileHelpers.h"
-#include "join/Messages.h"
-#include "join/WebpHeader.h"
+#include "plan/Messages.h"
+#include "webp/WebpHeader.h"
 
 #include <QFileInfo>
 

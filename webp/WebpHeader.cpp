@@ -1,4 +1,7 @@
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
+
+#include "webp/RiffChunks.h"
+#include "webp/WebpFrame.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +16,9 @@ constexpr qint64 FirstRead = 4096;
 // Chunks before the picture data (an ICC profile) can be long; past this it is not worth it.
 constexpr qint64 LongestHeader = 4 * 1024 * 1024;
 
-constexpr qint64 ChunkHeader = 8;         // tag and little-endian size
 constexpr qint64 ExtendedPayload = 10;    // VP8X: flags, reserved, canvas width - 1, height - 1
-constexpr qint64 Vp8FrameHeader = 10;     // frame tag, start code, width, height
-constexpr qint64 Vp8lHeader = 5;          // signature, then width - 1, height - 1, alpha, version
 constexpr unsigned char AnimationFlag = 0x02;
+constexpr unsigned char AlphaFlag = 0x10;
 
 const QString NotWebp = QStringLiteral("not a WebP picture");
 const QString Empty = QStringLiteral("the file is empty");
@@ -33,54 +34,6 @@ WebpHeader problem(const QString &text)
 {
     WebpHeader header;
     header.problem = text;
-    return header;
-}
-
-quint32 littleEndian(QByteArrayView bytes, qint64 at, int count)
-{
-    quint32 value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | quint8(bytes[at + i]);
-    return value;
-}
-
-// The frame header of a VP8 key frame: the picture's own size.
-WebpHeader vp8Frame(QByteArrayView frame, qint64 chunkSize)
-{
-    const quint32 tag = littleEndian(frame, 0, 3);
-    const bool keyFrame = (tag & 1) == 0;
-    const quint32 profile = (tag >> 1) & 7;
-    const bool shown = (tag >> 4) & 1;
-    const quint32 firstPartition = tag >> 5;
-    if (!keyFrame || profile > 3 || !shown || quint8(frame[3]) != 0x9d || quint8(frame[4]) != 0x01
-        || quint8(frame[5]) != 0x2a)
-        return problem(Damaged);
-    WebpHeader header;
-    header.width = int(littleEndian(frame, 6, 2) & 0x3fff);
-    header.height = int(littleEndian(frame, 8, 2) & 0x3fff);
-    if (header.width == 0 || header.height == 0)
-        return problem(Damaged);
-    if (chunkSize == Vp8FrameHeader)
-        return problem(NoPictureData);
-    // The first partition follows the frame header, within the chunk.
-    if (firstPartition == 0 || Vp8FrameHeader + qint64(firstPartition) > chunkSize)
-        return problem(Damaged);
-    return header;
-}
-
-WebpHeader vp8lFrame(QByteArrayView frame, qint64 chunkSize)
-{
-    if (quint8(frame[0]) != 0x2f)
-        return problem(Damaged);
-    const quint32 bits = littleEndian(frame, 1, 4);
-    if ((bits >> 29) != 0)  // version
-        return problem(Damaged);
-    if (chunkSize == Vp8lHeader)
-        return problem(NoPictureData);
-    WebpHeader header;
-    header.width = int(bits & 0x3fff) + 1;
-    header.height = int((bits >> 14) & 0x3fff) + 1;
-    header.alpha = (bits >> 28) & 1;
     return header;
 }
 
@@ -104,34 +57,38 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
         return problem(NotWebp);
     if (!have(12))
         return undecided;
-    if (head.first(4) != "RIFF" || head.sliced(8, 4) != "WEBP")
-        return problem(NotWebp);
     // A shorter file lacks part of what its RIFF header counts; bytes past the RIFF are not ours.
-    const qint64 end = 8 + qint64(littleEndian(head, 4, 4));
+    const qint64 end = Riff::WebpRiffEnd(head.first(12));
     if (end < 12)
         return problem(NotWebp);
     if (end > fileSize)
         return problem(CutShort);
 
     // The chunks up to the picture's: each must fit in what remains.
+    bool needed = false;
+    Riff::ChunkWalker chunks(end, end, [&](qint64 at, qint64 length) {
+        if (!have(at + length)) {
+            needed = true;
+            return QByteArray();
+        }
+        return head.sliced(at, length).toByteArray();
+    });
     bool extended = false;
     bool alphaFlag = false;
     int canvasWidth = 0, canvasHeight = 0;
-    for (qint64 at = 12;;) {
-        if (at >= end)
-            return problem(NoPictureData);
-        if (at + ChunkHeader > end)
-            return problem(CutShort);
-        if (!have(at + ChunkHeader))
-            return undecided;
-        const QByteArrayView tag = head.sliced(at, 4);
-        const qint64 size = littleEndian(head, at + 4, 4);
-        if (at + ChunkHeader + size > end)
-            return problem(CutShort);
-        const qint64 payload = at + ChunkHeader;
-        at = payload + size + (size & 1);
+    for (;;) {
+        switch (chunks.next()) {
+        case Riff::ChunkWalker::Step::Chunk: break;
+        case Riff::ChunkWalker::Step::End: return problem(NoPictureData);
+        case Riff::ChunkWalker::Step::CutShort: return problem(CutShort);
+        case Riff::ChunkWalker::Step::Unreadable: return needed ? undecided : problem(CutShort);
+        }
+        const Riff::Chunk &chunk = chunks.chunk();
+        const QByteArrayView tag(chunk.fourcc);
+        const qint64 size = chunk.size;
+        const qint64 payload = chunk.payload();
 
-        if (tag == "VP8X" && payload == 12 + ChunkHeader) {
+        if (tag == "VP8X" && payload == Riff::FirstChunk + Riff::ChunkHeaderSize) {
             if (size != ExtendedPayload)
                 return problem(NotWebp);
             if (!have(payload + ExtendedPayload))
@@ -140,26 +97,32 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
             if (quint8(fields[0]) & AnimationFlag)
                 return problem(Animated);
             extended = true;
-            alphaFlag = quint8(fields[0]) & 0x10;
-            canvasWidth = int(littleEndian(fields, 4, 3)) + 1;
-            canvasHeight = int(littleEndian(fields, 7, 3)) + 1;
+            alphaFlag = quint8(fields[0]) & AlphaFlag;
+            canvasWidth = int(Riff::LittleEndian(fields, 4, 3)) + 1;
+            canvasHeight = int(Riff::LittleEndian(fields, 7, 3)) + 1;
             continue;
         }
         const bool lossy = tag == "VP8 ";
         if (lossy || tag == "VP8L") {
             if (size == 0)
                 return problem(NoPictureData);
-            const qint64 frameHeader = lossy ? Vp8FrameHeader : Vp8lHeader;
+            const qint64 frameHeader = WebpFrame::HeaderSize(!lossy);
             if (size < frameHeader)
                 return problem(Damaged);
             if (!have(payload + frameHeader))
                 return undecided;
-            const QByteArrayView frame = head.sliced(payload, frameHeader);
-            WebpHeader header = lossy ? vp8Frame(frame, size) : vp8lFrame(frame, size);
-            if (header.ok() && extended && (header.width != canvasWidth || header.height != canvasHeight))
+            const WebpFrame::Frame frame = WebpFrame::Parse(!lossy, head.sliced(payload, frameHeader), size);
+            if (frame.fault == WebpFrame::Frame::Fault::Damaged)
+                return problem(Damaged);
+            if (frame.fault == WebpFrame::Frame::Fault::NoPictureData)
+                return problem(NoPictureData);
+            if (extended && (frame.width != canvasWidth || frame.height != canvasHeight))
                 return problem(SizesDisagree);
+            WebpHeader header;
+            header.width = frame.width;
+            header.height = frame.height;
             // An extended file says so in its flags (its alpha is a chunk of its own).
-            header.alpha = header.alpha || alphaFlag;
+            header.alpha = frame.alpha || alphaFlag;
             return header;
         }
         if (tag == "ANIM" || tag == "ANMF")

@@ -1,4 +1,4 @@
-#include "join/Messages.h"
+#include "plan/Messages.h"
 
 #include "platform/FileHelpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The pure parts of a join: every command line the job runs, the names it uses and the size of
-// the picture it will make, as functions of their inputs, so they can be tested without running
-// anything.
+// The pure parts of a join's plan: the names it uses, the size of the picture it will make and
+// where each picture goes, as functions of their inputs, so they can be tested without running
+// anything. The command lines that carry the plan out are the engine's (join/ToolCommands.h).
 #include <QColor>
 #include <QList>
 #include <QRect>
@@ -20,27 +20,12 @@ inline constexpr qint64 MaxCanvasPixels = (qint64(1) << 30) / 4;
 // The folder text with exactly one trailing '/', so a file name can follow it.
 QString OutputFolderPath(const QString &folderText);
 
-// The joiner's list of decoded pictures, in the work folder.
-inline const QString ListFile = QStringLiteral("filelist.txt");
-// The joined picture the joiner hands the encoder when the pictures travel raw, in the work
-// folder: its ".pam" makes the joiner write PAM.
-inline const QString JoinedRawFile = QStringLiteral("joined.pam");
-
-QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng);
-// The joiner given every place by the list file itself (see PlacedList).
-QStringList PlacedJoinerCommand(const QString &workFolder, const QString &listFile, const QString &joinedPng);
-
 // What the encoder is asked for besides its input and output; nothing: its own defaults.
 struct EncoderOptions
 {
     int quality = -1;       // 0..100; -1: the encoder's default
     bool lossless = false;  // every pixel kept, hidden colours under transparency included
 };
-
-// threaded: libwebp's -mt, which writes the same bytes sooner.
-QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,
-                           bool threaded = false, const EncoderOptions &options = {});
-QStringList ConverterCommand(const QString &converter, const QString &format, const QString &file);
 
 // The work folder's name (without extension) of row j's scaled picture: three digits, j modulo 1000.
 QString ScaledName(int row);
