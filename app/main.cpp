@@ -90,12 +90,7 @@ int runJoin(const CommandLineRequest &request, QCoreApplication &app)
     const JobOutcome outcome = job.outcome();
     if (request.timings && outcome.status != JobOutcome::Status::Refused)
         printTimings(outcome.timings);
-    switch (outcome.status) {
-    case JobOutcome::Status::Made: return 0;
-    case JobOutcome::Status::NotMade: return 1;
-    case JobOutcome::Status::Refused: return 2;
-    }
-    return 1;
+    return ExitStatusOf(outcome.problem.kind);
 }
 
 }  // namespace

@@ -170,6 +170,63 @@ Task<JobProblem> encodeStrips(JobContext &job, EncodeLabels labels)
 
 }  // namespace
 
+namespace {
+
+// The one table from a problem's kind to the job's outcome and the command line's exit status.
+struct KindMeaning
+{
+    JobProblem::Kind kind;
+    JobOutcome::Status status;
+    int exitStatus;
+};
+
+constexpr KindMeaning KindMeanings[] = {
+    {JobProblem::Kind::None, JobOutcome::Status::Made, 0},
+    {JobProblem::Kind::AlreadyRunning, JobOutcome::Status::Refused, 2},
+    {JobProblem::Kind::NoFiles, JobOutcome::Status::Refused, 2},
+    {JobProblem::Kind::NoOutputFolder, JobOutcome::Status::Refused, 2},
+    {JobProblem::Kind::Broken, JobOutcome::Status::Refused, 2},
+    {JobProblem::Kind::Stopped, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::WorkFolder, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::WorkFolderFull, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::OutputFolder, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::InputAtRisk, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::TooLarge, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::TooLargeForWebp, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::NothingJoined, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::ToolFailed, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::NotPutInPlace, JobOutcome::Status::NotMade, 1},
+    {JobProblem::Kind::Unexpected, JobOutcome::Status::NotMade, 1},
+};
+
+const KindMeaning &meaningOf(JobProblem::Kind kind)
+{
+    for (const KindMeaning &meaning : KindMeanings)
+        if (meaning.kind == kind)
+            return meaning;
+    // Every kind has its row (test_joinjob checks); an unknown one made nothing.
+    static const KindMeaning unknown{kind, JobOutcome::Status::NotMade, 1};
+    return unknown;
+}
+
+}  // namespace
+
+JobOutcome::Status StatusOf(JobProblem::Kind kind)
+{
+    return meaningOf(kind).status;
+}
+
+int ExitStatusOf(JobProblem::Kind kind)
+{
+    return meaningOf(kind).exitStatus;
+}
+
+void JobOutcome::settle(const JobProblem &p)
+{
+    problem = p;
+    status = StatusOf(p.kind);
+}
+
 Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultPath, JobTurns &turns)
 {
     QElapsedTimer total;
@@ -179,6 +236,7 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     Trap trap(dialogs, QString::fromLatin1(Locations::JoinImages));
     // A check before the work that fails ends the job with its problem's text alone.
     const auto refused = [&outcome](const JobProblem &problem) {
+        outcome.settle(problem);
         outcome.message = problem.text;
         return outcome;
     };
@@ -312,9 +370,9 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     job.removeOutputTemps();
     outputLock.unlock();
     lock.unlock();
+    outcome.settle(problem);
     QString told = problem.text;  // empty: "Done."
     if (strips) {
-        outcome.status = JobOutcome::Status::Made;
         outcome.results = job.strips;
         QStringList names;
         for (const QString &s : job.strips)
@@ -322,7 +380,6 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
         told = settings.split ? Messages::SavedAsWebpStrips(job.outputFolder, names)
                               : Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
     } else if (problem.ok()) {
-        outcome.status = JobOutcome::Status::Made;
         outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
     }
     if ((outcome.status == JobOutcome::Status::Made || !job.keptPicture.isEmpty()) && !metadataNote.isEmpty())

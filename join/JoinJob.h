@@ -30,11 +30,20 @@ struct JobOutcome
         Made,         // joined.webp, or the strips of a very wide reduced-size join
         NotMade,
     };
-    Status status = Status::NotMade;
+    JobProblem problem;       // why nothing was made: its kind and sentence; None when made
+    Status status = Status::NotMade;  // from problem's kind (StatusOf)
     QString message;          // what the user is told at the end
     QStringList results;      // the files made
     JobTimings timings;
+
+    // The job's end: its problem, and from the problem's kind whether a result was made.
+    void settle(const JobProblem &p);
 };
+
+// What a problem's kind means at the job's edge, from one table: whether a result was made, and
+// the command line's exit status (0 made, 1 not made, 2 refused before the job).
+JobOutcome::Status StatusOf(JobProblem::Kind kind);
+int ExitStatusOf(JobProblem::Kind kind);
 
 // The "Start Joining" handler: checks the list and the folder, marks the host busy, joins and
 // tells the outcome. The whole of a JoinJob.

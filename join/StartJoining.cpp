@@ -18,25 +18,29 @@ Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns
 {
     namespace L = Label::StartJoining;
     JobOutcome outcome;
-    outcome.status = JobOutcome::Status::Refused;
+    // Kept only when the join itself breaks off at a failure the trap reports.
+    outcome.settle({JobProblem::Kind::Broken, {}});
     HeldDialogs dialogs(host.dialogs(), turns);
     // A second job beside a running one would wait for the first one's locks. Not the busy
     // pointer: a folder scan sets that too.
     static bool running = false;
     if (running) {
         dialogs.message(Messages::AlreadyRunning, Messages::ApplicationTitle);
+        outcome.settle({JobProblem::Kind::AlreadyRunning, Messages::AlreadyRunning});
         co_return outcome;
     }
     running = true;
     const auto finished = qScopeGuard([] { running = false; });
     Trap trap(dialogs, QString::fromLatin1(Locations::PushButton2_Click));
     if (trap.test(L::CheckRows, [&] { return settings.rows.isEmpty(); })) {
-        outcome.message = Messages::NoFilesAdded;
+        outcome.settle({JobProblem::Kind::NoFiles, Messages::NoFilesAdded});
+        outcome.message = outcome.problem.text;
         dialogs.message(outcome.message, Messages::ApplicationTitle);
         co_return outcome;
     }
     if (trap.test(L::CheckOutputFolder, [&] { return !IsDirectory(settings.outputFolder); })) {
-        outcome.message = Messages::NoSuchFolderNamed(settings.outputFolder);
+        outcome.settle({JobProblem::Kind::NoOutputFolder, Messages::NoSuchFolderNamed(settings.outputFolder)});
+        outcome.message = outcome.problem.text;
         dialogs.message(outcome.message, Messages::ApplicationTitle);
         co_return outcome;
     }
@@ -97,7 +101,8 @@ void JoinJob::afterTurn()
     } catch (...) {
         // Every step reports its own failures through its trap; this is only what escaped one.
         m_outcome = JobOutcome();
-        m_outcome.message = Messages::NotMade + QStringLiteral("the job failed unexpectedly.");
+        m_outcome.settle({JobProblem::Kind::Unexpected, Messages::NotMade + QStringLiteral("the job failed unexpectedly.")});
+        m_outcome.message = m_outcome.problem.text;
     }
     m_task = {};
     emit finished(m_outcome);

@@ -1,12 +1,19 @@
 #pragma once
 // Why a job made nothing: a kind the job decides by, and the text its user is told, made once
 // where the problem is found. No problem is the kind None, with no text.
+#include <QObject>
 #include <QString>
 
 struct JobProblem
 {
+    Q_GADGET
+public:
     enum class Kind {
         None,
+        AlreadyRunning,   // "Start Joining" while a job runs
+        NoFiles,          // "Start Joining" with an empty list
+        NoOutputFolder,   // "Start Joining" with an output folder that is not a folder
+        Broken,           // the job broke off at a failure its error report told
         Stopped,          // the user stopped the job, or the application is quitting
         WorkFolder,       // the work folder could not be prepared, locked or written
         WorkFolderFull,   // the work folder's disk has no room for what the job writes there
@@ -17,7 +24,9 @@ struct JobProblem
         NothingJoined,    // no input could be read or joined
         ToolFailed,       // the joiner, the converter or the encoder made nothing
         NotPutInPlace,    // the encoded picture could not take its name
+        Unexpected,       // a failure no step of the job reported
     };
+    Q_ENUM(Kind)
 
     Kind kind = Kind::None;
     QString text;  // the whole sentence, "No joined.webp was made: …"

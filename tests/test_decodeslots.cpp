@@ -402,7 +402,7 @@ private slots:
         QVERIFY(runningAtQuit >= 2);
         QVERIFY2(left.isEmpty(), "processes of the job outlived it");
         QCOMPARE(side.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(side.outcome.message.contains(QStringLiteral("stopped")), qPrintable(side.outcome.message));
+        QCOMPARE(side.outcome.problem.kind, JobProblem::Kind::Stopped);
         QCOMPARE(strays(inputs.work()), QStringList());
         QCOMPARE(entriesOf(side.out), QStringList());
         // Every picture left in the work folder is whole, and no input's bitmap made ahead stays.

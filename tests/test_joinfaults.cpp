@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "join/JoinJob.h"
 #include "join/ToolSet.h"
+#include "plan/Messages.h"
 #include "platform/OutputFolderLock.h"
 #include "platform/ToolProcess.h"
 #include "platform/WorkFolder.h"
@@ -25,7 +26,6 @@ using namespace TestSupport;
 
 namespace {
 
-const QString Stopped = QStringLiteral("No joined.webp was made: the job was stopped.");
 
 
 QImage noise(int side)
@@ -118,8 +118,8 @@ private slots:
         job.settings.split = strip && !reduced;
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the file \"%1\" would be lost: ").arg(input)),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::InputAtRisk);
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(input)), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(advice), qPrintable(job.outcome.message));
         // Named by another path: the job's file it is, too.
         if (input != placedPath && !placed.contains(QStringLiteral("tessaline-")))
@@ -275,7 +275,7 @@ private slots:
         // Quitting ends the next wait for a tool.
         QVERIFY(job.startAndQuitAt(stopAt));
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(Stopped), qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::Stopped);
         QVERIFY2(!job.outcome.message.contains(QStringLiteral("could not")), qPrintable(job.outcome.message));
         QVERIFY(!QFileInfo::exists(job.out + QStringLiteral("/joined.webp")));
         QCOMPARE(entriesOf(job.work()).join(", "), OnlyTheLock.join(", "));
@@ -335,7 +335,8 @@ private slots:
             if (job.outcome.status == JobOutcome::Status::Made)
                 continue;  // the stop came after the last wait
             const QString told = job.outcome.message;
-            QVERIFY2(told.startsWith(Stopped), qPrintable(QStringLiteral("yield %1: %2").arg(k).arg(told)));
+            QVERIFY2(job.outcome.problem.kind == JobProblem::Kind::Stopped,
+                     qPrintable(QStringLiteral("yield %1: %2").arg(k).arg(told)));
             QVERIFY2(!told.contains(QStringLiteral(".webp: ")) && !told.contains(QStringLiteral("left out")),
                      qPrintable(QStringLiteral("yield %1: %2").arg(k).arg(told)));
         }
@@ -368,10 +369,10 @@ private slots:
 
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QCOMPARE(job.outcome.message,
-                 QStringLiteral("No joined.webp was made: the pictures could not be joined: the disk of the work "
-                                "folder \"%1\" is full (the joined picture needs 1 MiB there). Make room there and "
-                                "join again.").arg(work));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::WorkFolderFull);
+        QCOMPARE(job.outcome.message, job.outcome.problem.text);
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(work)), qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("needs 1 MiB")), qPrintable(job.outcome.message));
         QCOMPARE(readFile(job.out + QStringLiteral("/joined.webp")), earlier);
         QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         QCOMPARE(entriesOf(job.work()).join(", "), OnlyTheLock.join(", "));
@@ -474,8 +475,9 @@ private slots:
             // A picture lost to a full disk has no fault of its own: the job ends with the disk,
             // naming no picture, and makes nothing.
             QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-            QCOMPARE(job.outcome.message, QStringLiteral("No joined.webp was made: ") + reason
-                                              + QStringLiteral(". Make room there and join again."));
+            QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::WorkFolderFull);
+            QCOMPARE(job.outcome.message, job.outcome.problem.text);
+            QVERIFY2(job.outcome.message.contains(reason), qPrintable(job.outcome.message));
             QCOMPARE(job.errorReports(), QStringList());
             QVERIFY(!QFileInfo::exists(job.outPath(QStringLiteral("joined.webp"))));
             return;
@@ -567,17 +569,16 @@ private slots:
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QCOMPARE(job.errorReports(), QStringList());
         QCOMPARE(job.messages(), QStringList{job.outcome.message});
-        const QString expected = workDisk
-            ? QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is full. Make room there "
-                             "and join again.").arg(work)
-            : reduced
-            ? QStringLiteral("No joined.webp was made: the joined picture could not be saved. The disk of the output "
-                             "folder is full.")
+        QCOMPARE(job.outcome.problem.kind, workDisk ? JobProblem::Kind::WorkFolderFull : JobProblem::Kind::ToolFailed);
+        QCOMPARE(job.outcome.message, job.outcome.problem.text);
+        if (workDisk) {
+            QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(work)), qPrintable(job.outcome.message));
+        } else {
+            QVERIFY2(job.outcome.message.contains(Messages::OutputDiskFull), qPrintable(job.outcome.message));
             // Side by side the pictures are joined in the work folder: the encoder is the first to
             // write into the output folder, and nothing can be kept there.
-            : QStringLiteral("No joined.webp was made: the WebP encoder failed. The disk of the output folder is "
-                             "full. The joined picture could not be kept.");
-        QCOMPARE(job.outcome.message, expected);
+            QCOMPARE(job.outcome.message.contains(QStringLiteral("could not be kept")), !reduced);
+        }
         QCOMPARE(entriesOf(disk), before);
         QCOMPARE(entriesOf(work), OnlyTheLock);
     }
@@ -616,6 +617,7 @@ private slots:
         }
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::TooLarge);
         QVERIFY2(job.outcome.message.endsWith(named), qPrintable(job.outcome.message));
         // The window has no Split choice to offer.
         QVERIFY2(!job.outcome.message.contains(QStringLiteral("--split")), qPrintable(job.outcome.message));
@@ -682,10 +684,8 @@ private slots:
         facts.memoryAvailable = estimate.process - 1;
         const JobProblem problem = PlanProblem(job.settings, plan, facts);
         QVERIFY(problem.is(JobProblem::Kind::TooLarge));
-        QCOMPARE(problem.text, QStringLiteral("No joined.webp was made: the join would need about %1 MiB of memory in one "
-                                              "process (the encoder), and only %2 MiB is available. Close other "
-                                              "programs, or join fewer or smaller pictures.")
-                                   .arg(needed).arg((estimate.process - 1) >> 20));
+        QCOMPARE(problem.text, Messages::NotEnoughMemory(needed, QStringLiteral("the encoder"),
+                                                         (estimate.process - 1) >> 20));
         facts.memoryAvailable = estimate.process;
         QVERIFY(PlanProblem(job.settings, plan, facts).ok());
         // The machine's own figure is read, and this small job fits it.

@@ -1,5 +1,6 @@
 // The join job as a whole: real tools, real files, a recording host.
 #include <QDir>
+#include <QMetaEnum>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -128,6 +129,51 @@ class TestJoinJob : public QObject
 {
     Q_OBJECT
 private slots:
+    // What a problem's kind means at the job's edge, from the one table: whether a result was
+    // made, and the command line's exit status. Every kind has its row.
+    void kindMeanings_data()
+    {
+        using K = JobProblem::Kind;
+        using S = JobOutcome::Status;
+        QTest::addColumn<JobProblem::Kind>("kind");
+        QTest::addColumn<JobOutcome::Status>("status");
+        QTest::addColumn<int>("exitStatus");
+        const QList<std::tuple<K, S, int>> rows{
+            {K::None, S::Made, 0},
+            {K::AlreadyRunning, S::Refused, 2},
+            {K::NoFiles, S::Refused, 2},
+            {K::NoOutputFolder, S::Refused, 2},
+            {K::Broken, S::Refused, 2},
+            {K::Stopped, S::NotMade, 1},
+            {K::WorkFolder, S::NotMade, 1},
+            {K::WorkFolderFull, S::NotMade, 1},
+            {K::OutputFolder, S::NotMade, 1},
+            {K::InputAtRisk, S::NotMade, 1},
+            {K::TooLarge, S::NotMade, 1},
+            {K::TooLargeForWebp, S::NotMade, 1},
+            {K::NothingJoined, S::NotMade, 1},
+            {K::ToolFailed, S::NotMade, 1},
+            {K::NotPutInPlace, S::NotMade, 1},
+            {K::Unexpected, S::NotMade, 1},
+        };
+        const QMetaEnum kinds = QMetaEnum::fromType<K>();
+        QCOMPARE(rows.size(), kinds.keyCount());
+        for (const auto &[kind, status, exitStatus] : rows)
+            QTest::newRow(kinds.valueToKey(int(kind))) << kind << status << exitStatus;
+    }
+    void kindMeanings()
+    {
+        QFETCH(JobProblem::Kind, kind);
+        QFETCH(JobOutcome::Status, status);
+        QFETCH(int, exitStatus);
+        QCOMPARE(StatusOf(kind), status);
+        QCOMPARE(ExitStatusOf(kind), exitStatus);
+        JobOutcome outcome;
+        outcome.settle({kind, QStringLiteral("why")});
+        QCOMPARE(outcome.status, status);
+        QCOMPARE(outcome.problem.kind, kind);
+    }
+
     void fullSizeLayout_data()
     {
         QTest::addColumn<bool>("vertical");
@@ -212,8 +258,7 @@ private slots:
         job.addBytes(QStringLiteral("b.webp"), QByteArray());
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::NothingJoined);
         QVERIFY(job.outcome.message.contains(QStringLiteral("a.webp: ")));
         QVERIFY(job.outcome.message.contains(QStringLiteral("b.webp: ")));
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/filelist.txt")));
@@ -259,7 +304,7 @@ private slots:
             COMPARE_LAYOUT(job.result(), {input}, false);
             QVERIFY(!QFileInfo(job.outPath(QStringLiteral("joined.webp"))).isSymLink());
         } else {
-            QVERIFY(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")));
+            QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::NothingJoined);
             QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
         }
         if (asLinks) {
@@ -405,8 +450,7 @@ private slots:
         const QString png = job.outPath(QStringLiteral("joined.png"));
         const QString sizeText = QStringLiteral("%1 × %2 pixels and WebP allows at most 16383")
                                      .arg(joined.width()).arg(joined.height());
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the joined picture is ")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::TooLargeForWebp);
         QVERIFY2(job.outcome.message.contains(sizeText), qPrintable(job.outcome.message));
         QVERIFY2(job.outcome.message.contains(png), qPrintable(job.outcome.message));
         if (count == 2) {
@@ -448,8 +492,7 @@ private slots:
             job.addBytes(QLatin1String(name), huge);
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::TooLarge);
         QVERIFY2(job.outcome.message.contains(QStringLiteral("49149 × 16383")), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(job.out), QStringList());
         // Nothing was decoded.
@@ -604,10 +647,8 @@ private slots:
         });
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::OutputFolder);
         QVERIFY2(job.outcome.message.contains(job.out), qPrintable(job.outcome.message));
-        QVERIFY2(job.outcome.message.contains(QStringLiteral("cannot be written")), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(job.out), QStringList());
         // Refused before the work began.
         QVERIFY(!QFileInfo::exists(job.work() + QStringLiteral("/a.png")));
@@ -703,8 +744,7 @@ private slots:
             return;
         }
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::ToolFailed);
         QVERIFY2(job.outcome.message.contains(QStringLiteral("disk of the output folder is full")),
                  qPrintable(job.outcome.message));
         QCOMPARE(readFile(webp), earlier);
@@ -785,9 +825,9 @@ private slots:
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         // Refused before any tool is written: said once, without an error report.
-        QCOMPARE(job.outcome.message, QStringLiteral("No joined.webp was made: the disk of the work folder \"%1\" is "
-                                                     "full. Make room there and join again.")
-                                          .arg(job.work()));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::WorkFolderFull);
+        QCOMPARE(job.outcome.message, job.outcome.problem.text);
+        QVERIFY2(job.outcome.message.contains(job.work()), qPrintable(job.outcome.message));
         QCOMPARE(job.errorReports(), QStringList());
         QCOMPARE(job.toolsLeft(), QStringList());
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.webp"))), earlier);
@@ -944,8 +984,8 @@ private slots:
             COMPARE_LAYOUT(job.result(), {good}, false);
             QCOMPARE(entriesOf(job.out), QStringList{QStringLiteral("joined.webp")});
         } else {
-            QVERIFY2(message.startsWith(QStringLiteral("No joined.webp was made: none of the files could be joined.\r\n")),
-                     qPrintable(message));
+            QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::NothingJoined);
+            QVERIFY2(message.startsWith(job.outcome.problem.text + QStringLiteral("\r\n")), qPrintable(message));
             QCOMPARE(entriesOf(job.out), QStringList());
         }
     }
@@ -1045,10 +1085,11 @@ private slots:
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         const QString png = job.outPath(QStringLiteral("joined.png"));
-        QCOMPARE(job.outcome.message,
-                 QStringLiteral("No joined.webp was made: the encoded picture could not be saved as \"%1\" (Is a directory). "
-                                "Remove or rename what is in its place and join again. The joined picture was kept as %2.")
-                     .arg(blocker, png));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::NotPutInPlace);
+        QCOMPARE(job.outcome.message, job.outcome.problem.text);
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\" (Is a directory)").arg(blocker)),
+                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.endsWith(QStringLiteral(" kept as %1.").arg(png)), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(job.out), (QStringList{QStringLiteral("joined.png"), QStringLiteral("joined.webp")}));
         QCOMPARE(entriesOf(blocker), emptyFolder ? QStringList() : QStringList{QStringLiteral("mine.txt")});
         if (reduced)

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "join/JoinJob.h"
 #include "join/OutputFiles.h"
+#include "plan/Messages.h"
 #include "platform/ToolProcess.h"
 
 #include <csignal>
@@ -145,6 +146,7 @@ private slots:
         job.add(QStringLiteral("b.webp"), makePicture(8192, 1, 2));
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::TooLargeForWebp);
         const QString keptPath = job.outPath(kept);
         QVERIFY2(job.outcome.message.endsWith(QStringLiteral(" The joined picture was kept as %1.").arg(keptPath)),
                  qPrintable(job.outcome.message));
@@ -209,8 +211,7 @@ private slots:
         job.add(QStringLiteral("a.webp"), makePicture(400, 300, 1));
         job.add(QStringLiteral("b.webp"), makePicture(300, 400, 2));
         QVERIFY(job.startAndQuitAt(stopAt));
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: the job was stopped.")),
-                 qPrintable(job.outcome.message));
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::Stopped);
         QCOMPARE(readFile(job.outPath(QStringLiteral("joined.png"))), QByteArray("mine"));
         QStringList expected{QStringLiteral("joined.png")};
         if (kept) {
@@ -274,12 +275,11 @@ private slots:
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         // At full size the joined picture goes raw through the work folder: the encoder is first
         // to write into the output folder.
-        const QString stage = reduced ? QStringLiteral("the joined picture could not be saved.")
-                                      : QStringLiteral("the WebP encoder failed.");
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::ToolFailed);
+        QCOMPARE(job.outcome.message.startsWith(Messages::NotMade + Messages::NotSaved), reduced);
         if (folderGone)
             cause = cause.arg(output + QLatin1Char('/'));
-        QVERIFY2(job.outcome.message.startsWith(QStringLiteral("No joined.webp was made: ") + stage + cause),
-                 qPrintable(job.outcome.message));
+        QVERIFY2(job.outcome.message.contains(cause), qPrintable(job.outcome.message));
         if (!folderGone)
             QCOMPARE(entriesOf(output), QStringList());
     }
@@ -462,9 +462,9 @@ private slots:
         job.start();
         if (refused) {
             QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-            QCOMPARE(job.outcome.message,
-                     QStringLiteral("No joined.webp was made: \"%1\" is not a picture made by a join; move it away "
-                                    "and join again.").arg(path));
+            QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::InputAtRisk);
+            QCOMPARE(job.outcome.message, job.outcome.problem.text);
+            QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(path)), qPrintable(job.outcome.message));
             // Before any work.
             QCOMPARE(job.host.progress.size(), 1);
             QCOMPARE(entriesOf(job.out), QStringList{name});
