@@ -2,6 +2,7 @@
 #include <QString>
 
 class Dialogs;
+struct JobOutcome;
 
 // The window's pointer state; the hourglass doubles as the "a job is running" flag.
 enum class Pointer { Default, Hand, Hourglass };
@@ -28,6 +29,8 @@ public:
     // before the work starts. The window says it in its final message instead.
     virtual void notice(const QString &text) { Q_UNUSED(text); }
     virtual Dialogs &dialogs() = 0;
+    // The job's final box. The window offers to open or show what was made; elsewhere a message.
+    virtual void tellOutcome(const JobOutcome &outcome, Dialogs &dialogs);
     // A job stopped while encoding keeps the joined picture for the user and names it in its
     // final message; not where nobody reads that message any more (a window closed mid-job).
     virtual bool keepsPictureWhenStopped() const { return true; }

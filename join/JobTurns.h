@@ -138,6 +138,11 @@ public:
         const JobHold hold(&m_turns);
         m_dialogs.errorReport(text);
     }
+    int choice(const QString &text, const QString &title, const QStringList &buttons) override
+    {
+        const JobHold hold(&m_turns);
+        return m_dialogs.choice(text, title, buttons);
+    }
 
 private:
     Dialogs &m_dialogs;

@@ -387,6 +387,8 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     if (!stayed.isEmpty())
         told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + Messages::EarlierResultsStay(stayed);
     outcome.message = Messages::Outcome(told, Messages::LeftOutLines(job.leftOutInputs, job.leftOutReasons));
+    if (outcome.status != JobOutcome::Status::Made)
+        outcome.kept = job.keptPicture;
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
     co_return outcome;

@@ -34,6 +34,7 @@ struct JobOutcome
     Status status = Status::NotMade;  // from problem's kind (StatusOf)
     QString message;          // what the user is told at the end
     QStringList results;      // the files made
+    QString kept;             // the joined picture kept as PNG when no result was made, or empty
     JobTimings timings;
 
     // The job's end: its problem, and from the problem's kind whether a result was made.

@@ -14,6 +14,11 @@
 
 #include <QScopeGuard>
 
+void JobHost::tellOutcome(const JobOutcome &outcome, Dialogs &dialogs)
+{
+    dialogs.message(outcome.message, Messages::ApplicationTitle);
+}
+
 Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns &turns)
 {
     namespace L = Label::StartJoining;
@@ -51,7 +56,7 @@ Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns
                      [&]() -> Task<void> { outcome = co_await JoinImages(host, settings, resultPath, turns); });
     trap.run(L::ShowIdle, [&] { host.setPointer(Pointer::Default); });
     trap.run(L::ResetProgress, [&] { host.resetProgress(); });
-    trap.run(L::TellOutcome, [&] { dialogs.message(outcome.message, Messages::ApplicationTitle); });
+    trap.run(L::TellOutcome, [&] { host.tellOutcome(outcome, dialogs); });
     co_return outcome;
 }
 

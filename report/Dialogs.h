@@ -28,4 +28,11 @@ public:
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
     // The "Application Error" box with the warning icon; text is the full report text.
     virtual void errorReport(const QString &text) = 0;
+    // A box with buttons of its own, no icon; the index of the one pressed, the last one when the
+    // box is closed otherwise (Esc, the title bar). Where no buttons can be shown, a message.
+    virtual int choice(const QString &text, const QString &title, const QStringList &buttons)
+    {
+        message(text, title);
+        return int(buttons.size()) - 1;
+    }
 };

@@ -393,7 +393,7 @@ void TestListEditing::addAndClearDuringAJob()
     QVERIFY(edited);
     QCOMPARE(seenWhileBusy, rows);
     QCOMPARE(window.rows(), (QStringList{added, rows.first()}));
-    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(fixture.told(), QStringList{WindowFixture::doneWith(out + QStringLiteral("/joined.webp"))});
     QVERIFY(fixture.reports().isEmpty());
     QCOMPARE(decodeWebp(out + QStringLiteral("/joined.webp")).size(), QSize(48, 12));
 }

@@ -21,6 +21,8 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 #include "app/window/ArrowButton.h"
+#include "app/window/FileManager.h"
+#include "join/JoinJob.h"
 #include "app/window/FocusRing.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/QtDialogs.h"
@@ -182,6 +184,12 @@ private slots:
     void progressPaintedOnceAFrame();
     void startJoining_data();
     void startJoining();
+    void doneText_data();
+    void doneText();
+    void showItemsCall_data();
+    void showItemsCall();
+    void finalBox_data();
+    void finalBox();
     void homeExpanded_data();
     void homeExpanded();
     void joinsIntoATildeFolder();
@@ -986,10 +994,123 @@ void TestMainWindow::startJoining()
     QVERIFY(!window.joining());
 
     QCOMPARE(fixture.reports(), QStringList());
-    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    // "Done.", the result's path, and the buttons to open it or show it.
+    QCOMPARE(fixture.told(), QStringList{WindowFixture::doneWith(out + QStringLiteral("/joined.webp"))});
+    QCOMPARE(fixture.dialogs.shown.last().buttons,
+             (QStringList{QStringLiteral("Open"), QStringLiteral("Show in Folder"), QStringLiteral("OK")}));
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Tessaline"));
     QCOMPARE(joinedSize(out), joined);
     QCOMPARE(entriesOf(out), QStringList{QStringLiteral("joined.webp")});
+}
+
+void TestMainWindow::doneText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("joined.webp") << "Done." << QStringList{"/p/joined.webp"} << "Done.\r\n\r\n/p/joined.webp";
+    QTest::newRow("notes and files left out stay")
+        << "Done.\r\n\r\nThis file was left out:\r\nx.webp: it could not be decoded" << QStringList{"/p/joined.webp"}
+        << "Done.\r\n\r\n/p/joined.webp\r\n\r\nThis file was left out:\r\nx.webp: it could not be decoded";
+    QTest::newRow("strips: the first and the last")
+        << "The joined picture is wider than WebP allows (16383 pixels), so it was saved as 3 PNG strips in /p/: "
+           "joined-1.png, joined-2.png, joined-3.png."
+        << QStringList{"/p/joined-1.png", "/p/joined-2.png", "/p/joined-3.png"}
+        << "Done.\r\n\r\n/p/joined-1.png\r\n/p/joined-3.png\r\n\r\nThe joined picture is wider than WebP allows "
+           "(16383 pixels), so it was saved as 3 PNG strips in /p/: joined-1.png, joined-2.png, joined-3.png.";
+}
+
+void TestMainWindow::doneText()
+{
+    QFETCH(QString, message);
+    QFETCH(QStringList, results);
+    QFETCH(QString, text);
+    QCOMPARE(WindowRules::DoneText(message, results), text);
+}
+
+// What "Show in Folder" asks of the desktop's file manager, as data.
+void TestMainWindow::showItemsCall_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("uris");
+    QTest::newRow("one file") << QStringList{"/home/sam/Pictures/joined.webp"}
+                              << QStringList{"file:///home/sam/Pictures/joined.webp"};
+    QTest::newRow("blanks, # and letters beyond ASCII")
+        << QStringList{"/home/sam/My Pictures/#1 \u00e9t\u00e9/joined.webp"}
+        << QStringList{"file:///home/sam/My%20Pictures/%231%20%C3%A9t%C3%A9/joined.webp"};
+    QTest::newRow("strips") << QStringList{"/p/joined-1.png", "/p/joined-2.png"}
+                            << QStringList{"file:///p/joined-1.png", "file:///p/joined-2.png"};
+}
+
+void TestMainWindow::showItemsCall()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, uris);
+    const FileManager::Call call = FileManager::ShowItems(files);
+    QCOMPARE(call.service, QStringLiteral("org.freedesktop.FileManager1"));
+    QCOMPARE(call.path, QStringLiteral("/org/freedesktop/FileManager1"));
+    QCOMPARE(call.interface, QStringLiteral("org.freedesktop.FileManager1"));
+    QCOMPARE(call.method, QStringLiteral("ShowItems"));
+    QCOMPARE(call.arguments.size(), 2);
+    QCOMPARE(call.arguments.at(0).toStringList(), uris);
+    QCOMPARE(call.arguments.at(1).toString(), QString());
+}
+
+// The final box: what it offers, and what each button does.
+void TestMainWindow::finalBox_data()
+{
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<bool>("fileManager");  // a file manager takes "Show in Folder"
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("shown");   // files asked of the file manager
+    QTest::addColumn<QStringList>("opened");  // what the desktop was asked to open
+    const QStringList all{"Open", "Show in Folder", "OK"};
+    QTest::newRow("made, OK") << true << "" << 2 << true << all << QStringList{} << QStringList{};
+    QTest::newRow("made, Open") << true << "" << 0 << true << all << QStringList{} << QStringList{"/p/joined.webp"};
+    QTest::newRow("made, Show in Folder") << true << "" << 1 << true << all << QStringList{"/p/joined.webp"}
+                                          << QStringList{};
+    QTest::newRow("made, no file manager: the folder opens")
+        << true << "" << 1 << false << all << QStringList{"/p/joined.webp"} << QStringList{"/p/"};
+    QTest::newRow("kept, Show in Folder") << false << "/p/joined.png" << 0 << true
+                                          << QStringList{"Show in Folder", "OK"} << QStringList{"/p/joined.png"}
+                                          << QStringList{};
+    QTest::newRow("nothing made: OK only") << false << "" << -1 << true << QStringList{} << QStringList{}
+                                           << QStringList{};
+}
+
+void TestMainWindow::finalBox()
+{
+    QFETCH(bool, made);
+    QFETCH(QString, kept);
+    QFETCH(int, pressed);
+    QFETCH(bool, fileManager);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, opened);
+    WindowFixture fixture;
+    fixture.fileManagerShows = fileManager;
+    MainWindow &window = fixture.open();
+    JobOutcome outcome;
+    outcome.status = made ? JobOutcome::Status::Made : JobOutcome::Status::NotMade;
+    outcome.message = made ? QStringLiteral("Done.") : QStringLiteral("No joined.webp was made: the job was stopped.");
+    if (made)
+        outcome.results = QStringList{QStringLiteral("/p/joined.webp")};
+    outcome.kept = kept;
+    if (pressed >= 0)
+        fixture.dialogs.choiceAnswers.enqueue(pressed);
+    window.tellOutcome(outcome, fixture.dialogs);
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    const ScriptedDialogs::Shown &box = fixture.dialogs.shown.first();
+    QCOMPARE(box.kind, buttons.isEmpty() ? ScriptedDialogs::Kind::Message : ScriptedDialogs::Kind::Choice);
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(box.text, made ? WindowFixture::doneWith(QStringLiteral("/p/joined.webp")) : outcome.message);
+    QCOMPARE(fixture.shownItems.isEmpty() ? QStringList() : fixture.shownItems.first(), shown);
+    QStringList openedPaths;
+    for (const QUrl &url : std::as_const(fixture.opened))
+        openedPaths << url.toLocalFile();
+    QCOMPARE(openedPaths, opened);
 }
 
 void TestMainWindow::homeExpanded_data()
@@ -1036,7 +1157,7 @@ void TestMainWindow::joinsIntoATildeFolder()
     QCOMPARE(fixture.dialogs.shown.last().startFolder, home + QStringLiteral("/Out/"));
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QVERIFY(joinEnded(window));
-    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(fixture.told(), QStringList{WindowFixture::doneWith(home + QStringLiteral("/Out/joined.webp"))});
     QCOMPARE(entriesOf(home + QStringLiteral("/Out")), QStringList{QStringLiteral("joined.webp")});
     // The box and the settings keep it as typed.
     QCOMPARE(ui.Text1->text(), QStringLiteral("~/Out/"));
@@ -1123,17 +1244,17 @@ void TestMainWindow::secondStartRefusedWhileJoining()
     QVERIFY(joinEnded(window));
     QVERIFY(pressed);
     QVERIFY(joiningWhenPressed);
-    QCOMPARE(fixture.messages(),
+    QCOMPARE(fixture.told(),
              (QStringList{QStringLiteral("A join is already running. Please wait until it has finished."),
-                          QStringLiteral("Done.")}));
+                          WindowFixture::doneWith(out + QStringLiteral("/joined.webp"))}));
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Tessaline"));
     QVERIFY(!window.joining());
     QCOMPARE(joinedSize(out), QSize(48, 16));
     // And a later press starts a new job.
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QVERIFY(joinEnded(window));
-    QCOMPARE(fixture.messages().size(), 3);
-    QCOMPARE(fixture.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(fixture.told().size(), 3);
+    QCOMPARE(fixture.told().last(), WindowFixture::doneWith(out + QStringLiteral("/joined.webp")));
 }
 
 // A folder scan shows the hourglass without a job: "Start Joining" still joins.
@@ -1153,7 +1274,7 @@ void TestMainWindow::startDuringFolderScanJoins()
     window.setPointer(Pointer::Hourglass);
     QTest::mouseClick(controls(window).PushButton2, Qt::LeftButton);
     QVERIFY(joinEnded(window));
-    QCOMPARE(fixture.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(fixture.told(), QStringList{WindowFixture::doneWith(out + QStringLiteral("/joined.webp"))});
     QCOMPARE(joinedSize(out), QSize(16, 8));
 }
 

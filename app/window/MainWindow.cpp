@@ -3,6 +3,7 @@
 #include "app/window/ArrowButton.h"
 #include "app/window/Cursors.h"
 #include "app/window/FileListView.h"
+#include "app/window/FileManager.h"
 #include "app/window/FileRows.h"
 #include "app/window/FocusRing.h"
 #include "app/window/FolderScan.h"
@@ -31,6 +32,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -154,6 +157,9 @@ WindowSetup WindowSetup::ForProgram()
     setup.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     // The shell's "open" verb with the owner's folder "/" and a normal window, as for a document.
     setup.openFolder = [](const QString &folder) { return Launcher::open(folder, {}, QStringLiteral("/"), 5).code; };
+    setup.showItems = [](const QStringList &files, std::function<void(bool)> done) {
+        FileManager::Send(FileManager::ShowItems(files), std::move(done));
+    };
     return setup;
 }
 
@@ -774,6 +780,7 @@ void MainWindow::PushButton2_Click()
     settings.outputFolder = outputFolder();
     // The job goes on from the event loop; the window stays live, and a box opened meanwhile
     // does not pause it.
+    showJoinControls();
     m_job = new JoinJob(*this, settings, this);
     connect(m_job, &JoinJob::finished, this, [this] {
         m_joining = false;
@@ -781,6 +788,66 @@ void MainWindow::PushButton2_Click()
         m_job = nullptr;
     });
     m_job->start();
+}
+
+void MainWindow::tellOutcome(const JobOutcome &outcome, Dialogs &dialogs)
+{
+    const QString title = m_applicationTitle;
+    if (outcome.status == JobOutcome::Status::Made && !outcome.results.isEmpty()) {
+        QStringList shown;
+        for (const QString &result : outcome.results)
+            shown << Messages::ShownName(result);
+        const int pressed = dialogs.choice(WindowRules::DoneText(outcome.message, shown), title,
+                                           {QStringLiteral("Open"), QStringLiteral("Show in Folder"), QStringLiteral("OK")});
+        if (pressed == 0)
+            openResult(outcome.results.first());
+        else if (pressed == 1)
+            showInFolder(outcome.results);
+        return;
+    }
+    if (!outcome.kept.isEmpty()) {
+        if (dialogs.choice(outcome.message, title, {QStringLiteral("Show in Folder"), QStringLiteral("OK")}) == 0)
+            showInFolder({outcome.kept});
+        return;
+    }
+    dialogs.message(outcome.message, title);
+}
+
+void MainWindow::openResult(const QString &file)
+{
+    // As the samples folder is opened: the desktop's application for the file.
+    const qint32 code = m_setup.openFolder ? m_setup.openFolder(file) : Launcher::NothingToOpenWith;
+    if (code <= 32)
+        tell(QStringLiteral("\"%1\" could not be opened: %2.").arg(Messages::ShownName(file), Launcher::whyNotOpened(code)));
+}
+
+void MainWindow::showInFolder(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    const QString folder = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
+    const QPointer<MainWindow> window(this);
+    const auto openFolder = [window, folder](bool shown) {
+        if (shown || !window)
+            return;
+        // No file manager took the call: the folder itself, opened as the desktop opens folders.
+        const qint32 code = window->m_setup.openFolder ? window->m_setup.openFolder(folder) : Launcher::NothingToOpenWith;
+        if (code <= 32)
+            window->tell(QStringLiteral("The folder \"%1\" could not be opened: %2.")
+                             .arg(Messages::ShownName(folder), Launcher::whyNotOpened(code)));
+    };
+    if (m_setup.showItems)
+        m_setup.showItems(files, openFolder);
+    else
+        openFolder(false);
+}
+
+void MainWindow::showJoinControls()
+{
+    if (!m_scroller)
+        return;
+    m_scroller->ensureWidgetVisible(ProgressBar1, 0, Twips(60));
+    m_scroller->ensureWidgetVisible(PushButton2, 0, 0);
 }
 
 void MainWindow::PushButton8_Click()

@@ -42,6 +42,8 @@ struct WindowSetup
     std::function<bool(const QUrl &)> openUrl;   // false when nothing could open it
     // Shows a folder in the desktop's file manager: a launcher code (Launcher::Opened, or why not).
     std::function<qint32(const QString &folder)> openFolder;
+    // Shows files selected in the desktop's file manager; done(false) when none would.
+    std::function<void(const QStringList &files, std::function<void(bool shown)> done)> showItems;
 
     static WindowSetup ForProgram();
 };
@@ -65,6 +67,8 @@ public:
     Pointer pointer() const override { return m_pointer; }
     void setPointer(Pointer pointer) override;
     Dialogs &dialogs() override { return *m_dialogs; }
+    // "Done." with the result's path, and "Open" and "Show in Folder" beside "OK".
+    void tellOutcome(const JobOutcome &outcome, Dialogs &dialogs) override;
     // A job here stops only when the window closes: nobody is left to tell of a kept picture.
     bool keepsPictureWhenStopped() const override { return false; }
 
@@ -115,6 +119,12 @@ private:
     void tell(const QString &text) override;
     bool closing() const override;
 
+    // "Open" and "Show in Folder" of the final box; a failure is told.
+    void openResult(const QString &file);
+    void showInFolder(const QStringList &files);
+    // Where the screen is too small for the window: the progress bar and the join's button are
+    // scrolled into view.
+    void showJoinControls();
     // The output folder the box names, "~/" read as the home folder.
     QString outputFolder() const;
     void buildControls();

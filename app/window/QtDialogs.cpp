@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTextEdit>
@@ -250,6 +251,24 @@ QStringList QtDialogs::openFiles(const QString &title, const QString &filter,
 QString QtDialogs::chooseFolder(const QString &title, const QString &startFolder)
 {
     return QFileDialog::getExistingDirectory(m_parent, title, startFolder);
+}
+
+int QtDialogs::choice(const QString &text, const QString &title, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::NoButton, m_parent);
+    QList<QAbstractButton *> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        // The last button is the box's answer to Esc and the one Enter presses.
+        const bool last = i == buttons.size() - 1;
+        made << box.addButton(buttons.at(i), last ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+    }
+    if (!made.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(made.last()));
+        box.setEscapeButton(made.last());
+    }
+    ExecPlain(box);
+    const int pressed = int(made.indexOf(box.clickedButton()));
+    return pressed >= 0 ? pressed : int(buttons.size()) - 1;
 }
 
 void QtDialogs::errorReport(const QString &text)

@@ -21,6 +21,7 @@ public:
                           const QString &startFolder) override;
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void errorReport(const QString &text) override;
+    int choice(const QString &text, const QString &title, const QStringList &buttons) override;
 
     // CR LF, a lone CR and a lone LF each become one line break.
     static QString displayText(const QString &text) { return WithLineFeeds(text); }

@@ -42,6 +42,26 @@ QChar AccessKey(const QString &caption)
     return {};
 }
 
+QString DoneText(const QString &message, const QStringList &results)
+{
+    const QString done = QStringLiteral("Done.");
+    const QString crlf = QStringLiteral("\r\n");
+    QString rest = message;
+    if (rest.startsWith(done))
+        rest.remove(0, done.size());
+    while (rest.startsWith(crlf))
+        rest.remove(0, crlf.size());
+    QStringList paths = results;
+    if (paths.size() > 2)
+        paths = QStringList{paths.first(), paths.last()};
+    QString text = done;
+    if (!paths.isEmpty())
+        text += crlf + crlf + paths.join(crlf);
+    if (!rest.isEmpty())
+        text += crlf + crlf + rest;
+    return text;
+}
+
 int HomePageDraw(double fraction)
 {
     return int(fraction * 100.0) + 1;

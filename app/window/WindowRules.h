@@ -21,6 +21,11 @@ QString PlainCaption(const QString &caption);
 // The access key a caption marks, lower case; nothing when it marks none.
 QChar AccessKey(const QString &caption);
 
+// The final box of a join that made its result: "Done.", an empty line, the result's path (or the
+// first and last strip's), then the rest of the job's message (its notes and the files left out)
+// after an empty line. Lines end with CR LF, as the job's messages do.
+QString DoneText(const QString &message, const QStringList &results);
+
 // The product name shortened by whole words from its end to at most 40 characters. A name
 // with no blank to cut at is cut at the limit.
 QString ApplicationTitle(const QString &productName);

@@ -128,7 +128,8 @@ def test(session):
 
     press(app.find(role="push button", name="Start Joining"))
     done = app.message_box(timeout=180)
-    check_equal((done.title, done.text, done.buttons), ("Tessaline", "Done.", ["OK"]), "the final message")
+    check_equal((done.title, done.text, done.buttons),
+                ("Tessaline", "Done.\n\n%s/joined.webp" % output, ["Open", "Show in Folder", "OK"]), "the final message")
     done.press("OK")
     wait_until(lambda: not app.find_all(role="alert"), "the final message to close")
     check_equal(value_of(app.find(role="progress bar")), 0, "the progress bar after the job")
@@ -184,8 +185,38 @@ def test(session):
     box.press("OK")
     wait_until(lambda: not again.find_all(role="alert"), "the message to close")
     check_equal(rows(again.find(role="tree", name="WebP files to join")), samples, "the samples as rows")
+
     session.close_window(again, "Tessaline")
     check_equal(again.wait_for_exit(), 0, "tessaline's exit status after the restart")
+
+    # "Show in Folder" with no file manager on the bus and nothing to open the folder with (the
+    # programs of the system but the desktop's openers): the user who asked is told.
+    programs = os.path.join(session.sandbox, "programs-but-openers")
+    os.makedirs(programs)
+    for folder in ("/usr/bin", "/bin"):
+        for name in os.listdir(folder):
+            if name.startswith(("xdg-", "gio", "gvfs-", "kde-open", "exo-open", "gnome-open", "mimeopen")):
+                continue
+            if not os.path.lexists(os.path.join(programs, name)):
+                os.symlink(os.path.join(folder, name), os.path.join(programs, name))
+    third = session.start("tessaline-third", [executable] + samples, env={"PATH": programs})
+    press(third.find(role="push button", name="Start Joining"))
+    done = third.message_box(timeout=180)
+    check_equal(done.buttons, ["Open", "Show in Folder", "OK"], "the final box's buttons (%r)" % done.text)
+    done.press("Show in Folder")
+    told = ("The folder \"%s/\" could not be opened: the desktop has no program set to open it with." % output)
+
+    def told_third():
+        alerts = [w for w in third.windows() if w.getRoleName() == "alert"]
+        box = harness.MessageBox(alerts[0]) if len(alerts) == 1 else None
+        return box if box and box.text == told else None
+
+    box = wait_until(told_third, "the message that the output folder could not be opened")
+    box.press("OK")
+    wait_until(lambda: not third.find_all(role="alert"), "the message to close")
+    again = third
+    session.close_window(again, "Tessaline")
+    check_equal(again.wait_for_exit(), 0, "tessaline's exit status after Show in Folder")
 
 
 if __name__ == "__main__":

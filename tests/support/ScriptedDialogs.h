@@ -9,7 +9,7 @@
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Message, Question, Input, OpenFiles, ChooseFolder, ErrorReport };
+    enum class Kind { Message, Question, Input, OpenFiles, ChooseFolder, ErrorReport, Choice };
     struct Shown
     {
         Kind kind;
@@ -20,6 +20,7 @@ public:
         QString startFolder = {};  // the open-file dialog's or the folder chooser's
         // The icon a question was asked with.
         QuestionIcon icon = QuestionIcon::Question;
+        QStringList buttons = {};  // a choice's buttons
     };
 
     QList<Shown> shown;
@@ -28,6 +29,7 @@ public:
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QStringList> openFilesAnswers;
     QQueue<QString> folderAnswers;
+    QQueue<int> choiceAnswers;  // the index of the button pressed
 
     void message(const QString &text, const QString &title) override
     {
@@ -56,6 +58,13 @@ public:
     {
         shown.append({Kind::ChooseFolder, QString(), title, QString(), QString(), startFolder});
         return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+    int choice(const QString &text, const QString &title, const QStringList &buttons) override
+    {
+        Shown asked{Kind::Choice, text, title};
+        asked.buttons = buttons;
+        shown.append(asked);
+        return choiceAnswers.isEmpty() ? int(buttons.size()) - 1 : choiceAnswers.dequeue();
     }
     void errorReport(const QString &text) override
     {

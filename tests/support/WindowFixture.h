@@ -58,6 +58,9 @@ public:
     // The program's own folder opener (the desktop's, through the launcher) instead of a record.
     bool desktopOpensFolders = false;
     QList<QUrl> opened;
+    // "Show in Folder": the files asked for, and whether a file manager took them.
+    QList<QStringList> shownItems;
+    bool fileManagerShows = true;
     std::unique_ptr<MainWindow> window;
 
     QString settingsPath() const { return SettingsStore::DefaultPath(); }
@@ -81,12 +84,27 @@ public:
                 return WindowSetup::ForProgram().openFolder(folder);
             return openSucceeds ? Launcher::Opened : Launcher::NothingToOpenWith;
         };
+        setup.showItems = [this](const QStringList &files, std::function<void(bool)> done) {
+            shownItems << files;
+            done(fileManagerShows);
+        };
         window = std::make_unique<MainWindow>(&dialogs, setup);
         return *window;
     }
 
     QStringList reports() const { return dialogs.texts(ScriptedDialogs::Kind::ErrorReport); }
     QStringList messages() const { return dialogs.texts(ScriptedDialogs::Kind::Message); }
+    // Plain messages and boxes with buttons of their own ("Done."), in order.
+    QStringList told() const
+    {
+        QStringList out;
+        for (const ScriptedDialogs::Shown &s : dialogs.shown)
+            if (s.kind == ScriptedDialogs::Kind::Message || s.kind == ScriptedDialogs::Kind::Choice)
+                out << s.text;
+        return out;
+    }
+    // The final box of a join that made path.
+    static QString doneWith(const QString &path) { return QStringLiteral("Done.\r\n\r\n") + path; }
 
 private:
     std::optional<QByteArray> m_oldConfig;
