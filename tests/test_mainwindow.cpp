@@ -1206,19 +1206,29 @@ void TestMainWindow::startJoiningChecksFirst()
 void TestMainWindow::secondStartRefusedWhileJoining_data()
 {
     QTest::addColumn<bool>("arrowMeanwhile");
-    QTest::newRow("hourglass showing") << false;
-    // A folder scan that ends during the job sets the arrow: the job still runs.
-    QTest::newRow("arrow set back meanwhile") << true;
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop Joining") << false << false;
+    // A folder scan that ends during the job sets the arrow: the button still stops the join.
+    QTest::newRow("Stop Joining, arrow set back meanwhile") << true << false;
+    QTest::newRow("Esc") << false << true;
 }
 
 void TestMainWindow::secondStartRefusedWhileJoining()
 {
+    // A second press, or Esc, while the join runs stops it, as Ctrl+C stops the command line's:
+    // nothing is made, earlier results stay as they were, and the box says it was stopped.
     QFETCH(bool, arrowMeanwhile);
+    QFETCH(bool, escape);
     Sandbox sandbox;
     const QString in = sandbox.mkdir(QStringLiteral("in"));
     const QString out = sandbox.mkdir(QStringLiteral("out"));
+    const QByteArray earlier("an earlier result");
+    QVERIFY(writeFile(out + QStringLiteral("/joined.webp"), earlier));
     WindowFixture fixture;
     MainWindow &window = fixture.open();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     const WindowControls ui = controls(window);
     for (int i = 0; i < 3; ++i) {
         const QString path = in + QStringLiteral("/p%1.webp").arg(i);
@@ -1226,35 +1236,43 @@ void TestMainWindow::secondStartRefusedWhileJoining()
         window.appendRow(path);
     }
     ui.Text1->setText(out);
-    // On the first input, a second press waits in the queue for the job's next yield.
     bool pressed = false;
-    bool joiningWhenPressed = false;
+    QString captionWhileJoining, nameWhileJoining;
     connect(ui.ProgressBar1, &ProgressBar::textChanged, &window, [&] {
         if (pressed)
             return;
         pressed = true;
+        captionWhileJoining = ui.PushButton2->text();
+        nameWhileJoining = accessibleName(ui.PushButton2);
         if (arrowMeanwhile)
             window.setPointer(Pointer::Default);
         QTimer::singleShot(0, &window, [&] {
-            joiningWhenPressed = window.joining();
-            ui.PushButton2->click();
+            if (escape)
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else
+                ui.PushButton2->click();
         });
     });
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QVERIFY(joinEnded(window));
     QVERIFY(pressed);
-    QVERIFY(joiningWhenPressed);
-    QCOMPARE(fixture.told(),
-             (QStringList{QStringLiteral("A join is already running. Please wait until it has finished."),
-                          WindowFixture::doneWith(out + QStringLiteral("/joined.webp"))}));
+    QCOMPARE(captionWhileJoining, QStringLiteral("Stop &Joining"));
+    QCOMPARE(nameWhileJoining, QStringLiteral("Stop Joining"));
+    QCOMPARE(fixture.told(), QStringList{QStringLiteral("No joined.webp was made: the job was stopped.")});
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Tessaline"));
+    QCOMPARE(fixture.reports(), QStringList());
     QVERIFY(!window.joining());
-    QCOMPARE(joinedSize(out), QSize(48, 16));
-    // And a later press starts a new job.
+    QCOMPARE(entriesOf(out), QStringList{QStringLiteral("joined.webp")});
+    QCOMPARE(readFile(out + QStringLiteral("/joined.webp")), earlier);
+    QCOMPARE(ui.PushButton2->text(), QStringLiteral("Start &Joining"));
+    QCOMPARE(accessibleName(ui.PushButton2), QStringLiteral("Start Joining"));
+    // And a later press starts a new job; Esc then does nothing of the kind.
+    QTest::keyClick(&window, Qt::Key_Escape);
     QTest::mouseClick(ui.PushButton2, Qt::LeftButton);
     QVERIFY(joinEnded(window));
-    QCOMPARE(fixture.told().size(), 3);
+    QCOMPARE(fixture.told().size(), 2);
     QCOMPARE(fixture.told().last(), WindowFixture::doneWith(out + QStringLiteral("/joined.webp")));
+    QCOMPARE(joinedSize(out), QSize(48, 16));
 }
 
 // A folder scan shows the hourglass without a job: "Start Joining" still joins.

@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolTip>
@@ -338,6 +339,8 @@ void MainWindow::buildControls()
         pushButton->installEventFilter(this);
 
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
+    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &MainWindow::stopJoin, Qt::WindowShortcut);
+    m_stopKey->setEnabled(false);
     connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &MainWindow::PushButton9_Click);
 
@@ -765,13 +768,14 @@ QString MainWindow::ChooseFolder(const QString &title)
 
 void MainWindow::PushButton2_Click()
 {
-    // Not the hourglass: a folder scan ending during the job sets the arrow back, and a second
-    // job would wait for this one's work folder for ever.
+    // While a join runs the button stops it, as Ctrl+C stops the command line's. Not the
+    // hourglass: a folder scan sets that too, and is not stopped by this.
     if (m_joining) {
-        m_dialogs->message(Messages::AlreadyRunning, m_applicationTitle);
+        stopJoin();
         return;
     }
     m_joining = true;
+    m_stopping = false;
     JobSettings settings;
     settings.rows = rows();
     settings.vertical = Option2->isChecked();
@@ -784,14 +788,35 @@ void MainWindow::PushButton2_Click()
     m_job = new JoinJob(*this, settings, this);
     connect(m_job, &JoinJob::finished, this, [this] {
         m_joining = false;
+        showJoinButton(false);
         m_job->deleteLater();
         m_job = nullptr;
     });
+    showJoinButton(true);
     m_job->start();
+}
+
+void MainWindow::stopJoin()
+{
+    if (!m_job || !m_job->running() || m_stopping)
+        return;
+    m_stopping = true;
+    m_job->stop();
+}
+
+void MainWindow::showJoinButton(bool joining)
+{
+    const QString caption = joining ? QStringLiteral("Stop &Joining") : QStringLiteral("Start &Joining");
+    PushButton2->setText(caption);
+    PushButton2->setAccessibleName(WindowRules::PlainCaption(caption));
+    // Esc stops a running join too; otherwise it is the controls' own.
+    m_stopKey->setEnabled(joining);
 }
 
 void MainWindow::tellOutcome(const JobOutcome &outcome, Dialogs &dialogs)
 {
+    // The join is over: the button starts the next one while its box shows.
+    showJoinButton(false);
     const QString title = m_applicationTitle;
     if (outcome.status == JobOutcome::Status::Made && !outcome.results.isEmpty()) {
         QStringList shown;

@@ -25,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QShortcut;
 class QSlider;
 class QTreeWidget;
 class SampleFiles;
@@ -69,8 +70,9 @@ public:
     Dialogs &dialogs() override { return *m_dialogs; }
     // "Done." with the result's path, and "Open" and "Show in Folder" beside "OK".
     void tellOutcome(const JobOutcome &outcome, Dialogs &dialogs) override;
-    // A job here stops only when the window closes: nobody is left to tell of a kept picture.
-    bool keepsPictureWhenStopped() const override { return false; }
+    // A join stopped by its button or Esc keeps a picture stopped while encoding and names it;
+    // not one stopped because the window closes: nobody is left to tell.
+    bool keepsPictureWhenStopped() const override { return !m_closing; }
 
     // The program's icon, drawn from its SVG.
     static QIcon ProgramIcon();
@@ -125,6 +127,10 @@ private:
     // Where the screen is too small for the window: the progress bar and the join's button are
     // scrolled into view.
     void showJoinControls();
+    // "Stop Joining" and Esc: the running join stops.
+    void stopJoin();
+    // The join's button reads "Stop Joining" while a join runs, "Start Joining" otherwise.
+    void showJoinButton(bool joining);
     // The output folder the box names, "~/" read as the home folder.
     QString outputFolder() const;
     void buildControls();
@@ -167,6 +173,8 @@ private:
     double m_progressValue = 0;
     bool m_joining = false;
     bool m_closing = false;
+    bool m_stopping = false;          // the user stopped the running join
+    QShortcut *m_stopKey = nullptr;   // Esc, while a join runs
     JoinJob *m_job = nullptr;  // the running join; a child of the window
 
     // Declared last, so they go first: the parts watch the list's events, and must be gone

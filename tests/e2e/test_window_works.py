@@ -14,7 +14,10 @@
   mark is not in the names a screen reader says, and the focus ring shows on the white face, on a
   light desktop and under a dark colour scheme.
 
-Run as ``test_window_works.py list|settings|stage|skin|keys``."""
+- ``stop``: on a small screen a join's start scrolls its progress bar and "Stop Joining" into view;
+  the button and Esc stop the join, and a box says so.
+
+Run as ``test_window_works.py list|settings|stage|skin|keys|stop``."""
 
 import configparser
 import fcntl
@@ -298,6 +301,62 @@ def test_keys(session):
         check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
 
+def test_stop(session):
+    """On an 800 x 600 screen, under a window manager: a join started while another job holds the
+    work folder scrolls the progress bar and "Stop Joining" into view; pressing it stops the join,
+    a box says so, nothing is made and the button reads "Start Joining" again; Esc stops the next."""
+    executable = harness.program("TESSALINE_E2E_TESSALINE")
+    pictures = os.path.join(session.home, "Pictures")
+    os.makedirs(pictures)
+    samples = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
+    for name in sorted(os.listdir(samples))[:3]:
+        shutil.copy(os.path.join(samples, name), pictures)
+    rows_given = [os.path.join(pictures, name) for name in sorted(os.listdir(pictures))]
+    app = session.start("tessaline", [executable] + rows_given)
+    window = app.find(role="filler", name="Tessaline")
+    harness.set_text(app.find(role="text", name="Output folder"), pictures + "/")
+    progress = app.find(role="progress bar", name="Progress")
+
+    def in_view(control):
+        x, y, w, h = extents(control)
+        wx, wy, ww, wh = extents(window)
+        return w > 0 and y >= wy and y + h <= wy + wh
+
+    check(not in_view(progress), "the progress bar lies below the visible part at first")
+    work = os.path.join(os.environ["TEMP"], "tessaline-%d" % os.getuid())
+    os.makedirs(work, mode=0o700, exist_ok=True)
+    lock = open(os.path.join(work, "tessaline.lock"), "a")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for how in ("button", "Esc"):
+            press(app.find(role="push button", name="Start Joining"))
+            stop = app.find(role="push button", name="Stop Joining")
+            wait_until(lambda: in_view(progress) and in_view(stop), "the progress bar and Stop Joining in view")
+            wait_equal(lambda: harness.fresh(progress).description, "Waiting for another join to finish...",
+                       "the join waiting for the work folder")
+            if how == "button":
+                session.screenshot("small-joining", window)
+                press(stop)
+            else:
+                session.click(app.find(role="text", name="Output folder"))
+                session.key("Escape")
+            box = app.message_box()
+            check_equal((box.text, box.buttons), ("No joined.webp was made: the job was stopped.", ["OK"]),
+                        "the box after a join stopped by %s" % how)
+            box.press("OK")
+            wait_until(lambda: not app.find_all(role="alert"), "the box to close")
+            app.find(role="push button", name="Start Joining")
+            check_equal(sorted(os.listdir(pictures)), sorted(os.path.basename(p) for p in rows_given),
+                        "nothing made in the output folder")
+    finally:
+        fcntl.flock(lock, fcntl.LOCK_UN)
+        lock.close()
+    session.close_window(app, "Tessaline")
+    check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
 if __name__ == "__main__":
+    if CASE == "stop":
+        harness.run(test_stop, screen=(800, 600), window_manager=True)
     harness.run({"list": test_list, "settings": test_settings, "stage": test_stage, "skin": test_skin,
                  "keys": test_keys}.get(CASE))
