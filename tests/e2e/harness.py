@@ -290,17 +290,61 @@ def _png(width, height, rgb_rows):
             + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def xwd_to_png(xwd, box=None):
-    """Converts xwd's true-colour output (as Xvfb gives at depth 24) to PNG bytes, cropped to
-    box (x, y, width, height) when given."""
-    header = struct.unpack(">25I", xwd[:100])
-    header_size, pixmap_format = header[0], header[2]
-    width, height, byte_order = header[4], header[5], header[7]
-    bits_per_pixel, bytes_per_line, visual_class = header[11], header[12], header[13]
-    masks, ncolors = header[14:17], header[19]
-    if pixmap_format != 2 or visual_class not in (4, 5) or bits_per_pixel not in (24, 32):
-        raise AssertionError("unexpected xwd picture: format %d, visual %d, %d bits" % (pixmap_format, visual_class, bits_per_pixel))
-    data = xwd[header_size + 12 * ncolors:]
+class _XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as a screenshot reads it."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+def grab_screen(display):
+    """The whole screen as the X server shows it: one GetImage of the root window, its
+    sub-windows included. Not xwd -root: where windows carry colormaps of their own (Qt's do), it
+    puts the screen together window by window, and a message box came out black."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x11.XRootWindow.restype = ctypes.c_ulong
+    x11.XRootWindow.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise AssertionError("cannot open display %s" % display)
+    try:
+        screen = x11.XDefaultScreen(connection)
+        width, height = x11.XDisplayWidth(connection, screen), x11.XDisplayHeight(connection, screen)
+        all_planes, z_pixmap = 0xFFFFFFFFFFFFFFFF, 2
+        image = x11.XGetImage(connection, x11.XRootWindow(connection, screen), 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            raise AssertionError("the X server gave no picture of the screen")
+        try:
+            head = image.contents
+            data = ctypes.string_at(head.data, head.bytes_per_line * head.height)
+            return {"width": head.width, "height": head.height, "byte_order": head.byte_order,
+                    "bits_per_pixel": head.bits_per_pixel, "bytes_per_line": head.bytes_per_line,
+                    "masks": (head.red_mask, head.green_mask, head.blue_mask), "data": data}
+        finally:
+            x11.XDestroyImage(image)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def screen_to_png(screen, box=None):
+    """Converts a true-colour picture of the screen (grab_screen's, as Xvfb gives at depth 24) to
+    PNG bytes, cropped to box (x, y, width, height) when given."""
+    width, height, byte_order = screen["width"], screen["height"], screen["byte_order"]
+    bits_per_pixel, bytes_per_line, masks = screen["bits_per_pixel"], screen["bytes_per_line"], screen["masks"]
+    if bits_per_pixel not in (24, 32) or not all(masks):
+        raise AssertionError("unexpected picture of the screen: %d bits, masks %r" % (bits_per_pixel, masks))
+    data = screen["data"]
     x0, y0, w, h = box or (0, 0, width, height)
     x0, y0 = max(0, x0), max(0, y0)
     w, h = min(w, width - x0), min(h, height - y0)
@@ -610,11 +654,10 @@ class Session:
         height) covers, as <output>/<name>.png; returns the path."""
         if accessible is not None:
             box = extents(accessible)
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], check=True,
-                             capture_output=True, timeout=DEFAULT_WAIT_SECONDS).stdout
+        picture = screen_to_png(grab_screen(self.display), box)
         path = os.path.join(self.output, name + ".png")
         with open(path, "wb") as f:
-            f.write(xwd_to_png(xwd, box))
+            f.write(picture)
         log("screenshot " + path)
         return path
 
@@ -963,7 +1006,7 @@ def _stop_inner(session_runner):
         pass
 
 
-NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-daemon", "xdotool": "xdotool", "xwd": "x11-apps"}
+NEEDED = {"Xvfb": "xvfb", "dbus-run-session": "dbus-daemon", "xdotool": "xdotool"}
 NEEDED_FOR_WINDOW_MANAGER = {"openbox": "openbox", "xprop": "x11-utils"}
 
 

@@ -1,6 +1,6 @@
 """The harness on programs of our own: a real drag and drop from our drag source onto a drop
 target's list under Xvfb, the rows read through AT-SPI, a text set and typed, an option chosen, a
-slider moved by the keyboard, a button pressed, a message box read and answered, a screenshot, and
+slider moved by the keyboard, a button pressed, a message box read, pictured and answered, a screenshot, and
 the window closed as a user closes it. The
 window's end-to-end tests take this shape."""
 
@@ -65,6 +65,9 @@ def test(session):
     check_equal(box.title, "Drop target", "the message box's title")
     check_equal(box.text, "Note: typed, \"quoted\" & -dashed\n3 file(s) dropped.\nOption B, 48 %", "the message box's text")
     check_equal(box.buttons, ["OK"], "the message box's buttons")
+    # A box's picture is taken as it shows (its text drawn), not as a black area.
+    box_shot = session.screenshot("drop-target-box", box.accessible)
+    check(harness.png_colours(box_shot) > 16, "the screenshot shows the message box, not a blank area")
     box.press("OK")
     wait_until(lambda: not target.find_all(role="alert"), "the message box to close")
 
