@@ -1,10 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include "app/window/QtDialogs.h"
 
@@ -104,6 +106,58 @@ private slots:
         QCOMPARE(*seenIcon, shownIcon);
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(title, QStringLiteral("Tessaline"));
+        QCOMPARE(answered, answer);
+    }
+
+    // A box of the window's own buttons shows them left to right as given, the last one the
+    // default and Esc's; the answer is the index of the one pressed.
+    void choiceButtonsAndAnswer_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("press");  // -1: Esc
+        QTest::addColumn<int>("answer");
+        const QStringList three{QStringLiteral("Open"), QStringLiteral("Show in Folder"), QStringLiteral("OK")};
+        QTest::newRow("the first") << three << 0 << 0;
+        QTest::newRow("the second") << three << 1 << 1;
+        QTest::newRow("the last") << three << 2 << 2;
+        QTest::newRow("Esc is the last") << three << -1 << 2;
+        const QStringList two{QStringLiteral("Show in Folder"), QStringLiteral("OK")};
+        QTest::newRow("two, the first") << two << 0 << 0;
+        QTest::newRow("two, Esc") << two << -1 << 1;
+    }
+    void choiceButtonsAndAnswer()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QStringList shownLeftToRight;
+        QString defaultButton, title;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            icon = box->icon();
+            QList<QAbstractButton *> made = box->buttons();
+            std::sort(made.begin(), made.end(), [](QAbstractButton *a, QAbstractButton *b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            for (QAbstractButton *button : std::as_const(made))
+                shownLeftToRight << button->text();
+            if (QPushButton *chosen = box->defaultButton())
+                defaultButton = chosen->text();
+            if (press < 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                made.at(press)->click();
+        });
+        QtDialogs dialogs;
+        const int answered = dialogs.choice(QStringLiteral("Done."), QStringLiteral("Tessaline"), buttons);
+        QCOMPARE(shownLeftToRight, buttons);
+        QCOMPARE(defaultButton, buttons.last());
+        QCOMPARE(title, QStringLiteral("Tessaline"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
         QCOMPARE(answered, answer);
     }
 

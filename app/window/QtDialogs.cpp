@@ -257,11 +257,10 @@ int QtDialogs::choice(const QString &text, const QString &title, const QStringLi
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::NoButton, m_parent);
     QList<QAbstractButton *> made;
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        // The last button is the box's answer to Esc and the one Enter presses.
-        const bool last = i == buttons.size() - 1;
-        made << box.addButton(buttons.at(i), last ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
-    }
+    // One role for all, so the style lays them out in the order given rather than by role.
+    for (const QString &button : buttons)
+        made << box.addButton(button, QMessageBox::ActionRole);
+    // The last button is the box's answer to Esc and the one Enter presses.
     if (!made.isEmpty()) {
         box.setDefaultButton(qobject_cast<QPushButton *>(made.last()));
         box.setEscapeButton(made.last());

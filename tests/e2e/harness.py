@@ -185,6 +185,58 @@ def command_of(pid):
         return "?"
 
 
+def state_of(pid):
+    """A process's state letter (R, S, T, ...), None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    return stat[stat.rfind(b")") + 2:].split()[0].decode()
+
+
+def signal_pending(pid, signum):
+    """Whether a signal sent to the process waits for it (as it does while the process is held)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+    except OSError:
+        return False
+    bit = 1 << (signum - 1)
+    return any(int(fields.get(key, "0").strip(), 16) & bit for key in ("ShdPnd", "SigPnd"))
+
+
+def hold_tool(app, name):
+    """Holds back (SIGSTOP) the program's tool whose command names this, the moment it runs; its
+    process id. The caller lets it go with SIGCONT."""
+    def tool():
+        for pid in descendants(app.pid):
+            if name in command_of(pid):
+                return pid
+        return None
+
+    pid = wait_until(tool, "the tool %s to start" % name, interval=0.002)
+    os.kill(pid, signal.SIGSTOP)
+    wait_until(lambda: state_of(pid) in ("T", "t"), "the tool %s to be held back" % name)
+    return pid
+
+
+def noise_pictures(folder, count=4, side=1400):
+    """WebP pictures of noise, so that the encoder of their joined picture runs for a while."""
+    os.makedirs(folder, exist_ok=True)
+    paths = []
+    for i in range(count):
+        ppm = os.path.join(folder, "noise%d.ppm" % i)
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (side, side))
+            f.write(os.urandom(side * side * 3))
+        webp = os.path.join(folder, "noise%d.webp" % i)
+        subprocess.run(["cwebp", "-quiet", "-q", "80", ppm, "-o", webp], check=True)
+        os.remove(ppm)
+        paths.append(webp)
+    return paths
+
+
 def _reap_adopted():
     """Collects the exit status of adopted children that ended, so they leave no zombies."""
     while True:

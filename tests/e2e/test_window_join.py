@@ -5,7 +5,6 @@ the job's own "Done." comes on top of it."""
 
 import os
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -15,45 +14,6 @@ from harness import check, check_equal, find_all, press, set_text, text_of, wait
 
 TITLE = "Tessaline"
 CHOOSER = "Please select folder:"
-
-
-def make_pictures(folder, count=4, side=1400):
-    """Noise pictures, so that the encoder of the joined one runs for a while."""
-    os.makedirs(folder, exist_ok=True)
-    paths = []
-    for i in range(count):
-        ppm = os.path.join(folder, "noise%d.ppm" % i)
-        with open(ppm, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (side, side))
-            f.write(os.urandom(side * side * 3))
-        webp = os.path.join(folder, "noise%d.webp" % i)
-        subprocess.run(["cwebp", "-quiet", "-q", "80", ppm, "-o", webp], check=True)
-        os.remove(ppm)
-        paths.append(webp)
-    return paths
-
-
-def state_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
-            stat = f.read()
-    except OSError:
-        return None
-    return stat[stat.rfind(b")") + 2:].split()[0].decode()
-
-
-def hold_encoder(app):
-    """Stops the job's encoder the moment it runs; its process id."""
-    def encoder():
-        for pid in harness.descendants(app.pid):
-            if "cwebp" in harness.command_of(pid):
-                return pid
-        return None
-
-    pid = wait_until(encoder, "the job's encoder to start", interval=0.002)
-    os.kill(pid, signal.SIGSTOP)
-    wait_until(lambda: state_of(pid) in ("T", "t"), "the encoder to be held back")
-    return pid
 
 
 def alerts(app):
@@ -83,7 +43,7 @@ def join_behind(app, out, open_box, box_showing, close_box):
     joined = os.path.join(out, "joined.webp")
     set_text(app.find(role="text", name="Output folder"), out)
     press(app.find(role="push button", name="Start Joining"))
-    encoder = hold_encoder(app)
+    encoder = harness.hold_tool(app, "cwebp")
     try:
         open_box()
         wait_until(box_showing, "the box opened during the join")
@@ -105,7 +65,7 @@ def join_behind(app, out, open_box, box_showing, close_box):
 
 
 def test(session):
-    pictures = make_pictures(os.path.join(session.sandbox, "pictures"))
+    pictures = harness.noise_pictures(os.path.join(session.sandbox, "pictures"))
     app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")] + pictures)
 
     harness.log("Help during the join")

@@ -23,6 +23,7 @@ import configparser
 import fcntl
 import os
 import shutil
+import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -304,15 +305,13 @@ def test_keys(session):
 def test_stop(session):
     """On an 800 x 600 screen, under a window manager: a join started while another job holds the
     work folder scrolls the progress bar and "Stop Joining" into view; pressing it stops the join,
-    a box says so, nothing is made and the button reads "Start Joining" again; Esc stops the next."""
-    executable = harness.program("TESSALINE_E2E_TESSALINE")
+    a box says so, nothing is made and the button reads "Start Joining" again; Esc stops the next.
+    A join stopped while its picture is encoded keeps it as joined.png, and its box offers to show
+    it in its folder."""
     pictures = os.path.join(session.home, "Pictures")
-    os.makedirs(pictures)
-    samples = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
-    for name in sorted(os.listdir(samples))[:3]:
-        shutil.copy(os.path.join(samples, name), pictures)
-    rows_given = [os.path.join(pictures, name) for name in sorted(os.listdir(pictures))]
-    app = session.start("tessaline", [executable] + rows_given)
+    rows_given = harness.noise_pictures(pictures, count=3)
+    names_given = sorted(os.path.basename(p) for p in rows_given)
+    app = session.start("tessaline", [harness.program("TESSALINE_E2E_TESSALINE")] + rows_given)
     window = app.find(role="filler", name="Tessaline")
     harness.set_text(app.find(role="text", name="Output folder"), pictures + "/")
     progress = app.find(role="progress bar", name="Progress")
@@ -321,6 +320,16 @@ def test_stop(session):
         x, y, w, h = extents(control)
         wx, wy, ww, wh = extents(window)
         return w > 0 and y >= wy and y + h <= wy + wh
+
+    def box_after_stop(how, text, buttons):
+        box = app.message_box()
+        check_equal((box.text, box.buttons), (text, buttons), "the box after a join stopped by %s" % how)
+        return box
+
+    def close(box):
+        box.press("OK")
+        wait_until(lambda: not app.find_all(role="alert"), "the box to close")
+        app.find(role="push button", name="Start Joining")
 
     check(not in_view(progress), "the progress bar lies below the visible part at first")
     work = os.path.join(os.environ["TEMP"], "tessaline-%d" % os.getuid())
@@ -340,17 +349,29 @@ def test_stop(session):
             else:
                 session.click(app.find(role="text", name="Output folder"))
                 session.key("Escape")
-            box = app.message_box()
-            check_equal((box.text, box.buttons), ("No joined.webp was made: the job was stopped.", ["OK"]),
-                        "the box after a join stopped by %s" % how)
-            box.press("OK")
-            wait_until(lambda: not app.find_all(role="alert"), "the box to close")
-            app.find(role="push button", name="Start Joining")
-            check_equal(sorted(os.listdir(pictures)), sorted(os.path.basename(p) for p in rows_given),
-                        "nothing made in the output folder")
+            close(box_after_stop(how, "No joined.webp was made: the job was stopped.", ["OK"]))
+            check_equal(sorted(os.listdir(pictures)), names_given, "nothing made in the output folder")
     finally:
         fcntl.flock(lock, fcntl.LOCK_UN)
         lock.close()
+
+    # Stopped while the joined picture is encoded: the picture is kept, as the command line keeps it.
+    press(app.find(role="push button", name="Start Joining"))
+    encoder = harness.hold_tool(app, "cwebp")
+    try:
+        press(app.find(role="push button", name="Stop Joining"))
+        wait_until(lambda: harness.signal_pending(encoder, signal.SIGTERM), "the job to end its encoder")
+    finally:
+        os.kill(encoder, signal.SIGCONT)
+    kept = os.path.join(pictures, "joined.png")
+    box = box_after_stop("the button while encoding",
+                         "No joined.webp was made: the job was stopped. The joined picture was kept as %s." % kept,
+                         ["Show in Folder", "OK"])
+    session.screenshot("stopped-kept", window)
+    close(box)
+    check_equal(sorted(os.listdir(pictures)), sorted(names_given + ["joined.png"]), "only joined.png made")
+    with open(kept, "rb") as f:
+        check(f.read(8) == b"\x89PNG\r\n\x1a\n", "joined.png is a PNG file")
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
