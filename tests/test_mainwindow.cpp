@@ -195,8 +195,8 @@ private slots:
     void joinsIntoATildeFolder();
     void startJoiningChecksFirst_data();
     void startJoiningChecksFirst();
-    void secondStartRefusedWhileJoining_data();
-    void secondStartRefusedWhileJoining();
+    void secondPressStopsTheJoin_data();
+    void secondPressStopsTheJoin();
     void startDuringFolderScanJoins();
     void startFilesThatCannotBeRows();
     void closingEndsProgram_data();
@@ -1203,7 +1203,7 @@ void TestMainWindow::startJoiningChecksFirst()
     QCOMPARE(entriesOf(sandbox.path(QStringLiteral("out"))), QStringList());
 }
 
-void TestMainWindow::secondStartRefusedWhileJoining_data()
+void TestMainWindow::secondPressStopsTheJoin_data()
 {
     QTest::addColumn<bool>("arrowMeanwhile");
     QTest::addColumn<bool>("escape");
@@ -1213,7 +1213,7 @@ void TestMainWindow::secondStartRefusedWhileJoining_data()
     QTest::newRow("Esc") << false << true;
 }
 
-void TestMainWindow::secondStartRefusedWhileJoining()
+void TestMainWindow::secondPressStopsTheJoin()
 {
     // A second press, or Esc, while the join runs stops it, as Ctrl+C stops the command line's:
     // nothing is made, earlier results stay as they were, and the box says it was stopped.
