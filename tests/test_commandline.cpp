@@ -16,6 +16,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1116,16 +1117,12 @@ void TestCommandLine::dryRunAgreesWithTheJob()
     QFETCH(QStringList, dry);
     Sandbox box;
     QString out = box.mkdir("out");
-    bool mounted = false;
-    const auto unmountIt = qScopeGuard([&] {
-        if (mounted)
-            unmount(out);
-    });
+    std::optional<SmallDisk> readOnlyDisk;
     if (readOnly) {
         out = box.mkdir("readonly");
-        if (!mountTmpfs(out, "ro,size=64k"))
+        readOnlyDisk.emplace(out, "ro,size=64k");
+        if (!readOnlyDisk->mounted())
             QSKIP("cannot mount a tmpfs here (not permitted): no read-only folder to try");
-        mounted = true;
     }
     for (const QString &file : files) {
         const QString name = file.section('=', 0, 0), kind = file.section('=', 1);

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include "CraftedWebp.h"
 #include "JobFixture.h"
 #include "RecordingHost.h"
@@ -19,26 +21,12 @@
 #include "platform/ToolProcess.h"
 #include "platform/WorkFolder.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace TestSupport;
 
 namespace {
 
-
-
-QImage noise(int side)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    quint32 x = 7;
-    for (int y = 0; y < side; ++y)
-        for (int col = 0; col < side; ++col) {
-            x = x * 1664525u + 1013904223u;
-            image.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
-        }
-    return image;
-}
 
 const QStringList OnlyTheLock{QStringLiteral("tessaline.lock")};
 
@@ -348,24 +336,20 @@ private slots:
     {
         Job job;
         job.settings.decodeSlots = 2;
-        if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=16m")))
+        const SmallDisk disk(job.sandbox.tempBase(), QStringLiteral("size=16m"));
+        if (!disk.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(job.sandbox.tempBase()); });
         const QString work = preparedWorkFolder();
         // 150 x 150 each: 90,000 bytes raw (22 pages) apiece, 180,000 (44 pages) joined.
-        job.add(QStringLiteral("a.webp"), noise(150));
-        job.add(QStringLiteral("b.webp"), noise(150));
+        job.add(QStringLiteral("a.webp"), noisePicture(150, 150));
+        job.add(QStringLiteral("b.webp"), noisePicture(150, 150));
         writeWebp(makePicture(7, 3, 8), job.out + QStringLiteral("/joined.webp"));
         const QByteArray earlier = readFile(job.out + QStringLiteral("/joined.webp"));
         // The tools, the scripts and lists (a page each), both decoded pictures and 20 pages more.
         qint64 room = (16 + 2 * 22 + 20) * 4096;
         for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
             room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
-        struct statvfs fs;
-        QCOMPARE(::statvfs(QFile::encodeName(work).constData(), &fs), 0);
-        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        QVERIFY(free > room);
-        QVERIFY(writeFile(job.sandbox.tempBase() + QStringLiteral("/filler"), QByteArray(free - room, '\0')));
+        QVERIFY(disk.leaveRoom(room));
 
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
@@ -437,28 +421,20 @@ private slots:
         job.add(QStringLiteral("small.webp"), makePicture(4, 4, 1));
         QString lost;
         QString reason;
-        bool mounted = false;
-        const auto unmountDisk = qScopeGuard([&] {
-            if (mounted)
-                unmount(job.sandbox.tempBase());
-        });
+        std::optional<SmallDisk> disk;
         if (fullDisk) {
-            if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=16m")))
+            disk.emplace(job.sandbox.tempBase(), QStringLiteral("size=16m"));
+            if (!disk->mounted())
                 QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-            mounted = true;
             const QString work = preparedWorkFolder();
             // Room for the tools and small files, not for the large picture's PNG.
             qint64 room = 16 * 4096;
             for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64,
                            ToolSet::Decoder64})
                 room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
-            struct statvfs fs;
-            QCOMPARE(::statvfs(QFile::encodeName(work).constData(), &fs), 0);
-            const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-            QVERIFY(free > room);
-            QVERIFY(writeFile(job.sandbox.tempBase() + QStringLiteral("/filler"), QByteArray(free - room, '\0')));
+            QVERIFY(disk->leaveRoom(room));
             lost = QStringLiteral("large.webp");
-            job.add(QStringLiteral("large.webp"), noise(700));
+            job.add(QStringLiteral("large.webp"), noisePicture(700, 700));
             reason = QStringLiteral("the disk of the work folder \"%1\" is full").arg(work);
         } else {
             // No extension: the PNG's name is four bytes longer than the input's.
@@ -509,13 +485,13 @@ private slots:
         qint64 room = 64 * 4096 + qint64(side) * side * 4 * 5 / 2;
         for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
             room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
-        if (!mountTmpfs(disk, QStringLiteral("size=%1k").arg(room / 1024)))
+        const SmallDisk small(disk, QStringLiteral("size=%1k").arg(room / 1024));
+        if (!small.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
         QStringList files;
         for (int i = 0; i < 6; ++i) {
             files << box.path(QStringLiteral("photo%1.webp").arg(i));
-            writeWebp(noise(side), files.last(), true);
+            writeWebp(noisePicture(side, side), files.last(), true);
         }
         const QString out = box.mkdir(QStringLiteral("out"));
         const RunResult r = runWithVariables(tessalinePath(),
@@ -531,54 +507,39 @@ private slots:
         QCOMPARE(entriesOf(work), OnlyTheLock);
     }
 
-    // A full disk, the work folder's (named) or the output folder's, is said once and plainly: no
-    // error report, no tool written in vain, nothing left on it.
-    void fullDiskSaidOnce_data()
+    // A full disk of the work folder is said once and plainly, naming the folder: no error report,
+    // no tool written in vain, nothing left on it. (The output folder's: test_outputfiles.)
+    void fullWorkDiskSaidOnce_data()
     {
-        QTest::addColumn<bool>("workDisk");  // else the output folder's disk is full
         QTest::addColumn<bool>("reduced");
-        QTest::newRow("work folder, full size") << true << false;
-        QTest::newRow("work folder, reduced size") << true << true;
-        QTest::newRow("output folder, full size") << false << false;
-        QTest::newRow("output folder, reduced size") << false << true;
+        QTest::newRow("full size") << false;
+        QTest::newRow("reduced size") << true;
     }
-    void fullDiskSaidOnce()
+    void fullWorkDiskSaidOnce()
     {
-        QFETCH(bool, workDisk);
         QFETCH(bool, reduced);
         Job job;
-        const QString disk = workDisk ? job.sandbox.tempBase() : job.sandbox.mkdir(QStringLiteral("disk"));
-        if (!mountTmpfs(disk, QStringLiteral("size=1m")))
+        const QString disk = job.sandbox.tempBase();
+        const SmallDisk small(disk, QStringLiteral("size=1m"));
+        if (!small.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
         const QString work = preparedWorkFolder();
-        if (!workDisk)
-            job.settings.outputFolder = job.out = disk;
         job.add(QStringLiteral("a.webp"), makePicture(8, 6, 1));
         job.add(QStringLiteral("b.webp"), makePicture(6, 8, 2));
         if (reduced) {
             job.settings.sizeMode = SizeMode::Reduced;
             job.settings.percentage = 50;
         }
-        struct statvfs fs;
-        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
-        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(qint64(fs.f_bavail) * qint64(fs.f_frsize), '\0')));
+        QVERIFY(small.fill());
         const QStringList before = entriesOf(disk);
 
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
         QCOMPARE(job.errorReports(), QStringList());
         QCOMPARE(job.messages(), QStringList{job.outcome.message});
-        QCOMPARE(job.outcome.problem.kind, workDisk ? JobProblem::Kind::WorkFolderFull : JobProblem::Kind::ToolFailed);
+        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::WorkFolderFull);
         QCOMPARE(job.outcome.message, job.outcome.problem.text);
-        if (workDisk) {
-            QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(work)), qPrintable(job.outcome.message));
-        } else {
-            QVERIFY2(job.outcome.message.contains(Messages::OutputDiskFull), qPrintable(job.outcome.message));
-            // Side by side the pictures are joined in the work folder: the encoder is the first to
-            // write into the output folder, and nothing can be kept there.
-            QCOMPARE(job.outcome.message.contains(QStringLiteral("could not be kept")), !reduced);
-        }
+        QVERIFY2(job.outcome.message.contains(QStringLiteral("\"%1\"").arg(work)), qPrintable(job.outcome.message));
         QCOMPARE(entriesOf(disk), before);
         QCOMPARE(entriesOf(work), OnlyTheLock);
     }

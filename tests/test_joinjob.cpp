@@ -17,6 +17,7 @@
 #include "plan/JoinPlan.h"
 #include "platform/WorkFolder.h"
 
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -631,18 +632,18 @@ private slots:
     {
         Job job;
         job.add(QStringLiteral("a.webp"), makePicture(4, 4));
+        std::optional<SmallDisk> readOnly;
         if (::geteuid() == 0) {
             // Modes do not stop root; a read-only file system does.
-            if (!mountTmpfs(job.out, QStringLiteral("ro,size=64k")))
+            readOnly.emplace(job.out, QStringLiteral("ro,size=64k"));
+            if (!readOnly->mounted())
                 QSKIP("running as root and cannot mount a read-only file system: modes would not stop a write");
         } else {
             QVERIFY(QFile::setPermissions(job.out, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
                                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         }
         const auto restore = qScopeGuard([&] {
-            if (::geteuid() == 0)
-                unmount(job.out);
-            else
+            if (::geteuid() != 0)
                 QFile::setPermissions(job.out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
         RUN_JOB(job);
@@ -669,94 +670,6 @@ private slots:
         QCOMPARE(entriesOf(job.in), (QStringList{QStringLiteral("a.webp"), QStringLiteral("b.webp"),
                                                QStringLiteral("joined.webp")}));
         COMPARE_LAYOUT(decodeWebp(job.in + QStringLiteral("/joined.webp")), pictures, false);
-    }
-
-    // A full output disk: a clear message, no empty or cut-short joined.webp, the earlier one intact.
-    // The one-at-a-time job writes its joined PNG there first; side by side, the joined picture
-    // goes through the work folder, so room for the result alone is enough.
-    void fullDisk_data()
-    {
-        QTest::addColumn<bool>("roomForPng");
-        QTest::addColumn<int>("slotCount");
-        QTest::newRow("no room at all") << false << 4;
-        QTest::newRow("no room at all, one at a time") << false << 1;
-        QTest::newRow("room for the joined PNG only, one at a time") << true << 1;
-        QTest::newRow("room for the joined PNG only, side by side") << true << 4;
-    }
-    void fullDisk()
-    {
-        QFETCH(bool, roomForPng);
-        QFETCH(int, slotCount);
-        Job job;
-        job.settings.decodeSlots = slotCount;
-        const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
-        if (!mountTmpfs(disk, QStringLiteral("size=200k")))
-            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
-        job.settings.outputFolder = disk;
-
-        // Noise, so the joined PNG takes room.
-        QList<QImage> pictures;
-        quint32 x = 7;
-        for (int i = 0; i < 2; ++i) {
-            QImage noise(60, 60, QImage::Format_ARGB32);
-            for (int y = 0; y < 60; ++y)
-                for (int col = 0; col < 60; ++col) {
-                    x = x * 1664525u + 1013904223u;
-                    noise.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
-                }
-            pictures << noise;
-            job.add(QStringLiteral("n%1.webp").arg(i), noise);
-        }
-        // The joined PNG as the joiner writes it, measured beside the disk.
-        qint64 pngRoom = 0;
-        if (roomForPng) {
-            const QString probe = job.sandbox.mkdir(QStringLiteral("probe"));
-            QString list;
-            for (int i = 0; i < 2; ++i) {
-                const QString png = probe + QStringLiteral("/%1.png").arg(i);
-                QVERIFY(pictures[i].save(png, "PNG"));
-                list += png + QStringLiteral("\r\n");
-            }
-            QVERIFY(writeFile(probe + QStringLiteral("/list.txt"), list.toUtf8()));
-            const RunResult r = run(pngjoinPath(), {QStringLiteral("horizontal"), probe + QStringLiteral("/list.txt"),
-                                                    probe + QStringLiteral("/joined.png")});
-            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-            pngRoom = (QFileInfo(probe + QStringLiteral("/joined.png")).size() + 4095) / 4096 * 4096;
-            QVERIFY(pngRoom > 0 && pngRoom < 150 * 1024);
-        }
-
-        const QString webp = disk + QStringLiteral("/joined.webp");
-        writeWebp(picture(7, 3, 8), webp);
-        const QByteArray earlier = readFile(webp);
-        QVERIFY(!earlier.isEmpty());
-        struct statvfs fs;
-        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &fs), 0);
-        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        QVERIFY(free > pngRoom);
-        QVERIFY(writeFile(disk + QStringLiteral("/filler"), QByteArray(free - pngRoom, '\0')));
-
-        RUN_JOB(job);
-        if (roomForPng && slotCount > 1) {
-            QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
-            QCOMPARE(entriesOf(disk), (QStringList{QStringLiteral("filler"), QStringLiteral("joined.webp")}));
-            QCOMPARE(decodeWebp(webp).size(), QSize(120, 60));
-            return;
-        }
-        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
-        QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::ToolFailed);
-        QVERIFY2(job.outcome.message.contains(QStringLiteral("disk of the output folder is full")),
-                 qPrintable(job.outcome.message));
-        QCOMPARE(readFile(webp), earlier);
-        QStringList expected{QStringLiteral("filler"), QStringLiteral("joined.webp")};
-        if (roomForPng) {
-            // The joined picture is kept and named.
-            expected.insert(1, QStringLiteral("joined.png"));
-            QVERIFY2(job.outcome.message.contains(disk + QStringLiteral("/joined.png")),
-                     qPrintable(job.outcome.message));
-            COMPARE_PICTURE(QImage(disk + QStringLiteral("/joined.png")), expectedLayout(pictures, false), 0);
-        }
-        QCOMPARE(entriesOf(disk), expected);
     }
 
     // The reduced-size branch at 100 %: the full-size layout on a grey background.
@@ -813,9 +726,9 @@ private slots:
     {
         QFETCH(bool, reduced);
         Job job;
-        if (!mountTmpfs(job.sandbox.tempBase(), QStringLiteral("size=64k")))
+        const SmallDisk disk(job.sandbox.tempBase(), QStringLiteral("size=64k"));
+        if (!disk.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(job.sandbox.tempBase()); });
         job.add(QStringLiteral("a.webp"), picture(8, 6, 1));
         job.add(QStringLiteral("b.webp"), picture(6, 8, 2));
         if (reduced)
@@ -1118,27 +1031,6 @@ private slots:
         RUN_JOB(job);
         QCOMPARE(job.outcome.message, QStringLiteral("Done."));
         QCOMPARE(QImageReader::allocationLimit(), limit);
-    }
-
-    void scaledSide_data()
-    {
-        QTest::addColumn<int>("side");
-        QTest::addColumn<int>("percent");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("40 % of 333") << 333 << 40 << 133;
-        QTest::newRow("40 % of 250") << 250 << 40 << 100;
-        QTest::newRow("50 % of 5: 2.5 to even") << 5 << 50 << 2;
-        QTest::newRow("50 % of 3: 1.5 to even") << 3 << 50 << 2;
-        QTest::newRow("10 % of 5: single-precision factor") << 5 << 10 << 1;
-        QTest::newRow("1 % of 10: never below 1") << 10 << 1 << 1;
-        QTest::newRow("100 % of 16383") << 16383 << 100 << 16383;
-    }
-    void scaledSide()
-    {
-        QFETCH(int, side);
-        QFETCH(int, percent);
-        QFETCH(int, expected);
-        QCOMPARE(JoinPlan::ScaledSide(side, percent), expected);
     }
 };
 

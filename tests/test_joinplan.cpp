@@ -66,6 +66,27 @@ private slots:
         QCOMPARE(given, expected);
     }
 
+    void scaledSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("40 % of 333") << 333 << 40 << 133;
+        QTest::newRow("40 % of 250") << 250 << 40 << 100;
+        QTest::newRow("50 % of 5: 2.5 to even") << 5 << 50 << 2;
+        QTest::newRow("50 % of 3: 1.5 to even") << 3 << 50 << 2;
+        QTest::newRow("10 % of 5: single-precision factor") << 5 << 10 << 1;
+        QTest::newRow("1 % of 10: never below 1") << 10 << 1 << 1;
+        QTest::newRow("100 % of 16383") << 16383 << 100 << 16383;
+    }
+    void scaledSide()
+    {
+        QFETCH(int, side);
+        QFETCH(int, percent);
+        QFETCH(int, expected);
+        QCOMPARE(JoinPlan::ScaledSide(side, percent), expected);
+    }
+
     void joinedSize_data()
     {
         QTest::addColumn<QList<QSize>>("pictures");

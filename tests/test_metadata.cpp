@@ -464,9 +464,9 @@ private slots:
     {
         Job job;
         const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
-        if (!mountTmpfs(disk, QStringLiteral("size=256k")))
+        const SmallDisk small(disk, QStringLiteral("size=256k"));
+        if (!small.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-        const auto unmountDisk = qScopeGuard([&] { unmount(disk); });
         job.settings.outputFolder = job.out = disk;
         // A profile larger than the disk: the joined picture fits, a copy carrying it does not.
         QByteArray large(512 * 1024, '\0');

@@ -1,7 +1,6 @@
 // The files of the output folder: a user's own files never touched, the job's in-between pictures
 // private and gone when it ends, a kept picture under a free name, causes of a failed write named,
 // the result set exactly the new one, and what a job killed outright left removed by the next.
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +8,10 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "JobFixture.h"
 #include "RecordingHost.h"
@@ -16,29 +19,14 @@
 #include "join/JoinJob.h"
 #include "join/OutputFiles.h"
 #include "plan/Messages.h"
-#include "platform/ToolProcess.h"
 
 #include <csignal>
-#include <cstdio>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace TestSupport;
 
 namespace {
-
-QImage noise(int width, int height, quint32 seed = 7)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 x = seed;
-    for (int y = 0; y < height; ++y)
-        for (int col = 0; col < width; ++col) {
-            x = x * 1664525u + 1013904223u;
-            image.setPixel(col, y, qRgb(int(x >> 24), int(x >> 16) & 255, int(x >> 8) & 255));
-        }
-    return image;
-}
 
 // The names of the job's own temporary files among a folder's entries.
 QStringList privateNames(const QString &folder)
@@ -59,17 +47,61 @@ void writeEarlierResult(const QString &path, int seed = 1)
         writeWebp(makePicture(6, 4, seed), path);
 }
 
-// Fills the disk holding folder up to room bytes left.
-bool leaveRoom(const QString &folder, qint64 room)
+// The room a full output disk is left with, for the job's pictures; -1 when it cannot be told.
+using RoomLeft = std::function<qint64(const QList<QImage> &pictures)>;
+
+qint64 noRoom(const QList<QImage> &)
 {
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return false;
-    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-    return free > room && writeFile(folder + QStringLiteral("/filler"), QByteArray(free - room, '\0'));
+    return 0;
+}
+
+// Room for the job's small and empty files, not for a joined picture of noise.
+qint64 roomForSmallFiles(const QList<QImage> &)
+{
+    return 16 * 1024;
+}
+
+// Room for the joined PNG as the joiner writes it (measured beside the disk), and no more.
+qint64 roomForJoinedPng(const QList<QImage> &pictures)
+{
+    QTemporaryDir probe;
+    QString list;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const QString png = probe.path() + QStringLiteral("/%1.png").arg(i);
+        if (!pictures.at(i).save(png, "PNG"))
+            return -1;
+        list += png + QStringLiteral("\r\n");
+    }
+    if (!writeFile(probe.path() + QStringLiteral("/list.txt"), list.toUtf8()))
+        return -1;
+    const RunResult r = run(pngjoinPath(), {QStringLiteral("horizontal"), probe.path() + QStringLiteral("/list.txt"),
+                                            probe.path() + QStringLiteral("/joined.png")});
+    const qint64 room = (QFileInfo(probe.path() + QStringLiteral("/joined.png")).size() + 4095) / 4096 * 4096;
+    return r.finished && r.exitCode == 0 && room > 0 && room < 150 * 1024 ? room : -1;
+}
+
+// The pictures side by side, as a full-size join places them.
+QImage sideBySide(const QList<QImage> &pictures)
+{
+    int width = 0, height = 0;
+    for (const QImage &picture : pictures) {
+        width += picture.width();
+        height = std::max(height, picture.height());
+    }
+    QImage joined(width, height, QImage::Format_ARGB32);
+    joined.fill(Qt::transparent);
+    QPainter painter(&joined);
+    int x = 0;
+    for (const QImage &picture : pictures) {
+        painter.drawImage(x, 0, picture);
+        x += picture.width();
+    }
+    return joined;
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(RoomLeft)
 
 class TestOutputFiles : public QObject
 {
@@ -224,51 +256,114 @@ private slots:
         QCOMPARE(entriesOf(job.out), expected);
     }
 
-    // A write into the output folder that fails names its cause: a full disk, or the folder gone
-    // during the job; at full and at reduced size.
-    void causeNamed_data()
+    // A full output disk: said once and plainly, naming the disk, with no error report; no empty or
+    // cut-short joined.webp, the earlier one intact, nothing of the job's left there; a joined PNG
+    // that was made is kept and named. The one-at-a-time job writes its joined PNG there first;
+    // side by side, the joined picture goes raw through the work folder, so the encoder is the first
+    // to write there and room for the result alone is enough.
+    void fullOutputDisk_data()
     {
         QTest::addColumn<bool>("reduced");
-        QTest::addColumn<bool>("folderGone");  // else a disk with room for part of the picture
-        QTest::addColumn<QString>("cause");
-        const QString full = QStringLiteral(" The disk of the output folder is full.");
-        const QString gone = QStringLiteral(" The output folder \"%1\" is gone: it was removed or moved during the job.");
-        QTest::newRow("full size, full disk") << false << false << full;
-        QTest::newRow("reduced size, full disk") << true << false << full;
-        QTest::newRow("full size, folder gone") << false << true << gone;
-        QTest::newRow("reduced size, folder gone") << true << true << gone;
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<int>("side");  // of each of the two noise pictures
+        QTest::addColumn<RoomLeft>("room");
+        QTest::addColumn<JobProblem::Kind>("kind");
+        QTest::addColumn<QString>("message");  // "<disk>": the disk's folder
+        QTest::addColumn<bool>("kept");        // the joined picture kept as joined.png
+        using Kind = JobProblem::Kind;
+        const QString diskFull = Messages::OutputDiskFull;
+        const QString notKept = QStringLiteral("The joined picture could not be kept.");
+        const QString encoderFailed = Messages::EncoderFailed(diskFull, {}, notKept);
+        const QString notSaved = Messages::NotMade + Messages::NotSaved + diskFull;
+        QTest::newRow("full size, side by side, no room")
+            << false << 4 << 60 << RoomLeft(noRoom) << Kind::ToolFailed << encoderFailed << false;
+        QTest::newRow("full size, one at a time, no room")
+            << false << 1 << 60 << RoomLeft(noRoom) << Kind::ToolFailed << Messages::NotMade + Messages::NotJoined + diskFull
+            << false;
+        QTest::newRow("full size, one at a time, room for the joined PNG")
+            << false << 1 << 60 << RoomLeft(roomForJoinedPng) << Kind::ToolFailed
+            << Messages::EncoderFailed(diskFull, QStringLiteral("<disk>/joined.png")) << true;
+        QTest::newRow("full size, side by side, room for the joined PNG")
+            << false << 4 << 60 << RoomLeft(roomForJoinedPng) << Kind::None << Messages::Done << false;
+        QTest::newRow("full size, room for small files")
+            << false << 4 << 300 << RoomLeft(roomForSmallFiles) << Kind::ToolFailed << encoderFailed << false;
+        QTest::newRow("reduced size, no room") << true << 4 << 60 << RoomLeft(noRoom) << Kind::ToolFailed << notSaved << false;
+        QTest::newRow("reduced size, room for small files")
+            << true << 4 << 300 << RoomLeft(roomForSmallFiles) << Kind::ToolFailed << notSaved << false;
     }
-    void causeNamed()
+    void fullOutputDisk()
     {
         QFETCH(bool, reduced);
-        QFETCH(bool, folderGone);
-        QFETCH(QString, cause);
+        QFETCH(int, slotCount);
+        QFETCH(int, side);
+        QFETCH(RoomLeft, room);
+        QFETCH(JobProblem::Kind, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, kept);
         Job job;
-        const QString disk = job.sandbox.mkdir(QStringLiteral("disk"));
-        bool mounted = false;
-        const auto unmountDisk = qScopeGuard([&] {
-            if (mounted)
-                unmount(disk);
-        });
-        QString output = disk + QStringLiteral("/out");
-        if (folderGone) {
-            QVERIFY(QDir().mkpath(output));
-            // Removed, with all in it, as the joined picture is about to be made.
-            job.host.onStage = [&](const QString &stage) {
-                if (stage == QStringLiteral("Joining..."))
-                    QVERIFY(QDir(output).removeRecursively());
-            };
-        } else {
-            if (!mountTmpfs(disk, QStringLiteral("size=1m")))
-                QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
-            mounted = true;
-            QVERIFY(QDir().mkpath(output));
-            // Room for small files, not for a joined picture of 600 × 300 noise (over 100 kB as WebP).
-            QVERIFY(leaveRoom(disk, 16 * 1024));
+        const SmallDisk disk(job.sandbox.mkdir(QStringLiteral("disk")), QStringLiteral("size=1m"));
+        if (!disk.mounted())
+            QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
+        job.settings.outputFolder = job.out = disk.folder();
+        job.settings.decodeSlots = slotCount;
+        if (reduced)
+            job.settings.sizeMode = SizeMode::Reduced;
+        QList<QImage> pictures;
+        for (int i = 0; i < 2; ++i) {
+            pictures << noisePicture(side, side, quint32(i + 1));
+            job.add(QStringLiteral("n%1.webp").arg(i), pictures.last());
         }
+        const QString webp = job.outPath(QStringLiteral("joined.webp"));
+        writeEarlierResult(webp, 8);
+        const QByteArray earlier = readFile(webp);
+        const qint64 left = room(pictures);
+        QVERIFY(left >= 0);
+        QVERIFY(disk.leaveRoom(left));
+
+        job.start();
+        QCOMPARE(job.outcome.problem.kind, kind);
+        QCOMPARE(job.outcome.message, QString(message).replace(QStringLiteral("<disk>"), disk.folder()));
+        QCOMPARE(job.messages(), QStringList{job.outcome.message});
+        QCOMPARE(job.errorReports(), QStringList());
+        QCOMPARE(entriesOf(job.work()), QStringList{QStringLiteral("tessaline.lock")});
+        if (kind == JobProblem::Kind::None) {
+            QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+            QCOMPARE(entriesOf(disk.folder()), (QStringList{QStringLiteral("filler"), QStringLiteral("joined.webp")}));
+            QCOMPARE(decodeWebp(webp).size(), QSize(2 * side, side));
+            return;
+        }
+        QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
+        QCOMPARE(readFile(webp), earlier);
+        QStringList expected{QStringLiteral("filler"), QStringLiteral("joined.webp")};
+        if (kept) {
+            expected.insert(1, QStringLiteral("joined.png"));
+            const QString difference = firstDifference(QImage(job.outPath(QStringLiteral("joined.png"))), sideBySide(pictures));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        QCOMPARE(entriesOf(disk.folder()), expected);
+    }
+
+    // A write into the output folder that fails because the folder is gone during the job names
+    // that cause, at full and at reduced size.
+    void folderGoneNamed_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full size") << false;
+        QTest::newRow("reduced size") << true;
+    }
+    void folderGoneNamed()
+    {
+        QFETCH(bool, reduced);
+        Job job;
+        const QString output = job.sandbox.mkdir(QStringLiteral("disk/out"));
+        // Removed, with all in it, as the joined picture is about to be made.
+        job.host.onStage = [&](const QString &stage) {
+            if (stage == QStringLiteral("Joining..."))
+                QVERIFY(QDir(output).removeRecursively());
+        };
         job.settings.outputFolder = output;
-        job.add(QStringLiteral("a.webp"), noise(300, 300, 1));
-        job.add(QStringLiteral("b.webp"), noise(300, 300, 2));
+        job.add(QStringLiteral("a.webp"), noisePicture(300, 300, 1));
+        job.add(QStringLiteral("b.webp"), noisePicture(300, 300, 2));
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
         job.start();
@@ -276,12 +371,9 @@ private slots:
         // At full size the joined picture goes raw through the work folder: the encoder is first
         // to write into the output folder.
         QCOMPARE(job.outcome.problem.kind, JobProblem::Kind::ToolFailed);
-        QCOMPARE(job.outcome.message.startsWith(Messages::NotMade + Messages::NotSaved), reduced);
-        if (folderGone)
-            cause = cause.arg(output + QLatin1Char('/'));
-        QVERIFY2(job.outcome.message.contains(cause), qPrintable(job.outcome.message));
-        if (!folderGone)
-            QCOMPARE(entriesOf(output), QStringList());
+        const QString gone = Messages::OutputFolderGone(output + QLatin1Char('/'));
+        const QString told = reduced ? Messages::NotMade + Messages::NotSaved + gone : Messages::EncoderFailed(gone, {});
+        QVERIFY2(job.outcome.message.startsWith(told), qPrintable(job.outcome.message));
     }
 
     // When a job makes its result, the folder's results are exactly the new ones; a job that
@@ -500,26 +592,6 @@ private slots:
         QCOMPARE(readFile(job.sandbox.path(QStringLiteral("target"))), QByteArray("mine"));
     }
 
-    // A tool dies with its job's program when that is killed outright.
-    void toolDiesWithItsJob()
-    {
-        QProcess parent;
-        PidCleanup cleanup;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("CHILD_MODE"), QStringLiteral("tool parent"));
-        parent.setProcessEnvironment(environment);
-        parent.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(parent.waitForStarted(10000));
-        cleanup.add(parent.processId());
-        QVERIFY(waitUntil([&] { return parent.canReadLine() || parent.state() == QProcess::NotRunning; }));
-        const qint64 tool = parent.readLine().trimmed().toLongLong();
-        cleanup.add(tool);
-        QVERIFY(processRuns(tool));
-        ::kill(pid_t(parent.processId()), SIGKILL);
-        QVERIFY(parent.waitForFinished(10000));
-        QVERIFY2(waitUntil([&] { return !processRuns(tool); }), "the tool outlived its job");
-    }
-
     // A join killed outright during its encode leaves its private files; the next join into that
     // folder refuses one of them as an input with a true reason, then removes them in silence.
     void killedDuringEncode()
@@ -529,7 +601,7 @@ private slots:
         QStringList inputs;
         for (int i = 0; i < 2; ++i) {
             inputs << sandbox.path(QStringLiteral("n%1.webp").arg(i));
-            writeWebp(noise(1200, 1200, quint32(i + 3)), inputs.last(), true);
+            writeWebp(noisePicture(1200, 1200, quint32(i + 3)), inputs.last(), true);
         }
         QProcess job;
         PidCleanup cleanup;
@@ -575,31 +647,5 @@ private slots:
     }
 };
 
-// A job's program in miniature: starts one tool as the job does, says its pid, and waits to be
-// killed.
-int toolParent()
-{
-    int argc = 1;
-    char name[] = "test_outputfiles";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    ToolProcess tool;
-    tool.start(QStringLiteral("sleep"), {QStringLiteral("300")});
-    if (!tool.waitForStarted(10000))
-        return 1;
-    std::printf("%lld\n", static_cast<long long>(tool.processId()));
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
-}
-
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("tool parent"))
-        return toolParent();
-    QGuiApplication app(argc, argv);
-    TestOutputFiles test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestOutputFiles)
 #include "test_outputfiles.moc"

@@ -138,21 +138,6 @@ RunResult join(const QString &mode, const QString &list, const QString &output, 
     return run(pngjoinPath(), {mode, list, output}, folder, 60000);
 }
 
-// Pixels that change in every channel from one row to the next, so a row predicted from the wrong
-// row above cannot decode right, and that deflate cannot shrink to nothing.
-QImage noisePicture(int width, int height, quint32 seed, bool withAlpha)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = withAlpha ? seed : (seed | 0xff000000u);
-        }
-    }
-    return image;
-}
-
 // The image data of every IDAT chunk, in file order, as one byte string.
 QByteArray idatStream(const QByteArray &png)
 {

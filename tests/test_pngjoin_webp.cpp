@@ -17,21 +17,6 @@ using namespace TestSupport;
 
 namespace {
 
-// Pixels that change in every channel from one to the next: nothing to hide a wrong upsampling
-// or filter behind.
-QImage noise(int width, int height, quint32 seed, bool withAlpha)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = withAlpha ? seed : (seed | 0xff000000u);
-        }
-    }
-    return image;
-}
-
 // Encodes with the real cwebp and these options.
 void encode(const QImage &image, const QString &path, const QStringList &options)
 {
@@ -123,7 +108,7 @@ void TestPngJoinWebp::samePixelsAsDwebp()
     QFETCH(QStringList, options);
     Sandbox box;
     const QString webp = box.path(QStringLiteral("in.webp"));
-    encode(noise(size.width(), size.height(), 7, alpha), webp, options);
+    encode(noisePicture(size.width(), size.height(), 7, alpha), webp, options);
     const RunResult dwebp = run(dwebpPath(), {QStringLiteral("-quiet"), webp, QStringLiteral("-pam"), QStringLiteral("-o"),
                                               box.path(QStringLiteral("dwebp.pam"))});
     QVERIFY2(dwebp.exitCode == 0, qPrintable(describe(dwebp)));
@@ -212,7 +197,7 @@ void TestPngJoinWebp::sameAsTheRoadThroughDwebp()
         const QString webp = box.path(QStringLiteral("in%1.webp").arg(i));
         const QStringList options = i % 3 == 0 ? QStringList{QStringLiteral("-lossless"), QStringLiteral("-exact")}
                                                : QStringList{QStringLiteral("-q"), QString::number(50 + 7 * i)};
-        encode(noise(sizes.at(i).width(), sizes.at(i).height(), quint32(i + 3), i % 2 == 0), webp, options);
+        encode(noisePicture(sizes.at(i).width(), sizes.at(i).height(), quint32(i + 3), i % 2 == 0), webp, options);
         const QString png = box.path(QStringLiteral("dec%1.png").arg(i));
         const RunResult d = run(dwebpPath(), {QStringLiteral("-quiet"), webp, QStringLiteral("-o"), png});
         QVERIFY2(d.exitCode == 0, qPrintable(describe(d)));
@@ -249,12 +234,12 @@ void TestPngJoinWebp::leftOutTakeNoPlace()
     const QString a = box.path(QStringLiteral("a.webp"));
     const QString b = box.path(QStringLiteral("b.webp"));
     const QString c = box.path(QStringLiteral("c.webp"));
-    encode(noise(20, 12, 1, true), a, {QStringLiteral("-lossless"), QStringLiteral("-exact")});
-    encode(noise(9, 30, 2, false), b, {QStringLiteral("-q"), QStringLiteral("80")});
-    encode(noise(14, 14, 3, true), c, {QStringLiteral("-q"), QStringLiteral("70")});
+    encode(noisePicture(20, 12, 1, true), a, {QStringLiteral("-lossless"), QStringLiteral("-exact")});
+    encode(noisePicture(9, 30, 2, false), b, {QStringLiteral("-q"), QStringLiteral("80")});
+    encode(noisePicture(14, 14, 3, true), c, {QStringLiteral("-q"), QStringLiteral("70")});
     // Its header is whole, its picture data cut short: found only by the decode itself.
     const QString broken = box.path(QStringLiteral("broken.webp"));
-    encode(noise(40, 40, 4, false), broken, {QStringLiteral("-lossless")});
+    encode(noisePicture(40, 40, 4, false), broken, {QStringLiteral("-lossless")});
     QByteArray cut = readFile(broken);
     cut.truncate(cut.size() / 2);
     QVERIFY(writeFile(broken, cut));
@@ -295,7 +280,7 @@ void TestPngJoinWebp::toldInListOrder()
     QStringList files;
     for (int i = 0; i < 4; ++i) {
         files << box.path(QStringLiteral("t%1.webp").arg(i));
-        encode(noise(6 + i, 5, quint32(i), i % 2 == 1), files.last(), {QStringLiteral("-q"), QStringLiteral("80")});
+        encode(noisePicture(6 + i, 5, quint32(i), i % 2 == 1), files.last(), {QStringLiteral("-q"), QStringLiteral("80")});
     }
     const QString missing = box.path(QStringLiteral("missing.webp"));
     QStringList listed;

@@ -1,5 +1,6 @@
 #include <QTest>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,10 @@
 #include "platform/ToolProcess.h"
 
 #include <memory>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using ProcessRunner::ErrorTailBytes;
 using ProcessRunner::LaunchError;
@@ -377,7 +382,54 @@ private slots:
                  "the abandoned process still runs");
         QVERIFY2(QFileInfo::exists(flag + ".asked"), "the process was killed without being asked to stop");
     }
+
+    // A tool dies with its job's program when that is killed outright.
+    void toolDiesWithItsJob()
+    {
+        QProcess parent;
+        TestSupport::PidCleanup cleanup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CHILD_MODE"), QStringLiteral("tool parent"));
+        parent.setProcessEnvironment(environment);
+        parent.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(parent.waitForStarted(10000));
+        cleanup.add(parent.processId());
+        QVERIFY(TestSupport::waitUntil([&] { return parent.canReadLine() || parent.state() == QProcess::NotRunning; }));
+        const qint64 tool = parent.readLine().trimmed().toLongLong();
+        cleanup.add(tool);
+        QVERIFY(TestSupport::processRuns(tool));
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        QVERIFY(parent.waitForFinished(10000));
+        QVERIFY2(TestSupport::waitUntil([&] { return !TestSupport::processRuns(tool); }), "the tool outlived its job");
+    }
 };
 
-QTEST_MAIN(TestProcessRunner)
+// A job's program in miniature: starts one tool as the job does, says its pid, and waits to be
+// killed.
+int toolParent()
+{
+    int argc = 1;
+    char name[] = "test_processrunner";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ToolProcess tool;
+    tool.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    if (!tool.waitForStarted(10000))
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(tool.processId()));
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable("CHILD_MODE") == QLatin1String("tool parent"))
+        return toolParent();
+    QGuiApplication app(argc, argv);
+    TestProcessRunner test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_processrunner.moc"
+

@@ -572,9 +572,9 @@ void TestSettings::readOnlyFileKeepsItsValues()
     WindowFixture fixture;
     QDir().mkpath(fixture.configFolder);
     // Only a read-only file system stops root from writing.
-    if (!mountTmpfs(fixture.configFolder, QStringLiteral("size=1m,mode=0755")))
+    const SmallDisk disk(fixture.configFolder, QStringLiteral("size=1m,mode=0755"));
+    if (!disk.mounted())
         QSKIP("cannot mount a file system here");
-    const auto unmounted = qScopeGuard([&] { unmount(fixture.configFolder); });
     const QByteArray before = "[Tessaline]\nOption2=True\nOption1=False\nSlider2=75\nText1=/kept/\n";
     QVERIFY(writeFile(fixture.settingsPath(), before));
     const RunResult remount = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),

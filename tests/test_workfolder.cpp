@@ -8,7 +8,6 @@
 #include "platform/WorkFolderLock.h"
 
 #include <optional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,27 +54,6 @@ std::optional<QString> Cell(const QString &cell, const QString &root)
     QString value = cell;
     return value.replace(QStringLiteral("<root>"), root);
 }
-
-// A small tmpfs mounted noexec on a folder while it lives; unmounted whatever happens.
-class NoexecMount
-{
-public:
-    explicit NoexecMount(const QString &folder) : m_folder(QFile::encodeName(folder))
-    {
-        m_mounted = ::mount("tessaline-test", m_folder.constData(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV,
-                            "size=1m,mode=0755") == 0;
-    }
-    ~NoexecMount()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
 
 }  // namespace
 
@@ -293,7 +271,7 @@ private slots:
         QTemporaryDir dir;
         const QString base = dir.filePath(QStringLiteral("noexec"));
         QVERIFY(QDir().mkdir(base));
-        NoexecMount mount(base);
+        const SmallDisk mount(base, QStringLiteral("noexec,nosuid,nodev,size=1m,mode=0755"));
         if (!mount.mounted())
             QSKIP("this machine does not let the test mount a file system");
         QVERIFY(QFileInfo(WorkFolder::PathIn(base)).exists() == false);

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace TestSupport {
 
@@ -57,6 +58,19 @@ QImage makePicture(int width, int height, int seed, bool withAlpha)
             const int g = (g0 + y * 64 / qMax(1, height)) % 256;
             const int a = withAlpha ? 255 - (x * 255 / qMax(1, width)) : 255;
             line[x] = qRgba(r, g, b0, a);
+        }
+    }
+    return image;
+}
+
+QImage noisePicture(int width, int height, quint32 seed, bool withAlpha)
+{
+    QImage image(width, height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = withAlpha ? seed : qRgb(int(seed >> 24), int(seed >> 16) & 255, int(seed >> 8) & 255);
         }
     }
     return image;
@@ -336,17 +350,37 @@ QByteArray solidWebp(int width, int height)
     return "RIFF" + le32(quint32(4 + chunk.size())) + "WEBP" + chunk;
 }
 
-bool mountTmpfs(const QString &folder, const QString &options)
+SmallDisk::SmallDisk(const QString &folder, const QString &options) : m_folder(folder)
 {
     const RunResult r = run(QStringLiteral("mount"),
                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
                              QStringLiteral("tmpfs"), folder}, {}, 20000);
-    return r.finished && r.exitCode == 0;
+    m_mounted = r.finished && r.exitCode == 0;
 }
 
-void unmount(const QString &folder)
+SmallDisk::~SmallDisk()
 {
-    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, {}, 20000);
+    if (m_mounted)
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder}, {}, 20000);
+}
+
+qint64 SmallDisk::freeBytes() const
+{
+    struct statvfs fs;
+    if (!m_mounted || ::statvfs(QFile::encodeName(m_folder).constData(), &fs) != 0)
+        return 0;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+bool SmallDisk::leaveRoom(qint64 room) const
+{
+    const qint64 free = freeBytes();
+    return free > room && writeFile(m_folder + QStringLiteral("/filler"), QByteArray(free - room, '\0'));
+}
+
+bool SmallDisk::fill() const
+{
+    return m_mounted && writeFile(m_folder + QStringLiteral("/filler"), QByteArray(freeBytes(), '\0'));
 }
 
 }  // namespace TestSupport

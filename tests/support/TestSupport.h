@@ -36,6 +36,11 @@ private:
 // A deterministic picture: a colour per seed, a gradient, and a marked top-left pixel.
 QImage makePicture(int width, int height, int seed = 0, bool withAlpha = false);
 
+// Noise that neither deflate nor WebP can shrink much, each pixel the next step of one
+// pseudo-random sequence started at seed: opaque (RGB32) from the step's top three bytes, or with
+// alpha (ARGB32) from all four.
+QImage noisePicture(int width, int height, quint32 seed = 7, bool withAlpha = false);
+
 QByteArray readFile(const QString &path);
 // "\xNN" in a test's text stands for that byte, so names that are not UTF-8 can be written.
 QByteArray escapedBytes(const QString &text);
@@ -49,10 +54,30 @@ QImage decodeWebp(const QString &path);
 // A real lossless WebP of width × height pixels of one colour, a few dozen bytes whatever its size.
 QByteArray solidWebp(int width, int height);
 
-// A tmpfs mounted on folder with these mount options (e.g. "size=64k"); false when not
-// permitted. Whoever mounts unmounts, in every case.
-bool mountTmpfs(const QString &folder, const QString &options);
-void unmount(const QString &folder);
+// A tmpfs mounted on a folder with these mount options (e.g. "size=64k", "ro,size=64k") while it
+// lives, unmounted whatever happens. A test that cannot mount one skips.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, const QString &options);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
+    // The bytes free on it for this user.
+    qint64 freeBytes() const;
+    // Fills it with a file "filler" until room bytes are left free for this user; false when no
+    // more than that is free already or the filler cannot be written.
+    bool leaveRoom(qint64 room) const;
+    // Fills it with "filler" until no block is left.
+    bool fill() const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 // Empty when the pictures have the same size and every channel differs by at most tolerance;
 // otherwise a sentence naming the first differing pixel. Alpha is compared everywhere, colour
