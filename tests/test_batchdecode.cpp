@@ -2,9 +2,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
-#include <QtEndian>
 
 #include "StepRunner.h"
+#include "Planted.h"
 #include "TestSupport.h"
 #include "join/JobTurns.h"
 #include "join/BatchDecode.h"
@@ -214,58 +214,31 @@ private slots:
     // decoder.
     void leftOut_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Planter>("plant");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("decoderRan");
-        QTest::newRow("not WebP") << "text" << "not a WebP picture" << false;
-        QTest::newRow("PNG named .webp") << "png" << "not a WebP picture" << false;
-        QTest::newRow("animated") << "animated" << "animated WebP is not supported" << false;
-        QTest::newRow("FIFO") << "fifo" << "not a regular file" << false;
-        QTest::newRow("folder") << "folder" << "not a regular file" << false;
-        QTest::newRow("missing") << "missing" << "the file cannot be found" << false;
-        QTest::newRow("truncated WebP") << "truncated"
+        QTest::newRow("not WebP") << Plant::bytes("This is not a picture.\n") << "not a WebP picture" << false;
+        QTest::newRow("PNG named .webp") << Plant::png(4, 4) << "not a WebP picture" << false;
+        QTest::newRow("animated") << Planter(Plant::animated) << "animated WebP is not supported" << false;
+        QTest::newRow("FIFO") << Planter(Plant::fifo) << "not a regular file" << false;
+        QTest::newRow("folder") << Planter(Plant::folder) << "not a regular file" << false;
+        QTest::newRow("missing") << Planter(Plant::nothing) << "the file cannot be found" << false;
+        QTest::newRow("truncated WebP") << Planter(Plant::truncated)
                                         << "the file is cut short: it ends before its picture data does" << false;
-        QTest::newRow("truncated WebP, sizes mended") << "mended" << "the decoder could not decode it" << true;
+        QTest::newRow("truncated WebP, sizes mended") << Planter(Plant::mended) << "the decoder could not decode it" << true;
     }
     void leftOut()
     {
-        QFETCH(QString, kind);
+        QFETCH(Planter, plant);
         QFETCH(QString, reason);
         QFETCH(bool, decoderRan);
         Sandbox sandbox;
         const QString wf = preparedWorkFolder();
         ProvisionDecoder(QStringLiteral("64"), wf, {});
         const QString input = sandbox.mkdir(QStringLiteral("pics")) + QStringLiteral("/in.webp");
-        const QByteArray inputName = QFile::encodeName(input);
-        if (kind == QLatin1String("text")) {
-            QVERIFY(writeFile(input, "This is not a picture.\n"));
-        } else if (kind == QLatin1String("png")) {
-            QVERIFY(makePicture(4, 4).save(input, "PNG"));
-        } else if (kind == QLatin1String("animated")) {
-            const QString f1 = sandbox.path(QStringLiteral("f1.png"));
-            const QString f2 = sandbox.path(QStringLiteral("f2.png"));
-            QVERIFY(makePicture(8, 8, 1).save(f1, "PNG"));
-            QVERIFY(makePicture(8, 8, 2).save(f2, "PNG"));
-            const RunResult r = run(QStringLiteral("img2webp"), {QStringLiteral("-lossless"), f1, f2,
-                                                                 QStringLiteral("-o"), input});
-            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-        } else if (kind == QLatin1String("fifo")) {
-            QVERIFY(::mkfifo(inputName.constData(), 0600) == 0);
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(input));
-        } else if (kind == QLatin1String("truncated") || kind == QLatin1String("mended")) {
-            const QString whole = sandbox.path(QStringLiteral("whole.webp"));
-            writeWebp(makePicture(64, 64, 5), whole, true);
-            QByteArray bytes = readFile(whole);
-            QCOMPARE(bytes.mid(12, 4), QByteArray("VP8 "));
-            bytes.truncate(bytes.size() / 2 & ~1);
-            if (kind == QLatin1String("mended")) {
-                // The RIFF and the frame chunk claim just what is there: only the data is short.
-                qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
-                qToLittleEndian<quint32>(quint32(bytes.size() - 20), bytes.data() + 16);
-            }
-            QVERIFY(writeFile(input, bytes));
-        }
+        plant(input);
+        if (QTest::currentTestFailed())
+            return;
         const QString stale = wf + QStringLiteral("/in.png");
         QVERIFY(writeFile(stale, "an earlier job's picture"));
 

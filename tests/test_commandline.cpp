@@ -2,6 +2,7 @@
 #include "app/console/CommandLine.h"
 #include "app/console/ConsoleHost.h"
 #include "report/LineBreaks.h"
+#include "Planted.h"
 #include "TestSupport.h"
 #include "plan/Messages.h"
 
@@ -316,26 +317,28 @@ void TestCommandLine::controlCharactersShown()
 
 void TestCommandLine::exitStatus_data()
 {
-    QTest::addColumn<QStringList>("files");   // "good", "bad" or "missing"; made in the sandbox
+    QTest::addColumn<PlantedFiles>("files");  // in the sandbox, joined in this order
     QTest::addColumn<QString>("output");      // relative to the sandbox
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");     // a line of stderr
     QTest::addColumn<bool>("made");
 
-    QTest::newRow("made") << QStringList{"good", "good"} << "out" << 0 << "Done." << true;
-    QTest::newRow("made, one left out") << QStringList{"good", "missing"} << "out" << 0
+    const PlantedFile good0{"good0.webp", Plant::webp(6, 4, 0)}, good1{"good1.webp", Plant::webp(6, 4, 1)};
+    const PlantedFile bad{"bad0.webp", Plant::bytes("not a picture")}, missing{"missing.webp", Plant::nothing};
+    QTest::newRow("made") << PlantedFiles{good0, good1} << "out" << 0 << "Done." << true;
+    QTest::newRow("made, one left out") << PlantedFiles{good0, missing} << "out" << 0
                                         << "missing.webp: the file cannot be found" << true;
-    QTest::newRow("nothing decodable") << QStringList{"bad", "missing"} << "out" << 1
+    QTest::newRow("nothing decodable") << PlantedFiles{bad, missing} << "out" << 1
                                        << "No joined.webp was made: none of the files could be read as a WebP picture."
                                        << false;
-    QTest::newRow("no files") << QStringList{} << "out" << 2 << "No files added." << false;
-    QTest::newRow("no such output folder") << QStringList{"good"} << "nowhere" << 2
+    QTest::newRow("no files") << PlantedFiles{} << "out" << 2 << "No files added." << false;
+    QTest::newRow("no such output folder") << PlantedFiles{good0} << "nowhere" << 2
                                            << QStringLiteral("tessaline: the output folder \"%1\" does not exist") << false;
 }
 
 void TestCommandLine::exitStatus()
 {
-    QFETCH(QStringList, files);
+    QFETCH(PlantedFiles, files);
     QFETCH(QString, output);
     QFETCH(int, status);
     QFETCH(QString, message);
@@ -344,14 +347,10 @@ void TestCommandLine::exitStatus()
     Sandbox box;
     box.mkdir("out");
     QStringList args{"join", "--output", box.path(output)};
-    for (int i = 0; i < files.size(); ++i) {
-        const QString path = box.path(files[i] == "missing" ? "missing.webp" : QStringLiteral("%1%2.webp").arg(files[i]).arg(i));
-        if (files[i] == "good")
-            writeWebp(makePicture(6, 4, i), path);
-        else if (files[i] == "bad")
-            QVERIFY(writeFile(path, "not a picture"));
-        args << path;
-    }
+    if (!PlantAll(files, box.root()))
+        return;
+    for (const PlantedFile &file : files)
+        args << box.path(file.name);
     const RunResult result = run(tessalinePath(), args);
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, status);
@@ -1047,41 +1046,45 @@ void TestCommandLine::stripsAnnouncedByName()
 // reasons, the dry run in the conditional. %S stands for the sandbox, %O for the output folder.
 void TestCommandLine::dryRunAgreesWithTheJob_data()
 {
-    QTest::addColumn<QStringList>("files");    // "name=kind": webp:WxH, solid:WxH, png, text, fifo, folder
+    QTest::addColumn<PlantedFiles>("files");  // relative to the sandbox
     QTest::addColumn<QStringList>("args");     // options and inputs, relative to the sandbox
     QTest::addColumn<bool>("readOnly");        // the output folder is a read-only mount
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("job");      // text the real join writes to stderr
     QTest::addColumn<QStringList>("dry");      // text the dry run writes to stdout
 
-    const QStringList wide{"a.webp=solid:10000x2", "b.webp=solid:10000x2"};
+    const PlantedFiles wide{{"a.webp", Plant::solid(10000, 2)}, {"b.webp", Plant::solid(10000, 2)}};
     QTest::newRow("a canvas past the pixel limit")
-        << QStringList{"big.webp=solid:16383x16383", "small.webp=webp:50x30"} << QStringList{"big.webp", "small.webp"}
+        << PlantedFiles{{"big.webp", Plant::solid(16383, 16383)}, {"small.webp", Plant::webp(50, 30)}}
+        << QStringList{"big.webp", "small.webp"}
         << false << 1
         << QStringList{"No joined.webp was made: the joined picture would be 16433 × 16383 pixels, more than",
                        "This file makes it too large: big.webp (16383 × 16383 pixels)."}
         << QStringList{"No joined.webp would be made: the joined picture would be 16433 × 16383 pixels, more than",
                        "This file makes it too large: big.webp (16383 × 16383 pixels)."};
     QTest::newRow("an input that is a strip the job writes")
-        << wide + QStringList{"out/joined-1.png=png"} << QStringList{"--reduce", "100", "a.webp", "b.webp", "out/joined-1.png"}
+        << wide + PlantedFiles{{"out/joined-1.png", Plant::png(5, 3, 2)}}
+        << QStringList{"--reduce", "100", "a.webp", "b.webp", "out/joined-1.png"}
         << false << 1
         << QStringList{"No joined.webp was made: the file \"%S/out/joined-1.png\" would be lost: the job writes a strip"}
         << QStringList{"No joined.webp would be made: the file \"%S/out/joined-1.png\" would be lost: the job writes a strip"};
     QTest::newRow("an input named joined-1.png at full size")
-        << QStringList{"a.webp=webp:6x4", "out/joined-1.png=png"} << QStringList{"a.webp", "out/joined-1.png"}
+        << PlantedFiles{{"a.webp", Plant::webp(6, 4)}, {"out/joined-1.png", Plant::png(5, 3, 2)}}
+        << QStringList{"a.webp", "out/joined-1.png"}
         << false << 0
         << QStringList{"joined-1.png: not a WebP picture",
                        "joined-1.png, an earlier result, stays: it was one of the pictures joined."}
         << QStringList{"Left out: joined-1.png: not a WebP picture",
                        "Stays: joined-1.png (an earlier result, one of the pictures joined)"};
     QTest::newRow("a FIFO, a folder and /dev/null")
-        << QStringList{"a.webp=webp:6x4", "fifo=fifo", "folder=folder"} << QStringList{"a.webp", "fifo", "folder", "/dev/null"}
+        << PlantedFiles{{"a.webp", Plant::webp(6, 4)}, {"fifo", Planter(Plant::fifo)}, {"folder", Planter(Plant::folder)}}
+        << QStringList{"a.webp", "fifo", "folder", "/dev/null"}
         << false << 0
         << QStringList{"fifo: not a regular file", "folder: not a regular file", "null: not a regular file"}
         << QStringList{"Left out: fifo: not a regular file", "Left out: folder: not a regular file",
                        "Left out: null: not a regular file"};
     QTest::newRow("a read-only output folder")
-        << QStringList{"a.webp=webp:6x4"} << QStringList{"a.webp"} << true << 1
+        << PlantedFiles{{"a.webp", Plant::webp(6, 4)}} << QStringList{"a.webp"} << true << 1
         << QStringList{"No joined.webp was made: the output folder \"%O/\" cannot be written to (Read-only file system)."}
         << QStringList{"No joined.webp would be made: the output folder \"%O/\" cannot be written to (Read-only file system)."};
     QTest::newRow("PNG strips at a reduced size")
@@ -1089,18 +1092,20 @@ void TestCommandLine::dryRunAgreesWithTheJob_data()
         << QStringList{"so it was saved as 2 PNG strips in %O/: joined-1.png, joined-2.png."}
         << QStringList{"it will be saved as 2 strips, joined-1.png to joined-2.png."};
     QTest::newRow("a strip's name taken by a text")
-        << wide + QStringList{"out/joined-2.png=text"} << QStringList{"--reduce", "100", "a.webp", "b.webp"} << false << 1
+        << wide + PlantedFiles{{"out/joined-2.png", Plant::bytes("notes")}}
+        << QStringList{"--reduce", "100", "a.webp", "b.webp"} << false << 1
         << QStringList{"No joined.webp was made: \"%O/joined-2.png\" is not a picture made by a join; move it away and join again."}
         << QStringList{"No joined.webp would be made: \"%O/joined-2.png\" is not a picture made by a join; move it away and join again."};
     QTest::newRow("too wide for WebP: kept as PNG")
-        << QStringList{"a.webp=solid:8192x1", "b.webp=solid:8192x1"} << QStringList{"a.webp", "b.webp"} << false << 1
+        << PlantedFiles{{"a.webp", Plant::solid(8192, 1)}, {"b.webp", Plant::solid(8192, 1)}}
+        << QStringList{"a.webp", "b.webp"} << false << 1
         << QStringList{"The joined picture was kept as %O/joined.png."}
         << QStringList{"it will be kept as joined.png instead of joined.webp."};
     QTest::newRow("nothing readable")
-        << QStringList{"t.webp=text"} << QStringList{"t.webp"} << false << 1
+        << PlantedFiles{{"t.webp", Plant::bytes("notes")}} << QStringList{"t.webp"} << false << 1
         << QStringList{"No joined.webp was made: none of the files could be read as a WebP picture."}
         << QStringList{"Result: No joined.webp would be made: none of the files could be read as a WebP picture."};
-    QTest::newRow("made") << QStringList{"a.webp=webp:6x4"} << QStringList{"a.webp"} << false << 0
+    QTest::newRow("made") << PlantedFiles{{"a.webp", Plant::webp(6, 4)}} << QStringList{"a.webp"} << false << 0
                           << QStringList{"Done."}
                           << QStringList{"Result: joined.webp",
                                          "Memory needed: about 24 MiB in the largest process (the program); the work "
@@ -1109,7 +1114,7 @@ void TestCommandLine::dryRunAgreesWithTheJob_data()
 
 void TestCommandLine::dryRunAgreesWithTheJob()
 {
-    QFETCH(QStringList, files);
+    QFETCH(PlantedFiles, files);
     QFETCH(QStringList, args);
     QFETCH(bool, readOnly);
     QFETCH(int, status);
@@ -1124,23 +1129,8 @@ void TestCommandLine::dryRunAgreesWithTheJob()
         if (!readOnlyDisk->mounted())
             QSKIP("cannot mount a tmpfs here (not permitted): no read-only folder to try");
     }
-    for (const QString &file : files) {
-        const QString name = file.section('=', 0, 0), kind = file.section('=', 1);
-        const QString path = box.path(name);
-        const QStringList size = kind.section(':', 1).split('x');
-        if (kind.startsWith("webp:"))
-            writeWebp(makePicture(size.at(0).toInt(), size.at(1).toInt(), 1), path);
-        else if (kind.startsWith("solid:"))
-            QVERIFY(writeFile(path, solidWebp(size.at(0).toInt(), size.at(1).toInt())));
-        else if (kind == "png")
-            QVERIFY(makePicture(5, 3, 2).save(path, "PNG"));
-        else if (kind == "text")
-            QVERIFY(writeFile(path, "notes"));
-        else if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (kind == "folder")
-            QVERIFY(QDir().mkdir(path));
-    }
+    if (!PlantAll(files, box.root()))
+        return;
     QStringList arguments{"join", "--output", out};
     for (const QString &arg : args)
         arguments << (arg.startsWith('-') || arg.startsWith('/') || arg.at(0).isDigit() ? arg : box.path(arg));

@@ -15,6 +15,7 @@
 #include "platform/WorkFolderLock.h"
 
 #include <csignal>
+#include <functional>
 
 using namespace TestSupport;
 
@@ -136,7 +137,13 @@ int markersNow(const QString &work)
     return markers;
 }
 
+// Plants something at a slot's folder (elsewhere: a folder of the user's it may point to), or
+// checks what stands there afterwards.
+using SlotPlant = std::function<void(const QString &slot, const QString &elsewhere)>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(SlotPlant)
 
 class TestDecodeSlots : public QObject
 {
@@ -290,14 +297,28 @@ private slots:
     // A slot's folder is the job's own: whatever stands at its name is never written through.
     void plantedSlotFolders_data()
     {
-        QTest::addColumn<QString>("planted");
-        QTest::newRow("a link to a folder") << "link";
-        QTest::newRow("a file") << "file";
-        QTest::newRow("a folder open to all") << "open";
+        QTest::addColumn<SlotPlant>("plant");
+        QTest::addColumn<bool>("open");  // a folder others may write into
+        QTest::addColumn<SlotPlant>("stays");
+        QTest::newRow("a link to a folder")
+            << SlotPlant([](const QString &slot, const QString &elsewhere) { QVERIFY(QFile::link(elsewhere, slot)); })
+            << false << SlotPlant([](const QString &slot, const QString &) { QVERIFY(QFileInfo(slot).isSymLink()); });
+        QTest::newRow("a file")
+            << SlotPlant([](const QString &slot, const QString &) { QVERIFY(writeFile(slot, "mine")); }) << false
+            << SlotPlant([](const QString &slot, const QString &) { QCOMPARE(readFile(slot), QByteArray("mine")); });
+        QTest::newRow("a folder open to all")
+            << SlotPlant([](const QString &slot, const QString &) {
+                   QVERIFY(QDir().mkdir(slot) && QFile::setPermissions(slot, QFileDevice::Permissions(0x7777)));
+               })
+            << true
+            // Made private, used and removed.
+            << SlotPlant([](const QString &slot, const QString &) { QVERIFY(!QFileInfo::exists(slot)); });
     }
     void plantedSlotFolders()
     {
-        QFETCH(QString, planted);
+        QFETCH(SlotPlant, plant);
+        QFETCH(bool, open);
+        QFETCH(SlotPlant, stays);
         Inputs inputs;
         for (int i = 0; i < 6; ++i)
             inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(60, 40, i));
@@ -305,12 +326,9 @@ private slots:
         QVERIFY2(work.ok(), qPrintable(work.error));
         const QString slot = work.path + QStringLiteral("/slot-2");
         const QString elsewhere = inputs.sandbox.mkdir(QStringLiteral("elsewhere"));
-        if (planted == QLatin1String("link"))
-            QVERIFY(QFile::link(elsewhere, slot));
-        else if (planted == QLatin1String("file"))
-            QVERIFY(writeFile(slot, "mine"));
-        else
-            QVERIFY(QDir().mkdir(slot) && QFile::setPermissions(slot, QFileDevice::Permissions(0x7777)));
+        plant(slot, elsewhere);
+        if (QTest::currentTestFailed())
+            return;
 
         Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
         single.start();
@@ -320,7 +338,7 @@ private slots:
         bool leftOpen = false;
         side.host.onYield = [&] {
             writtenThrough << entriesOf(elsewhere);
-            leftOpen |= planted == QLatin1String("open") && QFileInfo::exists(slot + QStringLiteral("/webp.bat"))
+            leftOpen |= open && QFileInfo::exists(slot + QStringLiteral("/webp.bat"))
                 && modeOf(slot) != 0700;
         };
         side.start();
@@ -329,12 +347,7 @@ private slots:
         QCOMPARE(side.outcome.message, QStringLiteral("Done."));
         QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
         QCOMPARE(entriesOf(elsewhere), QStringList());
-        if (planted == QLatin1String("file"))
-            QCOMPARE(readFile(slot), QByteArray("mine"));
-        else if (planted == QLatin1String("link"))
-            QVERIFY(QFileInfo(slot).isSymLink());
-        else
-            QVERIFY(!QFileInfo::exists(slot));  // made private, used and removed
+        stays(slot, elsewhere);
     }
 
     // Pictures that together exceed the budget still join: the later ones wait for room.

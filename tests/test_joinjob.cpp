@@ -5,12 +5,12 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
 #include "JobFixture.h"
 #include "RecordingHost.h"
+#include "Planted.h"
 #include "TestSupport.h"
 #include "report/BuildConfig.h"
 #include "join/JoinJob.h"
@@ -504,56 +504,30 @@ private slots:
     // Each bad input is left out and named with a reason; the good ones around it still join.
     void badInputs_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Planter>("plant");
+        QTest::addColumn<QString>("listed");  // empty: the planted file
         QTest::addColumn<QString>("shownName");
-        for (const char *kind : {"empty", "truncated", "random bytes", "PNG renamed", "animated", "FIFO",
-                                 "folder", "missing"})
-            QTest::newRow(kind) << kind << "bad.webp";
-        QTest::newRow("device") << "device" << "null";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "bad.webp";
+        const QList<std::pair<const char *, Planter>> planted{
+            {"empty", Plant::empty}, {"truncated", Plant::truncated}, {"random bytes", Plant::randomBytes},
+            {"PNG renamed", Plant::png(5, 5)}, {"animated", Plant::animated}, {"FIFO", Plant::fifo},
+            {"folder", Plant::folder}, {"missing", Plant::nothing}, {"link to /dev/zero", Plant::linkToDevZero}};
+        for (const auto &[name, plant] : planted)
+            QTest::newRow(name) << plant << QString() << "bad.webp";
+        QTest::newRow("device") << Planter(Plant::nothing) << "/dev/null" << "null";
     }
     void badInputs()
     {
-        QFETCH(QString, kind);
+        QFETCH(Planter, plant);
+        QFETCH(QString, listed);
         QFETCH(QString, shownName);
         Job job;
         const QImage first = picture(14, 10, 1), last = picture(10, 16, 2);
         job.add(QStringLiteral("first.webp"), first);
         const QString bad = job.in + QStringLiteral("/bad.webp");
-        if (kind == QLatin1String("empty")) {
-            QVERIFY(writeFile(bad, {}));
-        } else if (kind == QLatin1String("truncated")) {
-            writeWebp(picture(40, 40, 3), bad);
-            const QByteArray whole = readFile(bad);
-            QVERIFY(writeFile(bad, whole.left(whole.size() / 2)));
-        } else if (kind == QLatin1String("random bytes")) {
-            QByteArray bytes;
-            quint32 x = 12345;
-            for (int i = 0; i < 3000; ++i) {
-                x = x * 1664525u + 1013904223u;
-                bytes += char(x >> 24);
-            }
-            QVERIFY(writeFile(bad, bytes));
-        } else if (kind == QLatin1String("PNG renamed")) {
-            QVERIFY(makePicture(5, 5).save(bad, "PNG"));
-        } else if (kind == QLatin1String("animated")) {
-            const QString img2webp = QStandardPaths::findExecutable(QStringLiteral("img2webp"));
-            if (img2webp.isEmpty())
-                QSKIP("img2webp is not installed: no animated WebP to try");
-            const QString f1 = job.sandbox.path(QStringLiteral("f1.png")), f2 = job.sandbox.path(QStringLiteral("f2.png"));
-            QVERIFY(picture(8, 8, 1).save(f1, "PNG"));
-            QVERIFY(picture(8, 8, 2).save(f2, "PNG"));
-            const RunResult r = run(img2webp, {QStringLiteral("-lossless"), f1, f2, QStringLiteral("-o"), bad});
-            QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
-            QVERIFY(readFile(bad).contains("ANMF"));
-        } else if (kind == QLatin1String("FIFO")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(bad));
-        } else if (kind == QLatin1String("link to /dev/zero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
-        }
-        job.settings.rows << (kind == QLatin1String("device") ? QStringLiteral("/dev/null") : bad);
+        plant(bad);
+        if (QTest::currentTestFailed())
+            return;
+        job.settings.rows << (listed.isEmpty() ? bad : listed);
         job.add(QStringLiteral("last.webp"), last);
         RUN_JOB(job);
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "JobFixture.h"
+#include "Planted.h"
 #include "RecordingHost.h"
 #include "TestSupport.h"
 #include "join/JoinJob.h"
@@ -99,9 +100,82 @@ QImage sideBySide(const QList<QImage> &pictures)
     return joined;
 }
 
+// What a job is to make: its inputs and settings.
+using JobSetup = std::function<void(Job &job)>;
+
+// joined.webp at full size.
+void fullSize(Job &job)
+{
+    job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
+}
+
+// joined.webp at a reduced size.
+void reducedSize(Job &job)
+{
+    fullSize(job);
+    job.settings.sizeMode = SizeMode::Reduced;
+}
+
+// Two pictures so wide that the result is cut in two: PNG strips at a reduced size.
+void pngStrips(Job &job)
+{
+    job.add(QStringLiteral("a.webp"), makePicture(10000, 2, 1));
+    job.add(QStringLiteral("b.webp"), makePicture(10000, 2, 2));
+    job.settings.sizeMode = SizeMode::Reduced;
+}
+
+// The same cut into WebP strips (--split).
+void webpStrips(Job &job)
+{
+    job.add(QStringLiteral("a.webp"), makePicture(10000, 2, 1));
+    job.add(QStringLiteral("b.webp"), makePicture(10000, 2, 2));
+    job.settings.split = true;
+}
+
+// Two small pictures, joined.webp at full size.
+void twoPictures(Job &job)
+{
+    job.add(QStringLiteral("a.webp"), makePicture(5, 2, 1));
+    job.add(QStringLiteral("b.webp"), makePicture(5, 2, 2));
+}
+
+// An input that is no picture: nothing is made.
+void nothingMade(Job &job)
+{
+    job.addBytes(QStringLiteral("a.webp"), "no picture");
+    job.settings.sizeMode = SizeMode::Reduced;
+}
+
+// One input of a job: the index among its inputs, and the width of a new picture.
+using JobInput = std::function<void(Job &job, int index, int width)>;
+
+// A new picture of the given width.
+void newPicture(Job &job, int index, int width)
+{
+    job.add(QStringLiteral("new%1.webp").arg(index), makePicture(width, 4, 10 + index));
+}
+
+// An earlier result in the output folder, listed as it is.
+JobInput earlierResult(const QString &name)
+{
+    return [name](Job &job, int, int) { job.settings.rows << job.outPath(name); };
+}
+
+// A link in the inputs' folder to an earlier result.
+JobInput linkToEarlierResult(const QString &name)
+{
+    return [name](Job &job, int index, int) {
+        const QString link = job.in + QStringLiteral("/link%1.webp").arg(index);
+        QVERIFY(QFile::link(job.outPath(name), link));
+        job.settings.rows << link;
+    };
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(RoomLeft)
+Q_DECLARE_METATYPE(JobSetup)
+Q_DECLARE_METATYPE(QList<JobInput>)
 
 class TestOutputFiles : public QObject
 {
@@ -381,7 +455,8 @@ private slots:
     void staleResultsRemoved_data()
     {
         QTest::addColumn<QStringList>("earlier");
-        QTest::addColumn<QString>("made");  // "full", "reduced", "strips" (two) or "none"
+        QTest::addColumn<JobSetup>("setup");
+        QTest::addColumn<bool>("made");
         QTest::addColumn<QStringList>("after");
         const QStringList lookalikes{"joined-0.png", "joined-01.png", "joined-x.png", "joined.webp.png"};
         const QStringList webp{"joined.webp"};
@@ -392,16 +467,21 @@ private slots:
             {"nothing", {}}, {"joined.webp", webp}, {"three strips", three}, {"webp and two strips", both}};
         for (const auto &[what, files] : earlierSets) {
             const QStringList before = files + lookalikes;
-            QTest::newRow(qPrintable(what + QStringLiteral(", then full size"))) << before << "full" << webp + lookalikes;
-            QTest::newRow(qPrintable(what + QStringLiteral(", then reduced size"))) << before << "reduced" << webp + lookalikes;
-            QTest::newRow(qPrintable(what + QStringLiteral(", then two strips"))) << before << "strips" << two + lookalikes;
-            QTest::newRow(qPrintable(what + QStringLiteral(", then nothing made"))) << before << "none" << before;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then full size")))
+                << before << JobSetup(fullSize) << true << webp + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then reduced size")))
+                << before << JobSetup(reducedSize) << true << webp + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then two strips")))
+                << before << JobSetup(pngStrips) << true << two + lookalikes;
+            QTest::newRow(qPrintable(what + QStringLiteral(", then nothing made")))
+                << before << JobSetup(nothingMade) << false << before;
         }
     }
     void staleResultsRemoved()
     {
         QFETCH(QStringList, earlier);
-        QFETCH(QString, made);
+        QFETCH(JobSetup, setup);
+        QFETCH(bool, made);
         QFETCH(QStringList, after);
         Job job;
         QHash<QString, QByteArray> bytes;
@@ -413,18 +493,9 @@ private slots:
                 QVERIFY(writeFile(job.outPath(name), "earlier " + name.toUtf8()));
             bytes[name] = readFile(job.outPath(name));
         }
-        if (made == QStringLiteral("none")) {
-            job.addBytes(QStringLiteral("a.webp"), "no picture");
-        } else if (made == QStringLiteral("strips")) {
-            job.add(QStringLiteral("a.webp"), makePicture(10000, 2, 1));
-            job.add(QStringLiteral("b.webp"), makePicture(10000, 2, 2));
-        } else {
-            job.add(QStringLiteral("a.webp"), makePicture(6, 4, 1));
-        }
-        if (made != QStringLiteral("full"))
-            job.settings.sizeMode = SizeMode::Reduced;
+        setup(job);
         job.start();
-        QCOMPARE(job.outcome.status, made == QStringLiteral("none") ? JobOutcome::Status::NotMade : JobOutcome::Status::Made);
+        QCOMPARE(job.outcome.status, made ? JobOutcome::Status::Made : JobOutcome::Status::NotMade);
         after.sort();
         QCOMPARE(entriesOf(job.out), after);
         // What was not made now is as it was.
@@ -437,41 +508,48 @@ private slots:
     // and the final message says why it stays; joined.webp listed as an input is still replaced.
     void earlierResultsThatAreInputsStay_data()
     {
+        using Inputs = QList<JobInput>;
         QTest::addColumn<QStringList>("earlier");  // earlier results in the output folder
-        QTest::addColumn<QStringList>("inputs");   // "out/name", "link>out/name" (a link in in/), or "new"
-        QTest::addColumn<QString>("made");          // "full", "reduced", "split"
+        QTest::addColumn<Inputs>("inputs");
+        QTest::addColumn<JobSetup>("setup");       // settings only; with --split, new pictures so wide that the result is cut in two
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("note");
         const QStringList strips{"joined-1.webp", "joined-2.webp"};
+        const JobSetup full = [](Job &) {};
+        const JobSetup reduced = [](Job &job) {
+            job.settings.sizeMode = SizeMode::Reduced;
+            job.settings.percentage = 10;
+        };
+        const JobSetup split = [](Job &job) { job.settings.split = true; };
         QTest::newRow("both strips joined at a reduced size")
-            << strips << QStringList{"out/joined-1.webp", "out/joined-2.webp"} << "reduced"
+            << strips << Inputs{earlierResult("joined-1.webp"), earlierResult("joined-2.webp")} << reduced
             << QStringList{"joined-1.webp", "joined-2.webp", "joined.webp"}
             << "joined-1.webp and joined-2.webp, earlier results, stay: they were among the pictures joined.";
         QTest::newRow("one strip and a new picture")
-            << strips << QStringList{"out/joined-2.webp", "new"} << "full"
+            << strips << Inputs{earlierResult("joined-2.webp"), newPicture} << full
             << QStringList{"joined-2.webp", "joined.webp"}
             << "joined-2.webp, an earlier result, stays: it was one of the pictures joined.";
         QTest::newRow("a link to a strip")
-            << strips << QStringList{"new", "link>out/joined-1.webp"} << "full"
+            << strips << Inputs{newPicture, linkToEarlierResult("joined-1.webp")} << full
             << QStringList{"joined-1.webp", "joined.webp"}
             << "joined-1.webp, an earlier result, stays: it was one of the pictures joined.";
         QTest::newRow("a PNG strip, full size")
-            << QStringList{"joined-1.png", "joined-2.png", "joined.webp"} << QStringList{"new", "out/joined-2.png"}
-            << "full" << QStringList{"joined-2.png", "joined.webp"}
+            << QStringList{"joined-1.png", "joined-2.png", "joined.webp"} << Inputs{newPicture, earlierResult("joined-2.png")}
+            << full << QStringList{"joined-2.png", "joined.webp"}
             << "joined-2.png, an earlier result, stays: it was one of the pictures joined.";
         QTest::newRow("joined.webp beside new strips")
-            << QStringList{"joined.webp"} << QStringList{"out/joined.webp", "new", "new"} << "split"
+            << QStringList{"joined.webp"} << Inputs{earlierResult("joined.webp"), newPicture, newPicture} << split
             << QStringList{"joined-1.webp", "joined-2.webp", "joined.webp"}
             << "joined.webp, an earlier result, stays: it was one of the pictures joined.";
         QTest::newRow("joined.webp replaced, a strip removed")
-            << QStringList{"joined.webp", "joined-1.webp"} << QStringList{"out/joined.webp", "new"} << "full"
+            << QStringList{"joined.webp", "joined-1.webp"} << Inputs{earlierResult("joined.webp"), newPicture} << full
             << QStringList{"joined.webp"} << "";
     }
     void earlierResultsThatAreInputsStay()
     {
         QFETCH(QStringList, earlier);
-        QFETCH(QStringList, inputs);
-        QFETCH(QString, made);
+        QFETCH(QList<JobInput>, inputs);
+        QFETCH(JobSetup, setup);
         QFETCH(QStringList, after);
         QFETCH(QString, note);
         Job job;
@@ -480,25 +558,14 @@ private slots:
             writeEarlierResult(job.outPath(earlier.at(i)), i + 1);
             bytes[earlier.at(i)] = readFile(job.outPath(earlier.at(i)));
         }
+        setup(job);
         // With --split, pictures so wide that the result is cut in two.
-        const int width = made == QStringLiteral("split") ? 10000 : 5;
+        const int width = job.settings.split ? 10000 : 5;
         for (int i = 0; i < inputs.size(); ++i) {
-            const QString &input = inputs.at(i);
-            if (input == QStringLiteral("new")) {
-                job.add(QStringLiteral("new%1.webp").arg(i), makePicture(width, 4, 10 + i));
-            } else if (input.startsWith(QStringLiteral("link>"))) {
-                const QString link = job.in + QStringLiteral("/link%1.webp").arg(i);
-                QVERIFY(QFile::link(job.sandbox.path(input.mid(5)), link));
-                job.settings.rows << link;
-            } else {
-                job.settings.rows << job.sandbox.path(input);
-            }
+            inputs.at(i)(job, i, width);
+            if (QTest::currentTestFailed())
+                return;
         }
-        if (made == QStringLiteral("reduced")) {
-            job.settings.sizeMode = SizeMode::Reduced;
-            job.settings.percentage = 10;
-        }
-        job.settings.split = made == QStringLiteral("split");
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
         if (note.isEmpty())
@@ -516,41 +583,39 @@ private slots:
     // replaced: where the job would write that very name, it refuses before any work.
     void filesThatAreNotPicturesStay_data()
     {
-        QTest::addColumn<QString>("name");   // in the output folder
-        QTest::addColumn<QString>("what");   // "text", "folder" or "webp" (a WebP under a .png name)
-        QTest::addColumn<QString>("made");   // "full", "png strips" (two), "webp strips" (two)
+        QTest::addColumn<QString>("name");  // in the output folder
+        QTest::addColumn<Planter>("what");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<JobSetup>("setup");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("a text joined-3.webp, joined.webp made") << "joined-3.webp" << "text" << "full" << false;
-        QTest::newRow("a text joined-4.png, joined.webp made") << "joined-4.png" << "text" << "full" << false;
-        QTest::newRow("a WebP named joined-1.png, joined.webp made") << "joined-1.png" << "webp" << "full" << false;
-        QTest::newRow("a text joined-3.png, two PNG strips made") << "joined-3.png" << "text" << "png strips" << false;
-        QTest::newRow("a text joined-2.png, two PNG strips planned") << "joined-2.png" << "text" << "png strips" << true;
-        QTest::newRow("a folder joined-1.png, two PNG strips planned") << "joined-1.png" << "folder" << "png strips" << true;
-        QTest::newRow("a WebP named joined-1.png, two PNG strips planned") << "joined-1.png" << "webp" << "png strips" << true;
-        QTest::newRow("a text joined-2.webp, two WebP strips planned") << "joined-2.webp" << "text" << "webp strips" << true;
-        QTest::newRow("a text joined-1.png, two WebP strips made") << "joined-1.png" << "text" << "webp strips" << false;
+        const Planter text = Plant::bytes("notes of mine");
+        const Planter webp = Plant::webp(5, 4, 3);
+        const Planter folder = Plant::folder;
+        const JobSetup full = twoPictures, png = pngStrips, webpSplit = webpStrips;
+        QTest::newRow("a text joined-3.webp, joined.webp made") << "joined-3.webp" << text << false << full << false;
+        QTest::newRow("a text joined-4.png, joined.webp made") << "joined-4.png" << text << false << full << false;
+        QTest::newRow("a WebP named joined-1.png, joined.webp made") << "joined-1.png" << webp << false << full << false;
+        QTest::newRow("a text joined-3.png, two PNG strips made") << "joined-3.png" << text << false << png << false;
+        QTest::newRow("a text joined-2.png, two PNG strips planned") << "joined-2.png" << text << false << png << true;
+        QTest::newRow("a folder joined-1.png, two PNG strips planned") << "joined-1.png" << folder << true << png << true;
+        QTest::newRow("a WebP named joined-1.png, two PNG strips planned") << "joined-1.png" << webp << false << png << true;
+        QTest::newRow("a text joined-2.webp, two WebP strips planned") << "joined-2.webp" << text << false << webpSplit << true;
+        QTest::newRow("a text joined-1.png, two WebP strips made") << "joined-1.png" << text << false << webpSplit << false;
     }
     void filesThatAreNotPicturesStay()
     {
         QFETCH(QString, name);
-        QFETCH(QString, what);
-        QFETCH(QString, made);
+        QFETCH(Planter, what);
+        QFETCH(bool, folder);
+        QFETCH(JobSetup, setup);
         QFETCH(bool, refused);
         Job job;
         const QString path = job.outPath(name);
-        if (what == QStringLiteral("folder"))
-            QVERIFY(QDir().mkdir(path));
-        else if (what == QStringLiteral("webp"))
-            writeWebp(makePicture(5, 4, 3), path);
-        else
-            QVERIFY(writeFile(path, "notes of mine"));
+        what(path);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray bytes = readFile(path);
-        const int width = made == QStringLiteral("full") ? 5 : 10000;
-        job.add(QStringLiteral("a.webp"), makePicture(width, 2, 1));
-        job.add(QStringLiteral("b.webp"), makePicture(width, 2, 2));
-        job.settings.split = made == QStringLiteral("webp strips");
-        if (made == QStringLiteral("png strips"))
-            job.settings.sizeMode = SizeMode::Reduced;
+        setup(job);
         job.start();
         if (refused) {
             QCOMPARE(job.outcome.status, JobOutcome::Status::NotMade);
@@ -565,7 +630,7 @@ private slots:
             QVERIFY2(!job.outcome.message.contains(name), qPrintable(job.outcome.message));
             QVERIFY(entriesOf(job.out).contains(name));
         }
-        QCOMPARE(QFileInfo(path).isDir(), what == QStringLiteral("folder"));
+        QCOMPARE(QFileInfo(path).isDir(), folder);
         QCOMPARE(readFile(path), bytes);
     }
 
