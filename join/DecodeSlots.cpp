@@ -54,8 +54,8 @@ DecodeSlots::~DecodeSlots()
         const QString &folder = m_folders.at(i);
         if (folder.isEmpty() || folder == Unusable)
             continue;
-        DeleteQuietly(folder + QLatin1Char('/') + ToolSet::ScriptFile, m_job.yield);
-        DeleteQuietly(folder + QLatin1Char('/') + BatchDecode::MarkerFile, m_job.yield);
+        DeleteQuietly(JoinPath(folder, ToolSet::ScriptFile), m_job.yield);
+        DeleteQuietly(JoinPath(folder, BatchDecode::MarkerFile), m_job.yield);
         ::rmdir(QFile::encodeName(folder).constData());
     }
 }
@@ -70,7 +70,7 @@ QString DecodeSlots::ScriptText(const QString &workFolder, const QString &inputP
     // script's when it fails (NoRoomExit: the bitmap found no room).
     const QString last = QStringLiteral("rm -f ") + BatchDecode::MarkerFile + QStringLiteral("; exit $s\n");
     QStringList convert;
-    for (const QString &word : JoinPlan::ConverterCommand(workFolder + QLatin1Char('/') + ToolSet::ConverterFile,
+    for (const QString &word : JoinPlan::ConverterCommand(JoinPath(workFolder, ToolSet::ConverterFile),
                                                           QStringLiteral("bmp"), pngPath))
         convert << ShellQuote(word);
     text.insert(text.size() - last.size(),
@@ -153,8 +153,8 @@ bool DecodeSlots::startNext()
         return false;
 
     const QString folder = m_folders.at(slot);
-    const QString marker = folder + QLatin1Char('/') + BatchDecode::MarkerFile;
-    const QString script = folder + QLatin1Char('/') + ToolSet::ScriptFile;
+    const QString marker = JoinPath(folder, BatchDecode::MarkerFile);
+    const QString script = JoinPath(folder, ToolSet::ScriptFile);
     DecodeResult result = next.result;
     const int row = next.row;
     const QString png = next.png;
@@ -228,9 +228,8 @@ void DecodeSlots::harvest()
             continue;
         }
         DecodeResult result = it->result;
-        const int exitCode = it->process->exitStatus() == QProcess::NormalExit ? it->process->exitCode() : -1;
-        BatchDecode::Finish(result, m_folders.at(it->slot) + QLatin1Char('/') + BatchDecode::MarkerFile, it->png,
-                            m_job.workFolder, m_job.yield, exitCode);
+        BatchDecode::Finish(result, JoinPath(m_folders.at(it->slot), BatchDecode::MarkerFile), it->png,
+                            m_job.workFolder, m_job.yield, ProcessRunner::ExitCodeOf(*it->process));
         if (result.workFolderFull)
             m_job.workFolderFull = true;
         m_done.insert(it->row, result);
@@ -242,16 +241,10 @@ void DecodeSlots::harvest()
 
 Task<void> DecodeSlots::waitForAnEnd()
 {
-    const auto ended = [](const Running &r) { return r.process->state() == QProcess::NotRunning; };
-    if (m_running.empty() || std::any_of(m_running.begin(), m_running.end(), ended))
-        co_return;
-    co_await m_job.turns.until([this](QObject *context, const std::function<void()> &wake) {
-        for (const Running &r : m_running) {
-            QObject::connect(r.process.get(), &QProcess::finished, context, wake);
-            QObject::connect(r.process.get(), &QProcess::errorOccurred, context, wake);
-        }
-    });
-    if (m_job.turns.stopped()) {
+    QList<ToolProcess *> processes;
+    for (const Running &r : m_running)
+        processes << r.process.get();
+    if (co_await ProcessRunner::WaitForAnEnd(m_job.turns, processes) && m_job.turns.stopped()) {
         m_job.abandoned = true;
         stop();
     }
@@ -266,7 +259,7 @@ void DecodeSlots::stop()
         DeleteQuietly(r.png, m_job.yield);
         if (m_toBitmap)
             DeleteQuietly(bitmapOf(r.png), m_job.yield);
-        DeleteQuietly(m_folders.at(r.slot) + QLatin1Char('/') + BatchDecode::MarkerFile, m_job.yield);
+        DeleteQuietly(JoinPath(m_folders.at(r.slot), BatchDecode::MarkerFile), m_job.yield);
         m_busy[r.slot] = false;
     }
     m_running.clear();

@@ -38,8 +38,9 @@ qint32 failureValue(qint32 errorNumber)
     return errorNumber + ObjectErrorBase;
 }
 
-// A crash has no exit code of its own: report it the way a shell would, 128 + signal.
-qint32 resultOf(const QProcess &process)
+}  // namespace
+
+qint32 ExitCodeOf(const QProcess &process)
 {
     if (process.exitStatus() == QProcess::CrashExit) {
         const int signal = process.exitCode();
@@ -47,8 +48,6 @@ qint32 resultOf(const QProcess &process)
     }
     return process.exitCode();
 }
-
-}  // namespace
 
 ShellLaunchResult::ShellLaunchResult() = default;
 ShellLaunchResult::ShellLaunchResult(ShellLaunchResult &&) noexcept = default;
@@ -160,18 +159,31 @@ namespace {
 
 // QProcess announces the end only from the event loop, so a wait set up right after a
 // synchronous start misses nothing.
-JobTurns::Arm endOf(ToolProcess &process)
+JobTurns::Arm endOf(const QList<ToolProcess *> &processes)
 {
-    return [&process](QObject *context, const std::function<void()> &wake) {
-        QObject::connect(&process, &QProcess::finished, context, wake);
-        QObject::connect(&process, &QProcess::errorOccurred, context, wake);
+    return [processes](QObject *context, const std::function<void()> &wake) {
+        for (ToolProcess *process : processes) {
+            QObject::connect(process, &QProcess::finished, context, wake);
+            QObject::connect(process, &QProcess::errorOccurred, context, wake);
+        }
     };
 }
 
 }  // namespace
 
+Task<bool> WaitForAnEnd(JobTurns &turns, QList<ToolProcess *> processes)
+{
+    const auto ended = [](const ToolProcess *process) { return process->state() == QProcess::NotRunning; };
+    if (processes.isEmpty() || std::any_of(processes.begin(), processes.end(), ended))
+        co_return false;
+    co_await turns.until(endOf(processes));
+    co_return true;
+}
+
 Task<qint32> WaitForEnd(JobTurns &turns, ToolProcess &process)
 {
+    QList<ToolProcess *> processes;
+    processes << &process;
     while (process.state() != QProcess::NotRunning) {
         if (turns.stopped()) {
             // A polite end first (our tools remove their half-written files when asked to stop),
@@ -179,9 +191,9 @@ Task<qint32> WaitForEnd(JobTurns &turns, ToolProcess &process)
             process.endGroup();
             co_return WaitAbandoned;
         }
-        co_await turns.until(endOf(process));
+        co_await WaitForAnEnd(turns, processes);
     }
-    co_return resultOf(process);
+    co_return ExitCodeOf(process);
 }
 
 Task<qint32> OpenAndWait(JobTurns &turns, QString file, std::optional<int> windowState, QString workingFolder)
@@ -267,8 +279,10 @@ Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs)
     if (!process.waitForStarted(-1))
         co_return failureValue(InvalidCall);
     const QDeadlineTimer deadline(timeoutMs);
+    QList<ToolProcess *> processes;
+    processes << &process;
     while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        const JobTurns::Arm ended = endOf(process);
+        const JobTurns::Arm ended = endOf(processes);
         co_await turns.until(
             [&](QObject *context, const std::function<void()> &wake) {
                 ended(context, wake);
@@ -280,7 +294,7 @@ Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs)
         process.endGroup();
         co_return WaitAbandoned;
     }
-    co_return resultOf(process);
+    co_return ExitCodeOf(process);
 }
 
 }  // namespace ProcessRunner

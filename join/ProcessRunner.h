@@ -1,6 +1,7 @@
 #pragma once
 #include "join/Task.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class JobTurns;
+class QProcess;
 class ToolProcess;
 
 // Starts external programs and waits, as steps of a job, until they have ended: the job suspends
@@ -52,6 +54,14 @@ ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QStrin
 // Until the process has ended: its exit code (128 + the signal for a crash). A stop of the job
 // ends the process's whole group (politely first) and gives WaitAbandoned.
 Task<qint32> WaitForEnd(JobTurns &turns, ToolProcess &process);
+
+// Until one of the processes has ended, or the job is stopped; the processes are left as they
+// are. False when it returned at once: one had ended already, or none was given.
+Task<bool> WaitForAnEnd(JobTurns &turns, QList<ToolProcess *> processes);
+
+// A process's exit code once it has ended; a crash, which has none, as a shell reports it:
+// 128 + the signal.
+qint32 ExitCodeOf(const QProcess &process);
 
 // Opens a file as the desktop would (scripts run under /bin/sh in workingFolder) and waits.
 // Returns the exit code, or a failure value (error number + ObjectErrorBase) at once.

@@ -383,6 +383,72 @@ private slots:
         QVERIFY2(QFileInfo::exists(flag + ".asked"), "the process was killed without being asked to stop");
     }
 
+    // The one wait on processes: until the first of them ends (the others run on), at once when
+    // one has ended already; a stop of the job ends the wait and leaves them running.
+    void waitForAnEnd_data()
+    {
+        QTest::addColumn<QStringList>("seconds");  // each process's sleep
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("waited");
+        QTest::addColumn<QList<bool>>("running");  // afterwards
+        QTest::newRow("the first of two to end") << QStringList{"300", "0"} << false << true << QList<bool>{true, false};
+        QTest::newRow("one ended already") << QStringList{"300", "300", "exit"} << false << false
+                                           << QList<bool>{true, true, false};
+        QTest::newRow("stopped") << QStringList{"300", "300"} << true << true << QList<bool>{true, true};
+        QTest::newRow("none") << QStringList{} << false << false << QList<bool>{};
+    }
+    void waitForAnEnd()
+    {
+        QFETCH(QStringList, seconds);
+        QFETCH(bool, stop);
+        QFETCH(bool, waited);
+        QFETCH(QList<bool>, running);
+        std::vector<std::unique_ptr<ToolProcess>> processes;
+        QList<ToolProcess *> watched;
+        TestSupport::PidCleanup cleanup;
+        for (const QString &sleep : seconds) {
+            auto process = std::make_unique<ToolProcess>();
+            // "exit": a process that has ended before the wait.
+            process->start(QStringLiteral("sleep"), {sleep == QStringLiteral("exit") ? QStringLiteral("0") : sleep});
+            QVERIFY(process->waitForStarted(10000));
+            cleanup.add(process->processId());
+            if (sleep == QStringLiteral("exit"))
+                QVERIFY(process->waitForFinished(10000));
+            watched << process.get();
+            processes.push_back(std::move(process));
+        }
+        JobTurns turns;
+        if (stop)
+            QTimer::singleShot(100, &turns, [&turns] { turns.stop(); });
+        QCOMPARE(TestSupport::Finish(ProcessRunner::WaitForAnEnd(turns, watched)), waited);
+        QList<bool> runs;
+        for (const ToolProcess *process : watched)
+            runs << (process->state() != QProcess::NotRunning);
+        QCOMPARE(runs, running);
+        for (ToolProcess *process : watched)
+            process->endGroup();
+    }
+
+    // A tool's exit code as the job reads it: a crash as a shell reports it.
+    void exitCodeOf_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::newRow("success") << "exit 0" << 0;
+        QTest::newRow("a failure") << "exit 28" << 28;
+        QTest::newRow("killed") << "kill -KILL $$" << 128 + 9;
+        QTest::newRow("terminated") << "kill -TERM $$" << 128 + 15;
+    }
+    void exitCodeOf()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(ProcessRunner::ExitCodeOf(process), code);
+    }
+
     // A tool dies with its job's program when that is killed outright.
     void toolDiesWithItsJob()
     {
