@@ -2,7 +2,6 @@
 
 #include "platform/FileHelpers.h"
 #include "filelist/FileTests.h"
-#include "filelist/PathJoin.h"
 #include "filelist/UnlistableNames.h"
 #include "report/Failure.h"
 

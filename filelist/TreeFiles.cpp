@@ -2,7 +2,7 @@
 
 #include "filelist/FileTests.h"
 #include "filelist/FolderListing.h"
-#include "filelist/PathJoin.h"
+#include "platform/FileHelpers.h"
 #include "report/Failure.h"
 
 bool IsTildeName(const QString &name)

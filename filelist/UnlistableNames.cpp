@@ -1,6 +1,6 @@
 #include "filelist/UnlistableNames.h"
 
-#include "filelist/PathJoin.h"
+#include "platform/FileHelpers.h"
 
 #include <sys/stat.h>
 

@@ -15,8 +15,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <limits>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace BatchDecode {
@@ -52,7 +50,7 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
     const QString input = inputPath.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + inputPath
                                                                  : inputPath;
     const QString png = ShellQuote(pngPath);
-    const QString decoder = ShellQuote(workFolder + QLatin1Char('/') + ToolSet::DecoderFile) + QLatin1Char(' ')
+    const QString decoder = ShellQuote(JoinPath(workFolder, ToolSet::DecoderFile)) + QLatin1Char(' ')
         + ShellQuote(input);
     // The decoder says nothing specific about a full disk: when it fails, a second run that writes
     // nothing tells whether the picture itself decodes, and so that its write found no room.
@@ -61,25 +59,6 @@ QString ScriptText(const QString &workFolder, const QString &inputPath, const QS
         + QString::number(ToolSet::NoRoomExit) + QStringLiteral("; }\n") + QStringLiteral("rm -f ") + MarkerFile
         + QStringLiteral("; exit $s\n");
 }
-
-}  // namespace BatchDecode
-
-namespace {
-
-// Room the PNG's own headers and the file system's blocks take beyond the raw pixels.
-constexpr qint64 FreeMargin = 64 * 1024;
-
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return std::numeric_limits<qint64>::max();
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
-}
-
-}  // namespace
-
-namespace BatchDecode {
 
 DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
                      const Yield &yield, QString &input)
@@ -102,11 +81,6 @@ DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QSt
     if (QFile::encodeName(FileNameOf(pngPath)).size() > (nameMax > 0 ? nameMax : NAME_MAX))
         result.reason = Messages::NameTooLong;
     return result;
-}
-
-bool LacksRoomFor(const QString &folder, qint64 bytes)
-{
-    return freeBytes(folder) < bytes + FreeMargin;
 }
 
 void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,
@@ -144,8 +118,8 @@ Task<DecodeResult> DecodeToPng(JobTurns &turns, QString inputPath, QString workF
     if (!result.reason.isEmpty())
         co_return result;
 
-    const QString marker = workFolder + QLatin1Char('/') + MarkerFile;
-    const QString script = workFolder + QLatin1Char('/') + ToolSet::ScriptFile;
+    const QString marker = JoinPath(workFolder, MarkerFile);
+    const QString script = JoinPath(workFolder, ToolSet::ScriptFile);
     bool noRoom = false;
     const auto step = [&](int label, const auto &statement) {
         if (!trap) {

@@ -46,10 +46,6 @@ inline const QString ScriptNotWritten = QStringLiteral("its decode script could 
 DecodeResult Prepare(const QString &inputPath, const QString &pngPath, const QString &workFolder,
                      const Yield &yield, QString &input);
 
-// True when the folder's disk has less room than bytes and the few blocks a file takes besides:
-// why a picture of that size could not be written there.
-bool LacksRoomFor(const QString &folder, qint64 bytes);
-
 // Once the script has ended with exitCode: the PNG, or why there is none (the script never ran,
 // the work folder's disk is full, the decoder could not decode the input).
 void Finish(DecodeResult &result, const QString &marker, const QString &pngPath, const QString &workFolder,

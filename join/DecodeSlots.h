@@ -52,7 +52,7 @@ public:
         // A write of the job's own into the work folder (JobContext::writeWork).
         std::function<bool(int label, const std::function<void()> &write)> writeWork;
 
-        QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
+        QString workPath(const QString &name) const { return JoinPath(workFolder, name); }
         bool lostToWorkFolder() const { return workFolderFull || inputsLostToWorkFolder; }
         bool halted() const { return abandoned || lostToWorkFolder(); }
     };

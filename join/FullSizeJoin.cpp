@@ -1,6 +1,7 @@
 #include "join/FullSizeJoin.h"
 
 #include "join/JobContext.h"
+#include "join/JobPictures.h"
 #include "join/ToolCommands.h"
 #include "plan/JoinPlan.h"
 #include "plan/Messages.h"
@@ -12,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 namespace {
+
+// Room a joined picture's own headers take beyond its raw pixels, and some blocks to spare.
+constexpr qint64 PictureMargin = 64 * 1024;
 
 // A decoded picture at the size --fit gives it, alpha kept, as a PNG of the work folder; the
 // joiner does no scaling. The path of the picture to join, or empty when it could not be made.
@@ -75,23 +78,6 @@ Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
 }
 
 }  // namespace
-
-QImage LoadJobPicture(const QString &path, const char *format)
-{
-    // Qt refuses pictures over 256 MiB by default; the job takes on up to 1 GiB. The limit is the
-    // whole process's, so it is raised only for the job's own reads.
-    const int usual = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
-    QImage picture;
-    picture.load(path, format);
-    QImageReader::setAllocationLimit(usual);
-    return picture;
-}
-
-QImage ScaleJobPicture(const QImage &picture, const QSize &size)
-{
-    return size == picture.size() ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical)
 {
@@ -164,7 +150,7 @@ Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical
             return job.workFolderProblem();
         if (rawPicture.isEmpty())
             return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
-        if (job.toolExit == ToolSet::NoRoomExit || BatchDecode::LacksRoomFor(job.workFolder, canvas.pixels() * 4))
+        if (job.toolExit == ToolSet::NoRoomExit || !HasRoomFor(job.workFolder, canvas.pixels() * 4 + PictureMargin))
             return {JobProblem::Kind::WorkFolderFull,
                     Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4)};
         return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined};

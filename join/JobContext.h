@@ -90,7 +90,7 @@ struct JobContext
     // earlier strip of that number. Its path, or empty when it cannot (writeError says why).
     QString putStripInPlace(const QString &png, int number);
 
-    QString workPath(const QString &name) const { return workFolder + QLatin1Char('/') + name; }
+    QString workPath(const QString &name) const { return JoinPath(workFolder, name); }
     QString outputPath(const QString &name) const { return outputFolder + name; }
 
     // Progress, the window's turn, busy pointer and decode of row j (1-based) of n. The PNG

@@ -51,7 +51,7 @@ void clearLeftovers(const QString &workFolder, const Yield &yield)
         {QStringLiteral("*.png"), QStringLiteral("*.pam"), QStringLiteral("*.bmp"), QStringLiteral("filelist.txt")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
-        DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);
+        DeleteQuietly(JoinPath(workFolder, name), yield);
 }
 
 JobProblem workFolderFull(const QString &workFolder)
@@ -81,7 +81,7 @@ JobProblem workRoomProblem(const JobSettings &settings, const QString &workFolde
         bytes += QFileInfo(row).size();
         ++files;
         if (reduced) {
-            bytes += 54 + qint64((header.width * 3 + 3) & ~3) * header.height;
+            bytes += JoinPlan::BitmapBytes(header.width, header.height);
             ++files;
         }
         break;

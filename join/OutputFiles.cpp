@@ -18,11 +18,6 @@ namespace {
 // Kept pictures joined.png … "joined (9999).png": enough for any folder a person keeps.
 constexpr int MostKept = 9999;
 
-QString inFolder(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -46,7 +41,7 @@ bool IsLeftover(const QString &outputFolder, const QString &name)
 {
     struct stat st;
     return IsTemporaryName(name)
-        && ::lstat(QFile::encodeName(inFolder(outputFolder, name)).constData(), &st) == 0
+        && ::lstat(QFile::encodeName(JoinPath(outputFolder, name)).constData(), &st) == 0
         && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
@@ -54,7 +49,7 @@ void RemoveLeftovers(const QString &outputFolder, const Yield &yield)
 {
     for (const QString &name : namesIn(outputFolder)) {
         if (IsLeftover(outputFolder, name))
-            DeleteQuietly(inFolder(outputFolder, name), yield);
+            DeleteQuietly(JoinPath(outputFolder, name), yield);
     }
 }
 
@@ -112,7 +107,7 @@ QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, cons
     for (const QString &name : QDir(outputFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
         if (!IsResultName(name))
             continue;
-        const QString path = inFolder(outputFolder, name);
+        const QString path = JoinPath(outputFolder, name);
         files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), SameFileAmong(path, inputs)};
     }
     return files;
@@ -152,14 +147,14 @@ QStringList RemoveStaleResults(const QString &outputFolder, const QStringList &r
         if (!file.input.isEmpty())
             stayed << file.name;
         else
-            DeleteQuietly(inFolder(outputFolder, file.name), yield);
+            DeleteQuietly(JoinPath(outputFolder, file.name), yield);
     }
     return stayed;
 }
 
 QString KeptPicturePath(const QString &outputFolder, int number)
 {
-    return inFolder(outputFolder, number <= 1 ? QStringLiteral("joined.png")
+    return JoinPath(outputFolder, number <= 1 ? QStringLiteral("joined.png")
                                               : QStringLiteral("joined (%1).png").arg(number));
 }
 

@@ -3,8 +3,8 @@
 // that would reach the WebP width limit is cut into numbered PNG strips instead.
 #include "join/ReducedSizeJoin.h"
 
-#include "join/FullSizeJoin.h"
 #include "join/JobContext.h"
+#include "join/JobPictures.h"
 #include "plan/JoinPlan.h"
 #include "plan/Messages.h"
 #include "join/ToolSet.h"
@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include <QImage>
-#include <QImageReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -120,8 +119,7 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
     const bool throughBitmaps = job.settings.throughBitmaps();
     // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24: a disk without room
     // for it is said once, before anything is written.
-    const qint64 bitmapBytes = 54 + qint64((canvas.width() * 3 + 3) & ~3) * canvas.height();
-    if (throughBitmaps && !HasRoomFor(job.outputFolder, bitmapBytes)) {
+    if (throughBitmaps && !HasRoomFor(job.outputFolder, JoinPlan::BitmapBytes(canvas.width(), canvas.height()))) {
         job.outputDiskFull = true;
         co_return QString();
     }
@@ -147,18 +145,6 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
         job.trap.run(labels.removeBitmap, [&] { DeleteQuietly(bmp, job.yield); });
     }
     co_return converted && QFileInfo(png).size() > 0 ? png : QString();
-}
-
-// Qt refuses bitmaps over 256 MiB by default; a picture the job takes on may reach 1 GiB. The
-// limit is the whole process's, so it is raised only while the job reads its own bitmap: pictures
-// the window loads keep Qt's guard.
-bool loadBitmap(QImage &picture, const QString &path)
-{
-    const int usual = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(int(JoinPlan::MaxCanvasPixels * 4 / (1024 * 1024)));
-    const bool loaded = picture.load(path, "BMP");
-    QImageReader::setAllocationLimit(usual);
-    return loaded;
 }
 
 }  // namespace
@@ -244,7 +230,8 @@ Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
         }
         QImage Creator;
         const bool loaded = trap.run(Label::LoadBitmap, [&] {
-            if (throughBitmaps ? !loadBitmap(Creator, bmpPath) : (Creator = LoadJobPicture(bmpPath, "PNG")).isNull())
+            Creator = LoadJobPicture(bmpPath, throughBitmaps ? "BMP" : "PNG");
+            if (Creator.isNull())
                 fail(Messages::CannotLoadBitmap(bmpPath));
         });
         if (!loaded) {

@@ -6,14 +6,14 @@ namespace JoinPlan {
 
 QStringList JoinerCommand(const QString &workFolder, bool vertical, const QString &joinedPng)
 {
-    return {workFolder + QLatin1Char('/') + ToolSet::JoinerFile,
+    return {JoinPath(workFolder, ToolSet::JoinerFile),
             vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
-            workFolder + QLatin1Char('/') + ListFile, joinedPng};
+            JoinPath(workFolder, ListFile), joinedPng};
 }
 
 QStringList PlacedJoinerCommand(const QString &workFolder, const QString &listFile, const QString &joinedPng)
 {
-    return {workFolder + QLatin1Char('/') + ToolSet::JoinerFile, QStringLiteral("placed"), listFile, joinedPng};
+    return {JoinPath(workFolder, ToolSet::JoinerFile), QStringLiteral("placed"), listFile, joinedPng};
 }
 
 QStringList EncoderCommand(const QString &encoder, const QString &inputPng, const QString &outputWebp,

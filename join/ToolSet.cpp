@@ -70,7 +70,7 @@ bool HoldsOurTool(const QString &path, const QByteArray &bytes)
 void ProvisionTool(int resourceId, const QString &fileName, const QString &workFolder,
                    const Yield &yield)
 {
-    WriteBytesIfAbsent(ToolSet::ToolBytes(resourceId), workFolder + QLatin1Char('/') + fileName,
+    WriteBytesIfAbsent(ToolSet::ToolBytes(resourceId), JoinPath(workFolder, fileName),
                        yield);
 }
 
@@ -92,5 +92,5 @@ void RemoveTools(const QString &workFolder, const Yield &yield)
 {
     for (const QString &name : {ToolSet::ScriptFile, ToolSet::ConverterFile, ToolSet::Encoder32File,
                                 ToolSet::Encoder64File, ToolSet::DecoderFile})
-        DeleteQuietly(workFolder + QLatin1Char('/') + name, yield);
+        DeleteQuietly(JoinPath(workFolder, name), yield);
 }

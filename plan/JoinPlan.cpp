@@ -36,6 +36,11 @@ int ScaledSide(int side, int percent)
     return scaled < 1.0 ? 1 : int(scaled);
 }
 
+qint64 BitmapBytes(qint64 width, qint64 height)
+{
+    return 54 + ((width * 3 + 3) & ~qint64(3)) * height;
+}
+
 QSize ScaledSize(const QSize &size, int percent)
 {
     return {ScaledSide(size.width(), percent), ScaledSide(size.height(), percent)};

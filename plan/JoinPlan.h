@@ -39,6 +39,10 @@ QString UniqueName(const QString &fileName, QSet<QString> &used);
 int ScaledSide(int side, int percent);
 QSize ScaledSize(const QSize &size, int percent);
 
+// The bytes of the 24-bit bitmap of a picture (the converter's and Qt's): its header, and rows
+// of 3 bytes a pixel, each padded to a multiple of 4.
+qint64 BitmapBytes(qint64 width, qint64 height);
+
 struct CanvasSize
 {
     qint64 width = 0;

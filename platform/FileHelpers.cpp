@@ -153,6 +153,11 @@ void DeleteQuietly(const QString &path, const Yield &yield)
     ::unlink(QFile::encodeName(path).constData());
 }
 
+QString JoinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 QString FileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);

@@ -37,6 +37,10 @@ bool RenameIfAbsent(const QString &from, const QString &to);
 // Yields once, then removes the file (a link itself, not its target). Every failure is ignored.
 void DeleteQuietly(const QString &path, const Yield &yield);
 
+// A folder and a name joined with exactly one '/': one is inserted unless the folder already ends
+// with one (as the root "/" does). Nothing else in either part is changed.
+QString JoinPath(const QString &folder, const QString &name);
+
 // The text after the last '/'; the whole text when there is none.
 QString FileNameOf(const QString &path);
 

@@ -31,8 +31,7 @@ QString WithoutTrailingSlashes(const QString &folder)
 
 QString Inside(const QString &folder, const QString &name)
 {
-    const QString parent = WithoutTrailingSlashes(folder);
-    return parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
+    return JoinPath(WithoutTrailingSlashes(folder), name);
 }
 
 Prepared Refused(const QString &path, const QString &why)

@@ -1,6 +1,8 @@
 #include "platform/WorkFolderLock.h"
 
+#include "platform/FileHelpers.h"
+
 WorkFolderLock::WorkFolderLock(const QString &workFolder)
-    : FolderLock(workFolder + QLatin1Char('/') + FileName, WaitingText, Target::LockFile, false)
+    : FolderLock(JoinPath(workFolder, FileName), WaitingText, Target::LockFile, false)
 {
 }

@@ -3,7 +3,7 @@
 #include "filelist/FileTests.h"
 #include "filelist/FolderListing.h"
 #include "filelist/GatherSubFolders.h"
-#include "filelist/PathJoin.h"
+#include "platform/FileHelpers.h"
 #include "filelist/TreeFiles.h"
 #include "filelist/UnlistableNames.h"
 #include "report/Failure.h"

@@ -87,6 +87,24 @@ private slots:
         QCOMPARE(JoinPlan::ScaledSide(side, percent), expected);
     }
 
+    void bitmapBytes_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("1 × 1: a row padded to 4") << qint64(1) << qint64(1) << qint64(54 + 4);
+        QTest::newRow("4 × 2: rows of 12") << qint64(4) << qint64(2) << qint64(54 + 24);
+        QTest::newRow("5 × 3: rows of 15 padded to 16") << qint64(5) << qint64(3) << qint64(54 + 48);
+        QTest::newRow("16383 × 16383: past 32 bits") << qint64(16383) << qint64(16383) << qint64(54) + 49152LL * 16383;
+    }
+    void bitmapBytes()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(qint64, bytes);
+        QCOMPARE(JoinPlan::BitmapBytes(width, height), bytes);
+    }
+
     void joinedSize_data()
     {
         QTest::addColumn<QList<QSize>>("pictures");

@@ -7,7 +7,7 @@
 #include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
 #include "filelist/GatherSubFolders.h"
-#include "filelist/PathJoin.h"
+#include "platform/FileHelpers.h"
 #include "filelist/TreeFiles.h"
 #include "filelist/UnlistableNames.h"
 #include "report/Dialogs.h"

@@ -5,7 +5,7 @@
 #include "app/window/ListHost.h"
 #include "app/window/WindowLabels.h"
 #include "filelist/FolderListing.h"
-#include "filelist/PathJoin.h"
+#include "platform/FileHelpers.h"
 #include "platform/Launcher.h"
 #include "report/Dialogs.h"
 #include "report/ErrorReport.h"

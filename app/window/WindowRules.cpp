@@ -84,13 +84,6 @@ QString HomeExpanded(const QString &text, const QString &home)
     return (base == QLatin1String("/") ? QString() : base) + text.mid(1);
 }
 
-QString OutputFolderText(const QString &chosen)
-{
-    if (chosen.endsWith(QLatin1Char('/')))
-        return chosen;
-    return chosen + QLatin1Char('/');
-}
-
 QString ProgramFolder()
 {
     const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));

@@ -39,9 +39,6 @@ bool OpensHomePage(double fraction, const QString &homePage);
 // as a shell would read them; any other text is used as it stands.
 QString HomeExpanded(const QString &text, const QString &home);
 
-// The output folder box's text for a chosen folder: one trailing '/', and '/' stays '/'.
-QString OutputFolderText(const QString &chosen);
-
 // The folder of the running executable as the system resolves it (links followed).
 QString ProgramFolder();
 
