@@ -34,4 +34,18 @@ public:
     // A job stopped while encoding keeps the joined picture for the user and names it in its
     // final message; not where nobody reads that message any more (a window closed mid-job).
     virtual bool keepsPictureWhenStopped() const { return true; }
+
+    // One job at a time for each host: a second beside a running one would wait for the first
+    // one's locks. "Start Joining" takes the host for its whole job; false when a job has it.
+    bool takeForJob()
+    {
+        if (m_hasJob)
+            return false;
+        m_hasJob = true;
+        return true;
+    }
+    void releaseFromJob() { m_hasJob = false; }
+
+private:
+    bool m_hasJob = false;
 };

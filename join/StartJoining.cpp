@@ -26,16 +26,13 @@ Task<JobOutcome> PushButton2_Click(JobHost &host, JobSettings settings, JobTurns
     // Kept only when the join itself breaks off at a failure the trap reports.
     outcome.settle({JobProblem::Kind::Broken, {}});
     HeldDialogs dialogs(host.dialogs(), turns);
-    // A second job beside a running one would wait for the first one's locks. Not the busy
-    // pointer: a folder scan sets that too.
-    static bool running = false;
-    if (running) {
+    // Not the busy pointer: a folder scan sets that too.
+    if (!host.takeForJob()) {
         dialogs.message(Messages::AlreadyRunning, Messages::ApplicationTitle);
         outcome.settle({JobProblem::Kind::AlreadyRunning, Messages::AlreadyRunning});
         co_return outcome;
     }
-    running = true;
-    const auto finished = qScopeGuard([] { running = false; });
+    const auto finished = qScopeGuard([&host] { host.releaseFromJob(); });
     Trap trap(dialogs, QString::fromLatin1(Locations::PushButton2_Click));
     if (trap.test(L::CheckRows, [&] { return settings.rows.isEmpty(); })) {
         outcome.settle({JobProblem::Kind::NoFiles, Messages::NoFilesAdded});

@@ -770,11 +770,10 @@ void MainWindow::PushButton2_Click()
 {
     // While a join runs the button stops it, as Ctrl+C stops the command line's. Not the
     // hourglass: a folder scan sets that too, and is not stopped by this.
-    if (m_joining) {
+    if (m_job) {
         stopJoin();
         return;
     }
-    m_joining = true;
     m_stopping = false;
     JobSettings settings;
     settings.rows = rows();
@@ -787,7 +786,6 @@ void MainWindow::PushButton2_Click()
     showJoinControls();
     m_job = new JoinJob(*this, settings, this);
     connect(m_job, &JoinJob::finished, this, [this] {
-        m_joining = false;
         showJoinButton(false);
         m_job->deleteLater();
         m_job = nullptr;

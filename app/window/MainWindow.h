@@ -80,7 +80,7 @@ public:
     // The title of every message box and prompt without one of its own.
     const QString &applicationTitle() const override { return m_applicationTitle; }
     // True for the whole of a join started here.
-    bool joining() const { return m_joining; }
+    bool joining() const { return m_job != nullptr; }
     // The percentage the progress bar was last given, before rounding.
     double progressValue() const { return m_progressValue; }
 
@@ -171,7 +171,6 @@ private:
     QCursor m_hand{Qt::ArrowCursor};  // over push buttons; the arrow without HAND-M.CUR
     Pointer m_pointer = Pointer::Default;
     double m_progressValue = 0;
-    bool m_joining = false;
     bool m_closing = false;
     bool m_stopping = false;          // the user stopped the running join
     QShortcut *m_stopKey = nullptr;   // Esc, while a join runs
