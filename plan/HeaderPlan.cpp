@@ -86,17 +86,29 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
 
 HeaderPlan PlanFromHeaders(const JobSettings &settings)
 {
+    QList<InputHeader> headers;
+    headers.reserve(settings.rows.size());
+    for (const QString &path : settings.rows) {
+        InputHeader input{ReadInputHeader(path), 0};
+        if (input.header.ok())
+            input.fileBytes = QFileInfo(path).size();
+        headers << input;
+    }
+    return PlanFromHeaders(settings, headers);
+}
+
+HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader> &headers)
+{
     HeaderPlan plan;
-    for (int row = 0; row < settings.rows.size(); ++row) {
-        const QString &path = settings.rows.at(row);
-        const WebpHeader header = ReadInputHeader(path);
+    for (int row = 0; row < settings.rows.size() && row < headers.size(); ++row) {
+        const WebpHeader &header = headers.at(row).header;
         if (!header.ok()) {
             plan.skipped << shown(settings, row) + QStringLiteral(": ") + header.problem;
             continue;
         }
         plan.rows << row;
         plan.headerSizes << QSize(header.width, header.height);
-        plan.fileBytes << QFileInfo(path).size();
+        plan.fileBytes << headers.at(row).fileBytes;
         plan.alpha = plan.alpha || header.alpha;
     }
     plan.fitTarget = JoinPlan::FitTarget(plan.headerSizes, settings.vertical, settings.fit);

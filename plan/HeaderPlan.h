@@ -3,6 +3,7 @@
 // the memory check sees the canvas the options make.
 #include "plan/JobProblem.h"
 #include "plan/JobSettings.h"
+#include "webp/WebpHeader.h"
 
 #include <QList>
 #include <QSize>
@@ -34,6 +35,14 @@ struct HeaderPlan
     QStringList skipped;          // "name: reason" for rows without a readable header
 };
 HeaderPlan PlanFromHeaders(const JobSettings &settings);
+// The same from headers read already (one per row, in order), with their files' sizes: the
+// window's preview keeps them between its plans.
+struct InputHeader
+{
+    WebpHeader header;
+    qint64 fileBytes = 0;
+};
+HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader> &headers);
 
 // What the output folder holds that a plan's outcome depends on: found by the caller, so that the
 // plan stays a function of what it is given.

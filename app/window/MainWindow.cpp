@@ -7,6 +7,9 @@
 #include "app/window/FileRows.h"
 #include "app/window/FocusRing.h"
 #include "app/window/FolderScan.h"
+#include "app/window/LayoutChoices.h"
+#include "app/window/LayoutPanel.h"
+#include "app/window/LayoutPreview.h"
 #include "app/window/ListDrag.h"
 #include "app/window/ListEditing.h"
 #include "app/window/PathDelegate.h"
@@ -73,6 +76,10 @@ QFont ArialBold(double points)
     font.setBold(true);
     return font;
 }
+
+// The layout panel's column right of the design's controls, in pixels.
+constexpr int PanelWidth = 372;
+constexpr int PanelMargin = 8;
 
 // Where each control sits, in twips: its left, top, width and height inside the window, or
 // inside its frame for the options, Slider2, Text1 and PushButton9.
@@ -201,7 +208,9 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
     // Installed after the editing's: the drag sees the list's events first.
     m_listDrag = std::make_unique<ListDrag>(*m_rows, host, m_setup.programFolder);
     m_folderScan = std::make_unique<FolderScan>(*m_rows, host, *PushButton4);
+    connectPreview();
     Form_Load();
+    schedulePreview();
 }
 
 // A running job ends first, while the window it reports to is whole. The parts go next (the
@@ -215,7 +224,9 @@ void MainWindow::buildControls()
 {
     // The client area; the window manager adds its frame around it.
     m_controls = new QWidget(this);
-    m_controls->setFixedSize(Twips(8040), Twips(9105));
+    // The design's controls keep their places; the layout panel and its preview widen the
+    // window to the right.
+    m_controls->setFixedSize(Twips(8040) + PanelWidth + PanelMargin, Twips(9105));
     m_controls->setAutoFillBackground(true);
     setFixedSize(m_controls->size());
     setFont(ArialBold(9));
@@ -326,6 +337,15 @@ void MainWindow::buildControls()
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setText(QStringLiteral("Progress Bar"));
+
+    LayoutFrame = new LayoutPanel([this](const QColor &start) { return LayoutPanel::DesktopColour(this, start); },
+                                  m_controls);
+    Preview = new LayoutPreview(m_controls);
+    PreviewWords = new QLabel(m_controls);
+    PreviewWords->setObjectName(QStringLiteral("PreviewWords"));
+    PreviewWords->setWordWrap(true);
+    PreviewWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PreviewWords->setTextInteractionFlags(Qt::TextSelectableByMouse);
     placeControls();
     applyPlainColours();
     // The controls on the white face show plainly which of them has the keyboard focus.
@@ -467,6 +487,16 @@ void MainWindow::placeControls()
                               Slider2Value->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 4,
                               reduced.height());
     Slider2Value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The panel's column: from the Help button's top to the progress bar's bottom.
+    const int left = Twips(8040);
+    const int top = Twips(120);
+    const int bottom = Twips(8560 + 405);
+    LayoutFrame->setGeometry(left, top, PanelWidth, LayoutFrame->sizeHint().height());
+    const int wordsHeight = PreviewWords->fontMetrics().lineSpacing() * 4;
+    const int previewTop = LayoutFrame->geometry().bottom() + 1 + 6;
+    Preview->setGeometry(left, previewTop, PanelWidth, bottom - wordsHeight - 4 - previewTop);
+    PreviewWords->setGeometry(left, bottom - wordsHeight, PanelWidth, wordsHeight);
 }
 
 void MainWindow::connectSettings()
@@ -492,6 +522,77 @@ void MainWindow::connectSettings()
         if (m_settings)
             m_settings->save(QStringLiteral("Text1"), text);
     });
+    // The layout keys: each change saves the keys whose text it changed.
+    connect(LayoutFrame, &LayoutPanel::changed, this, [this] {
+        const LayoutChoices choices = LayoutFrame->choices();
+        QList<QPair<QString, QString>> values;
+        const QList<LayoutKey> &keys = LayoutKeys();
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString text = keys.at(i).write(choices);
+            if (i < m_layoutTexts.size() && m_layoutTexts.at(i) == text)
+                continue;
+            values << QPair{QString::fromLatin1(keys.at(i).key), text};
+            if (i < m_layoutTexts.size())
+                m_layoutTexts[i] = text;
+        }
+        if (m_settings && !values.isEmpty())
+            m_settings->save(values);
+    });
+}
+
+void MainWindow::connectPreview()
+{
+    const auto due = [this] { schedulePreview(); };
+    QAbstractItemModel *model = ListView1->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, due);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, due);
+    connect(model, &QAbstractItemModel::rowsMoved, this, due);
+    connect(model, &QAbstractItemModel::modelReset, this, due);
+    connect(model, &QAbstractItemModel::dataChanged, this, due);
+    for (QRadioButton *option : {Option1, Option2, Option6, Option7})
+        connect(option, &QRadioButton::toggled, this, due);
+    connect(Slider2, &QSlider::valueChanged, this, due);
+    connect(Text1, &QLineEdit::textChanged, this, due);
+    connect(LayoutFrame, &LayoutPanel::changed, this, due);
+    connect(Option2, &QRadioButton::toggled, this, [this](bool vertical) { LayoutFrame->setVertical(vertical); });
+    connect(Preview, &LayoutPreview::planned, this, [this] {
+        PreviewWords->setText(Preview->plan().words);
+        PreviewWords->setAccessibleName(Preview->plan().words.section(QLatin1Char('\n'), 0, 0));
+        PreviewWords->setAccessibleDescription(Preview->plan().words);
+    });
+    // The selected row's picture shows highlighted; a picture clicked selects its row.
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { Preview->setCurrentRow(currentRow()); });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { Preview->setCurrentRow(currentRow()); });
+    connect(Preview, &LayoutPreview::rowClicked, this, [this](int row) {
+        if (QTreeWidgetItem *item = ListView1->topLevelItem(row)) {
+            ListView1->setCurrentItem(item);
+            item->setSelected(true);
+            ListView1->scrollToItem(item);
+        }
+    });
+}
+
+void MainWindow::schedulePreview()
+{
+    if (m_previewDue)
+        return;
+    m_previewDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_previewDue = false;
+        Preview->setSettings(currentSettings());
+    });
+}
+
+JobSettings MainWindow::currentSettings() const
+{
+    JobSettings settings;
+    settings.rows = rows();
+    settings.vertical = Option2->isChecked();
+    settings.sizeMode = Option7->isChecked() ? SizeMode::Reduced : SizeMode::Full;
+    settings.percentage = Slider2->value();
+    settings.outputFolder = outputFolder();
+    LayoutFrame->choices().applyTo(settings);
+    return settings;
 }
 
 void MainWindow::Form_Load()
@@ -569,6 +670,28 @@ void MainWindow::loadSettings(Trap &trap)
         // An emptied box comes back as the default: an empty output folder joins nowhere.
         Text1->setText(UserFolders::OutputFolderAtStart(m_settings->get(QStringLiteral("Text1"), QString())));
     });
+    // The layout keys, in their table's order: a text that cannot be read is reported at its
+    // label, the choice keeps its default, and the default is written back.
+    LayoutChoices choices;
+    QList<QPair<QString, QString>> rewrite;
+    for (const LayoutKey &entry : LayoutKeys()) {
+        const QString key = QString::fromLatin1(entry.key);
+        trap.run(entry.label, [&] {
+            const auto [text, mismatch] = stored(key, QString::fromLatin1(entry.defaultText),
+                                                 QString::fromLatin1(entry.expected));
+            if (!entry.read(text, choices)) {
+                rewrite << QPair{key, entry.write(choices)};
+                fail(QStringLiteral("Invalid property value. ") + mismatch);
+            }
+        });
+    }
+    LayoutFrame->setChoices(choices);
+    LayoutFrame->setVertical(Option2->isChecked());
+    m_layoutTexts.clear();
+    for (const LayoutKey &entry : LayoutKeys())
+        m_layoutTexts << entry.write(choices);
+    if (!rewrite.isEmpty())
+        m_settings->save(rewrite);
     if (badDirection)
         m_settings->save({{QStringLiteral("Option1"), OptionText(Option1)}, {QStringLiteral("Option2"), OptionText(Option2)}});
     if (badSize)
@@ -775,12 +898,7 @@ void MainWindow::PushButton2_Click()
         return;
     }
     m_stopping = false;
-    JobSettings settings;
-    settings.rows = rows();
-    settings.vertical = Option2->isChecked();
-    settings.sizeMode = Option7->isChecked() ? SizeMode::Reduced : SizeMode::Full;
-    settings.percentage = Slider2->value();
-    settings.outputFolder = outputFolder();
+    const JobSettings settings = currentSettings();
     // The job goes on from the event loop; the window stays live, and a box opened meanwhile
     // does not pause it.
     showJoinControls();

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/window/ListHost.h"
 #include "join/JobHost.h"
+#include "join/JoinJob.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -16,6 +17,8 @@ class Dialogs;
 class FileRows;
 class FolderScan;
 class JoinJob;
+class LayoutPanel;
+class LayoutPreview;
 class ListDrag;
 class ListEditing;
 class ProgressBar;
@@ -84,6 +87,10 @@ public:
     // The percentage the progress bar was last given, before rounding.
     double progressValue() const { return m_progressValue; }
 
+    // What a join started now would work from: the rows and every option as the controls show
+    // them. "Start Joining" and the preview take the same.
+    JobSettings currentSettings() const;
+
     // The rows of ListView1: one full path each, in picture order.
     QStringList rows() const;
     int rowCount() const;
@@ -139,6 +146,9 @@ private:
     // True once the frame the window manager drew lies on the screen.
     bool fitToScreen();
     void connectSettings();
+    void connectPreview();
+    // The preview plans again once the events of this turn are handled.
+    void schedulePreview();
     void Form_Load();
     void applySkin();
     void loadSettings(Trap &trap);
@@ -156,6 +166,10 @@ private:
     QLabel *Slider2Value;  // the slider's percentage, right of Option7
     QLineEdit *Text1;
     ProgressBar *ProgressBar1;
+    // Right of the design's controls: the layouts, the preview and its words.
+    LayoutPanel *LayoutFrame;
+    LayoutPreview *Preview;
+    QLabel *PreviewWords;
 
     // The client area's controls, at their fixed size; in a scroll area where the screen is
     // smaller than they are.
@@ -174,6 +188,9 @@ private:
     bool m_closing = false;
     bool m_stopping = false;          // the user stopped the running join
     QShortcut *m_stopKey = nullptr;   // Esc, while a join runs
+    bool m_previewDue = false;
+    // The layout keys' texts as last saved, so that a change saves only the keys it changed.
+    QStringList m_layoutTexts;
     JoinJob *m_job = nullptr;  // the running join; a child of the window
 
     // Declared last, so they go first: the parts watch the list's events, and must be gone

@@ -20,6 +20,15 @@ inline constexpr int LoadOption6 = 136;
 inline constexpr int LoadOption7 = 138;
 inline constexpr int LoadSlider2 = 140;
 inline constexpr int LoadText1 = 142;
+// The layouts' keys, read after the design's (LayoutKeys holds them in this order).
+inline constexpr int LoadAlign = 146;
+inline constexpr int LoadGap = 148;
+inline constexpr int LoadBackground = 150;
+inline constexpr int LoadWrapAfter = 152;
+inline constexpr int LoadSameSize = 154;
+inline constexpr int LoadQuality = 156;
+inline constexpr int LoadLossless = 158;
+inline constexpr int LoadSplit = 160;
 }  // namespace Form_Load
 
 // "Add WebP File(s)".

@@ -1,0 +1,242 @@
+#include "app/window/LayoutPanel.h"
+
+#include "app/window/WindowRules.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int MaxWrapAfter = 1000000;
+
+QIcon swatchIcon(const QColor &colour, const QSize &size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    // Half a checkerboard shows what the alpha lets through.
+    for (int y = 0; y < size.height(); y += 4)
+        for (int x = (y / 4 % 2) * 4; x < size.width(); x += 8)
+            painter.fillRect(x, y, 4, 4, QColor(0xcc, 0xcc, 0xcc));
+    painter.fillRect(pixmap.rect(), colour);
+    painter.setPen(Qt::black);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
+    : QGroupBox(QStringLiteral("Layout"), parent), m_chooseColour(std::move(chooseColour))
+{
+    setObjectName(QStringLiteral("LayoutPanel"));
+    setAccessibleName(QStringLiteral("Layout"));
+    auto *form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setVerticalSpacing(4);
+    form->setContentsMargins(8, 6, 8, 6);
+
+    const auto named = [](QWidget *control, const char *objectName, const QString &name) {
+        control->setObjectName(QLatin1String(objectName));
+        control->setAccessibleName(name);
+        return control;
+    };
+    const auto row = [&](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+        return label;
+    };
+
+    m_align = new QComboBox(this);
+    m_align->addItems(LayoutCaptions::Align(false));
+    row(QStringLiteral("Ali&gn:"), named(m_align, "AlignBox", QStringLiteral("Align")));
+
+    m_gap = new QSpinBox(this);
+    m_gap->setRange(0, JoinPlan::MaxGap);
+    m_gap->setSuffix(QStringLiteral(" px"));
+    row(QStringLiteral("Ga&p:"), named(m_gap, "GapBox", QStringLiteral("Gap")));
+
+    auto *backgroundLine = new QWidget(this);
+    auto *backgroundLayout = new QHBoxLayout(backgroundLine);
+    backgroundLayout->setContentsMargins(0, 0, 0, 0);
+    m_background = new QComboBox(backgroundLine);
+    m_background->addItems(LayoutCaptions::Background());
+    named(m_background, "BackgroundBox", QStringLiteral("Background"));
+    m_swatch = new QPushButton(backgroundLine);
+    named(m_swatch, "BackgroundSwatch", QStringLiteral("Background colour"));
+    m_swatch->setAccessibleDescription(QStringLiteral("Choose the background colour"));
+    m_swatch->setToolTip(QStringLiteral("Choose the background colour"));
+    m_swatch->setAutoDefault(false);
+    m_swatch->setFixedWidth(44);
+    backgroundLayout->addWidget(m_background, 1);
+    backgroundLayout->addWidget(m_swatch);
+    auto *backgroundLabel = row(QStringLiteral("&Background:"), backgroundLine);
+    backgroundLabel->setBuddy(m_background);
+
+    m_wrapAfter = new QSpinBox(this);
+    m_wrapAfter->setRange(0, MaxWrapAfter);
+    m_wrapAfter->setSpecialValueText(LayoutCaptions::OneLine(false));
+    row(QStringLiteral("&Wrap after:"), named(m_wrapAfter, "WrapAfterBox", QStringLiteral("Wrap after")));
+
+    m_sameSize = new QComboBox(this);
+    m_sameSize->addItems(LayoutCaptions::SameSize(false));
+    row(QStringLiteral("&Same size:"), named(m_sameSize, "SameSizeBox", QStringLiteral("Same size")));
+
+    m_quality = new QSpinBox(this);
+    m_quality->setRange(-1, 100);
+    m_quality->setSpecialValueText(QStringLiteral("Default"));
+    row(QStringLiteral("&Quality:"), named(m_quality, "QualityBox", QStringLiteral("Quality")));
+
+    m_lossless = new QCheckBox(QStringLiteral("L&ossless"), this);
+    named(m_lossless, "LosslessBox", QStringLiteral("Lossless"));
+    m_lossless->setToolTip(QStringLiteral("Every pixel kept; on wins over Quality"));
+    m_split = new QCheckBox(QStringLiteral("Spli&t past %1 px").arg(JoinPlan::WebpMaxSide), this);
+    named(m_split, "SplitBox", QStringLiteral("Split"));
+    m_split->setToolTip(QStringLiteral("A result larger than WebP allows is saved as WebP strips joined-1.webp, "
+                                       "joined-2.webp …"));
+    auto *checks = new QWidget(this);
+    auto *checksLayout = new QHBoxLayout(checks);
+    checksLayout->setContentsMargins(0, 0, 0, 0);
+    checksLayout->addWidget(m_lossless);
+    checksLayout->addWidget(m_split, 1);
+    form->addRow(checks);
+
+    show(m_choices);
+    const auto take = [this] { takeFromControls(); };
+    connect(m_align, &QComboBox::currentIndexChanged, this, take);
+    connect(m_gap, &QSpinBox::valueChanged, this, take);
+    connect(m_wrapAfter, &QSpinBox::valueChanged, this, take);
+    connect(m_sameSize, &QComboBox::currentIndexChanged, this, take);
+    connect(m_quality, &QSpinBox::valueChanged, this, take);
+    connect(m_lossless, &QCheckBox::toggled, this, take);
+    connect(m_split, &QCheckBox::toggled, this, take);
+    connect(m_background, &QComboBox::activated, this, [this](int index) {
+        if (index == 2)
+            this->chooseColour();
+        else
+            takeFromControls();
+    });
+    // A change by the keyboard without activation (arrows on the closed box) counts as well;
+    // the colour is asked for only when the box is activated.
+    connect(m_background, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index != 2)
+            takeFromControls();
+    });
+    connect(m_swatch, &QPushButton::clicked, this, [this] { this->chooseColour(); });
+}
+
+std::optional<QColor> LayoutPanel::DesktopColour(QWidget *parent, const QColor &start)
+{
+    const QColor colour = QColorDialog::getColor(start, parent, QStringLiteral("Background"),
+                                                 QColorDialog::ShowAlphaChannel);
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+void LayoutPanel::chooseColour()
+{
+    const QColor start = m_choices.background.kind == JoinPlan::Background::Kind::Colour
+        ? m_choices.background.colour
+        : m_lastColour;
+    const std::optional<QColor> chosen = m_chooseColour ? m_chooseColour(start) : std::nullopt;
+    if (!chosen) {
+        // Cancelled: the choice stays as it was.
+        show(m_choices);
+        return;
+    }
+    m_lastColour = *chosen;
+    LayoutChoices next = m_choices;
+    next.background.kind = JoinPlan::Background::Kind::Colour;
+    next.background.colour = *chosen;
+    show(next);
+    if (!(next == m_choices)) {
+        m_choices = next;
+        emit changed();
+    }
+}
+
+void LayoutPanel::takeFromControls()
+{
+    if (m_showing)
+        return;
+    LayoutChoices next = m_choices;
+    next.align = JoinPlan::Align(std::clamp(m_align->currentIndex(), 0, 2));
+    next.gap = m_gap->value();
+    switch (m_background->currentIndex()) {
+    case 0: next.background = {}; break;
+    case 1: next.background = {JoinPlan::Background::Kind::None, {}}; break;
+    default: break;  // the colour, as chosen
+    }
+    next.wrapAfter = m_wrapAfter->value();
+    next.sameSize = JoinPlan::Fit(std::clamp(m_sameSize->currentIndex(), 0, 2));
+    next.quality = m_quality->value();
+    next.lossless = m_lossless->isChecked();
+    next.split = m_split->isChecked();
+    if (next == m_choices)
+        return;
+    m_choices = next;
+    showSwatch();
+    emit changed();
+}
+
+void LayoutPanel::setChoices(const LayoutChoices &choices)
+{
+    m_choices = choices;
+    if (choices.background.kind == JoinPlan::Background::Kind::Colour)
+        m_lastColour = choices.background.colour;
+    show(choices);
+}
+
+void LayoutPanel::show(const LayoutChoices &choices)
+{
+    m_showing = true;
+    m_align->setCurrentIndex(int(choices.align));
+    m_gap->setValue(choices.gap);
+    m_background->setCurrentIndex(int(choices.background.kind));
+    m_wrapAfter->setValue(choices.wrapAfter);
+    m_sameSize->setCurrentIndex(int(choices.sameSize));
+    m_quality->setValue(choices.quality);
+    m_lossless->setChecked(choices.lossless);
+    m_split->setChecked(choices.split);
+    m_showing = false;
+    showSwatch();
+}
+
+void LayoutPanel::showSwatch()
+{
+    const bool colour = m_choices.background.kind == JoinPlan::Background::Kind::Colour;
+    const QColor shown = colour ? m_choices.background.colour : m_lastColour;
+    m_swatch->setIcon(swatchIcon(shown, QSize(24, 14)));
+    m_swatch->setIconSize(QSize(24, 14));
+    m_background->setToolTip(colour ? ColourText(shown) : QString());
+    m_background->setAccessibleDescription(colour ? ColourText(shown) : QString());
+}
+
+void LayoutPanel::setVertical(bool vertical)
+{
+    if (vertical == m_vertical)
+        return;
+    m_vertical = vertical;
+    m_showing = true;
+    const QStringList align = LayoutCaptions::Align(vertical);
+    for (int i = 0; i < align.size(); ++i)
+        m_align->setItemText(i, align.at(i));
+    const QStringList sameSize = LayoutCaptions::SameSize(vertical);
+    for (int i = 0; i < sameSize.size(); ++i)
+        m_sameSize->setItemText(i, sameSize.at(i));
+    m_wrapAfter->setSpecialValueText(LayoutCaptions::OneLine(vertical));
+    // The box shows its special text again only when its text is rewritten.
+    m_wrapAfter->setValue(m_wrapAfter->value() + 1);
+    m_wrapAfter->setValue(m_choices.wrapAfter);
+    m_showing = false;
+}
