@@ -31,6 +31,7 @@ public:
     void setCurrentRow(int row);
 
     const PreviewPlan &plan() const { return m_plan; }
+    int currentRow() const { return m_currentRow; }
     // True while a plan is made or waits to be.
     bool planning() const { return m_planRunning || m_pending.has_value(); }
     // Thumbnails asked for and not yet back.
