@@ -258,7 +258,8 @@ void TestMainWindow::windowIsFixedWithMinimiseOnly()
     WindowFixture fixture;
     MainWindow &window = fixture.open();
     QCOMPARE(window.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(window.size(), QSize(536, 607));
+    // The design's 536 × 607, and the layout panel's column to its right.
+    QCOMPARE(window.size(), QSize(536 + 380, 607));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -322,7 +323,16 @@ void TestMainWindow::accessKeysUnique()
         // Each key is a letter of the caption a user reads.
         QVERIFY(WindowRules::PlainCaption(b->text()).contains(key, Qt::CaseInsensitive));
     }
-    QCOMPARE(QStringList(keys.keyBegin(), keys.keyEnd()).join(QString()), QStringLiteral("acdfhijlruvz"));
+    // The captions that give their control its key.
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        const QChar key = WindowRules::AccessKey(label->text());
+        if (key.isNull() || !label->buddy())
+            continue;
+        QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("%1 and %2 share the key %3")
+                                                     .arg(keys.value(key), label->buddy()->objectName(), key)));
+        keys.insert(key, label->buddy()->objectName());
+    }
+    QCOMPARE(QStringList(keys.keyBegin(), keys.keyEnd()).join(QString()), QStringLiteral("abcdfghijlopqrstuvwz"));
 }
 
 void TestMainWindow::plainCaption_data()
@@ -420,7 +430,9 @@ void TestMainWindow::everyControlHasAnAccessibleName()
         QVERIFY2(!accessibleName(w).isEmpty(), qPrintable(w->objectName()));
         QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
     }
-    QCOMPARE(checked, 20);
+    // The design's 20, and the layout panel: its frame, the colour's button, Lossless, Split and
+    // the text of its three spin boxes.
+    QCOMPARE(checked, 27);
     QCOMPARE(accessibleName(ui.ListView1), QStringLiteral("WebP files to join"));
     QCOMPARE(accessibleName(ui.Slider2), QStringLiteral("Reduced size percentage"));
     QCOMPARE(accessibleName(ui.Text1), QStringLiteral("Output folder"));
@@ -845,7 +857,7 @@ void TestMainWindow::pointerRules()
                                    ui.ListView1->viewport(), ui.Option1, ui.Option7, ui.Slider2,
                                    ui.Text1, ui.ProgressBar1};
     const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 9);
+    QCOMPARE(buttons.size(), 10);  // the design's nine and the layout's colour button
     auto check = [&](Qt::CursorShape overButtons, Qt::CursorShape elsewhere) {
         for (QPushButton *b : buttons)
             QVERIFY2(b->cursor().shape() == overButtons, qPrintable(b->objectName()));

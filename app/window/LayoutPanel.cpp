@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -47,6 +48,10 @@ LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
     const auto named = [](QWidget *control, const char *objectName, const QString &name) {
         control->setObjectName(QLatin1String(objectName));
         control->setAccessibleName(name);
+        // A spin box's text is a line edit of its own, which a screen reader meets by itself.
+        if (qobject_cast<QSpinBox *>(control))
+            if (auto *edit = control->findChild<QLineEdit *>())
+                edit->setAccessibleName(name);
         return control;
     };
     const auto row = [&](const QString &caption, QWidget *field) {
@@ -65,22 +70,23 @@ LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
     m_gap->setSuffix(QStringLiteral(" px"));
     row(QStringLiteral("Ga&p:"), named(m_gap, "GapBox", QStringLiteral("Gap")));
 
-    auto *backgroundLine = new QWidget(this);
-    auto *backgroundLayout = new QHBoxLayout(backgroundLine);
-    backgroundLayout->setContentsMargins(0, 0, 0, 0);
-    m_background = new QComboBox(backgroundLine);
+    // The background's choice and its colour's swatch share a line: nested layouts, not a widget
+    // of their own, so that the panel places them the moment it is placed.
+    auto *backgroundLine = new QHBoxLayout;
+    m_background = new QComboBox(this);
     m_background->addItems(LayoutCaptions::Background());
     named(m_background, "BackgroundBox", QStringLiteral("Background"));
-    m_swatch = new QPushButton(backgroundLine);
+    m_swatch = new QPushButton(this);
     named(m_swatch, "BackgroundSwatch", QStringLiteral("Background colour"));
     m_swatch->setAccessibleDescription(QStringLiteral("Choose the background colour"));
     m_swatch->setToolTip(QStringLiteral("Choose the background colour"));
     m_swatch->setAutoDefault(false);
     m_swatch->setFixedWidth(44);
-    backgroundLayout->addWidget(m_background, 1);
-    backgroundLayout->addWidget(m_swatch);
-    auto *backgroundLabel = row(QStringLiteral("&Background:"), backgroundLine);
+    backgroundLine->addWidget(m_background, 1);
+    backgroundLine->addWidget(m_swatch);
+    auto *backgroundLabel = new QLabel(QStringLiteral("&Background:"), this);
     backgroundLabel->setBuddy(m_background);
+    form->addRow(backgroundLabel, backgroundLine);
 
     m_wrapAfter = new QSpinBox(this);
     m_wrapAfter->setRange(0, MaxWrapAfter);
@@ -103,11 +109,10 @@ LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
     named(m_split, "SplitBox", QStringLiteral("Split"));
     m_split->setToolTip(QStringLiteral("A result larger than WebP allows is saved as WebP strips joined-1.webp, "
                                        "joined-2.webp …"));
-    auto *checks = new QWidget(this);
-    auto *checksLayout = new QHBoxLayout(checks);
-    checksLayout->setContentsMargins(0, 0, 0, 0);
-    checksLayout->addWidget(m_lossless);
-    checksLayout->addWidget(m_split, 1);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(m_lossless);
+    checks->addWidget(m_split);
+    checks->addStretch(1);
     form->addRow(checks);
 
     show(m_choices);

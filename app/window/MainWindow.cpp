@@ -42,6 +42,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -493,6 +494,9 @@ void MainWindow::placeControls()
     const int top = Twips(120);
     const int bottom = Twips(8560 + 405);
     LayoutFrame->setGeometry(left, top, PanelWidth, LayoutFrame->sizeHint().height());
+    // Its controls take their places now, not at the first show: tests and the pointer rules
+    // read them before.
+    LayoutFrame->layout()->activate();
     const int wordsHeight = PreviewWords->fontMetrics().lineSpacing() * 4;
     const int previewTop = LayoutFrame->geometry().bottom() + 1 + 6;
     Preview->setGeometry(left, previewTop, PanelWidth, bottom - wordsHeight - 4 - previewTop);
@@ -759,9 +763,12 @@ void MainWindow::applyPointer()
     const QCursor wait(Qt::WaitCursor);
     const QCursor arrow(Qt::ArrowCursor);
     setCursor(busy ? wait : arrow);
-    for (QWidget *control : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1})
+    for (QWidget *control : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1, LayoutFrame, Preview})
         control->setCursor(busy ? wait : arrow);
     for (QPushButton *button : pushButtons())
+        button->setCursor(busy ? wait : m_hand);
+    // The panel's colour button is a push button too.
+    for (QPushButton *button : LayoutFrame->findChildren<QPushButton *>())
         button->setCursor(busy ? wait : m_hand);
 }
 
