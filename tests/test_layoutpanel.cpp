@@ -14,7 +14,7 @@
 #include "app/window/LayoutChoices.h"
 #include "app/window/LayoutPanel.h"
 #include "app/window/LayoutPreview.h"
-#include "join/WebpHeader.h"
+#include "webp/WebpHeader.h"
 #include "report/ErrorReport.h"
 
 using namespace TestSupport;
