@@ -48,9 +48,15 @@ QString PreviewWords(const JobSettings &settings, const HeaderPlan &plan, const 
         lines << QStringLiteral("Memory needed: about %1 MiB (%2)").arg((estimate.process + MiB - 1) / MiB).arg(estimate.which);
         // What the command line says before the work: too large for any strip, for memory, for
         // this machine. The folder's own problems are told by "Start Joining".
-        const JobProblem problem = PlanProblem(settings, plan, facts);
-        if (problem.is(JobProblem::Kind::TooLarge))
+        if (plan.result == HeaderPlan::Result::Refused) {
+            lines << TooLargeNotice(settings, plan, facts);
+        } else if (!plan.largest.fitsMemory()) {
+            // Said without the job's search for the pictures to blame, which grows with the
+            // cube of the rows; the preview shows every picture's box.
+            lines << Messages::CanvasTooLarge(plan.largest.width, plan.largest.height, JoinPlan::MaxCanvasPixels);
+        } else if (const JobProblem problem = PlanProblem(settings, plan, facts); problem.is(JobProblem::Kind::TooLarge)) {
             lines << problem.text;
+        }
     }
     return lines.join(QLatin1Char('\n'));
 }
