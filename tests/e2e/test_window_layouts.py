@@ -2,10 +2,16 @@
 the "Layout" panel's controls under their names, four 60 x 40 pictures with "Wrap after" 2 and
 "Gap" 10 announced as "Result: 130 × 90 pixels" before the join, the preview showing the
 pictures themselves, a 130 x 90 joined.webp after "Start Joining", and the choices after a
-restart."""
+restart.
+
+Run as ``test_window_layouts.py`` for that, or ``test_window_layouts.py readme`` for the README's
+pictures: the window on a light desktop and under a dark colour scheme with the example pictures
+in a home's Pictures folder (/home/user/Pictures, made for the pictures in a mount namespace of
+the program's own) as a grid, three to a row, in the preview."""
 
 import configparser
 import os
+import shutil
 import subprocess
 import sys
 
@@ -129,5 +135,61 @@ def test(session):
     check_equal(again.wait_for_exit(), 0, "tessaline's exit status after the restart")
 
 
+def namespaces_work():
+    try:
+        return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], timeout=harness.DEFAULT_WAIT_SECONDS,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
+def test_readme(session):
+    if not namespaces_work():
+        harness.log("no user and mount namespaces here: the README's pictures are not taken")
+        return
+    executable = harness.program("TESSALINE_E2E_TESSALINE")
+    samples = os.path.join(os.path.dirname(os.path.realpath(executable)), "Samples")
+    # /home in the program's mount namespace is this folder: /home/user/Pictures is made here.
+    homes = os.path.join(session.sandbox, "homes")
+    pictures = os.path.join(homes, "user", "Pictures")
+    config = os.path.join(homes, "user", ".config")
+    shown = "/home/user/Pictures"
+    os.makedirs(pictures)
+    os.makedirs(config)
+    names = sorted(name for name in os.listdir(samples) if name.endswith(".webp"))
+    check(len(names) >= 4, "the example pictures: %r" % names)
+    rows = []
+    for name in names:
+        shutil.copyfile(os.path.join(samples, name), os.path.join(pictures, name))
+        rows.append(shown + "/" + name)
+    for name, dark in (("readme-light", False), ("readme-dark", True)):
+        with open(os.path.join(config, "Varnelle.ini"), "w") as f:
+            f.write("[Tessaline]\nText1=%s/\nAlign=center\nGap=8\nWrapAfter=3\n" % shown)
+        env = {"HOME": "/home/user", "XDG_CONFIG_HOME": "/home/user/.config", "QT_QPA_PLATFORMTHEME": ""}
+        if dark:
+            env.update(session.dark_scheme())
+            shutil.copytree(os.path.join(session.home, ".config", "qt6ct"), os.path.join(config, "qt6ct"),
+                            dirs_exist_ok=True)
+        argv = ["unshare", "--user", "--map-root-user", "--mount", "--", "sh", "-c",
+                'mount --bind "$0" /home && exec "$@"', homes, executable] + rows
+        app = session.start("tessaline-" + name, argv, env=env)
+        window = app.find(role="filler", name="Tessaline")
+        preview = app.find(name="Preview")
+        words = app.find(role="label", name_prefix="Result: ")
+        wait_until(lambda: harness.name_of(words).endswith("%d pictures" % len(names)), "the preview's words for the grid")
+
+        def thumbnails_shown():
+            # The example pictures are colourful: once decoded, the preview is no longer grey boxes.
+            width, height, pixels = harness.png_pixels(session.screenshot(name + "-preview", preview))
+            coloured = sum(1 for p in pixels if max(p) - min(p) > 60)
+            return coloured > width * height // 20
+
+        wait_until(thumbnails_shown, "the thumbnails in the preview")
+        session.screenshot(name, window)
+        session.close_window(app, "Tessaline")
+        check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
+
+
 if __name__ == "__main__":
-    harness.run(test)
+    CASE = sys.argv[1] if len(sys.argv) > 1 else ""
+    harness.run(test_readme if CASE == "readme" else test, window_manager=CASE == "readme")

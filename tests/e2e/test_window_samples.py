@@ -123,7 +123,7 @@ def test(session):
 
     window = app.find(role="filler", name="Tessaline")
     shot = session.screenshot("window", window)
-    check_equal(harness.png_size(shot), (536, 607), "the screenshot's size")
+    check_equal(harness.png_size(shot), (916, 607), "the screenshot's size")  # with the layout panel
     check(harness.png_colours(shot) > 16, "the screenshot shows the window, not a blank area")
 
     press(app.find(role="push button", name="Start Joining"))

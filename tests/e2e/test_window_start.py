@@ -40,6 +40,18 @@ CONTROLS = [
     ("push button", "..."),
     ("push button", "Start Joining"),
     ("progress bar", "Progress"),
+    # The layout panel; a combo box is named by its current choice here (its caption is its
+    # label's), and its popup list comes with it.
+    ("panel", "Layout"),
+    ("combo box", "Top"), ("list", ""),
+    ("spin button", "Gap"),
+    ("combo box", "Default"), ("list", ""),
+    ("push button", "Background colour"),
+    ("spin button", "Wrap after"),
+    ("combo box", "Off"), ("list", ""),
+    ("spin button", "Quality"),
+    ("check box", "Lossless"),
+    ("check box", "Split"),
 ]
 
 
@@ -49,7 +61,7 @@ def test(session):
     check_equal([(w.getRoleName(), w.name) for w in windows], [("filler", "Tessaline")], "the windows at start")
     window = windows[0]
     # No window manager on this display: the window's extents are its client area.
-    check_equal(harness.extents(window)[2:], (536, 607), "the window's client size")
+    check_equal(harness.extents(window)[2:], (916, 607), "the window's client size")  # with the layout panel
 
     found = [(c.getRoleName(), c.name) for c in harness.find_all(window)
              if c.getRoleName() not in ("filler", "label")]
