@@ -370,6 +370,17 @@ void TestLayoutPanel::colourFromTheChooser()
     QCOMPARE(panel.choices().background.kind, JoinPlan::Background::Kind::None);
     QCOMPARE(background->currentIndex(), 1);
     QCOMPARE(changes, 2);
+
+    // "Colour" picked in the list is the last colour at once (what the box shows is what a join
+    // takes); the chooser opens as the list closes on it, and a cancel brings back the choice
+    // before it.
+    background->setCurrentIndex(2);
+    QCOMPARE(panel.choices().background.kind, JoinPlan::Background::Kind::Colour);
+    QCOMPARE(ColourText(panel.choices().background.colour), QStringLiteral("#11223380"));
+    emit background->activated(2);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(panel.choices().background.kind, JoinPlan::Background::Kind::None);
+    QCOMPARE(background->currentIndex(), 1);
 }
 
 void TestLayoutPanel::previewShowsThePlan()

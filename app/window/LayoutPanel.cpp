@@ -116,27 +116,36 @@ LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
     form->addRow(checks);
 
     show(m_choices);
-    const auto take = [this] { takeFromControls(); };
-    connect(m_align, &QComboBox::currentIndexChanged, this, take);
-    connect(m_gap, &QSpinBox::valueChanged, this, take);
-    connect(m_wrapAfter, &QSpinBox::valueChanged, this, take);
-    connect(m_sameSize, &QComboBox::currentIndexChanged, this, take);
-    connect(m_quality, &QSpinBox::valueChanged, this, take);
-    connect(m_lossless, &QCheckBox::toggled, this, take);
-    connect(m_split, &QCheckBox::toggled, this, take);
-    connect(m_background, &QComboBox::activated, this, [this](int index) {
-        if (index == 2)
-            this->chooseColour();
-        else
-            takeFromControls();
-    });
-    // A change by the keyboard without activation (arrows on the closed box) counts as well;
-    // the colour is asked for only when the box is activated.
+    const auto fromControls = [this] { takeFromControls(); };
+    connect(m_align, &QComboBox::currentIndexChanged, this, fromControls);
+    connect(m_gap, &QSpinBox::valueChanged, this, fromControls);
+    connect(m_wrapAfter, &QSpinBox::valueChanged, this, fromControls);
+    connect(m_sameSize, &QComboBox::currentIndexChanged, this, fromControls);
+    connect(m_quality, &QSpinBox::valueChanged, this, fromControls);
+    connect(m_lossless, &QCheckBox::toggled, this, fromControls);
+    connect(m_split, &QCheckBox::toggled, this, fromControls);
+    // "Colour" chosen in the list takes the last colour at once, so that what the box shows is
+    // what a join takes, and asks for a colour when the list closes on it; cancelled, the
+    // choice before it comes back.
     connect(m_background, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index != 2)
+        if (m_showing)
+            return;
+        if (index != 2) {
             takeFromControls();
+            return;
+        }
+        m_beforeColour = m_choices;
+        m_colourFromList = true;
+        LayoutChoices next = m_choices;
+        next.background = {JoinPlan::Background::Kind::Colour, m_lastColour};
+        this->take(next);
     });
-    connect(m_swatch, &QPushButton::clicked, this, [this] { this->chooseColour(); });
+    connect(m_background, &QComboBox::activated, this, [this](int index) {
+        const bool fromList = std::exchange(m_colourFromList, false);
+        if (index == 2)
+            this->chooseColour(fromList);
+    });
+    connect(m_swatch, &QPushButton::clicked, this, [this] { this->chooseColour(false); });
 }
 
 std::optional<QColor> LayoutPanel::DesktopColour(QWidget *parent, const QColor &start)
@@ -148,26 +157,30 @@ std::optional<QColor> LayoutPanel::DesktopColour(QWidget *parent, const QColor &
     return colour;
 }
 
-void LayoutPanel::chooseColour()
+void LayoutPanel::chooseColour(bool fromList)
 {
     const QColor start = m_choices.background.kind == JoinPlan::Background::Kind::Colour
         ? m_choices.background.colour
         : m_lastColour;
     const std::optional<QColor> chosen = m_chooseColour ? m_chooseColour(start) : std::nullopt;
     if (!chosen) {
-        // Cancelled: the choice stays as it was.
-        show(m_choices);
+        // Cancelled: the choice stays as it was before "Colour" was picked.
+        take(fromList ? m_beforeColour : m_choices);
         return;
     }
     m_lastColour = *chosen;
     LayoutChoices next = m_choices;
-    next.background.kind = JoinPlan::Background::Kind::Colour;
-    next.background.colour = *chosen;
+    next.background = {JoinPlan::Background::Kind::Colour, *chosen};
+    take(next);
+}
+
+void LayoutPanel::take(const LayoutChoices &next)
+{
     show(next);
-    if (!(next == m_choices)) {
-        m_choices = next;
-        emit changed();
-    }
+    if (next == m_choices)
+        return;
+    m_choices = next;
+    emit changed();
 }
 
 void LayoutPanel::takeFromControls()

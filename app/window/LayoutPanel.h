@@ -40,7 +40,10 @@ signals:
 private:
     void show(const LayoutChoices &choices);
     void takeFromControls();
-    void chooseColour();
+    // fromList: "Colour" was just picked in the list, and a cancel goes back to the choice before.
+    void chooseColour(bool fromList);
+    // Shows next and, when it differs, makes it the choice and says so.
+    void take(const LayoutChoices &next);
     void showSwatch();
 
     ChooseColour m_chooseColour;
@@ -48,6 +51,8 @@ private:
     bool m_vertical = false;
     bool m_showing = false;
     QColor m_lastColour{0xff, 0xff, 0xff};
+    LayoutChoices m_beforeColour;
+    bool m_colourFromList = false;
 
     QComboBox *m_align;
     QSpinBox *m_gap;
