@@ -219,6 +219,10 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete m_job;
+    // The list empties as its widgets go, after this window is no longer whole: its changes
+    // must not reach the preview's handlers here.
+    disconnect(ListView1->model(), nullptr, this, nullptr);
+    disconnect(ListView1, nullptr, this, nullptr);
 }
 
 void MainWindow::buildControls()
@@ -535,7 +539,7 @@ void MainWindow::connectSettings()
             const QString text = keys.at(i).write(choices);
             if (i < m_layoutTexts.size() && m_layoutTexts.at(i) == text)
                 continue;
-            values << QPair{QString::fromLatin1(keys.at(i).key), text};
+            values << QPair<QString, QString>{QString::fromLatin1(keys.at(i).key), text};
             if (i < m_layoutTexts.size())
                 m_layoutTexts[i] = text;
         }
@@ -561,6 +565,8 @@ void MainWindow::connectPreview()
     connect(Option2, &QRadioButton::toggled, this, [this](bool vertical) { LayoutFrame->setVertical(vertical); });
     connect(Preview, &LayoutPreview::planned, this, [this] {
         PreviewWords->setText(Preview->plan().words);
+        // A long refusal may not fit the label's lines; the tool tip holds it whole.
+        PreviewWords->setToolTip(Preview->plan().words);
         PreviewWords->setAccessibleName(Preview->plan().words.section(QLatin1Char('\n'), 0, 0));
         PreviewWords->setAccessibleDescription(Preview->plan().words);
     });
@@ -684,7 +690,7 @@ void MainWindow::loadSettings(Trap &trap)
             const auto [text, mismatch] = stored(key, QString::fromLatin1(entry.defaultText),
                                                  QString::fromLatin1(entry.expected));
             if (!entry.read(text, choices)) {
-                rewrite << QPair{key, entry.write(choices)};
+                rewrite << QPair<QString, QString>{key, entry.write(choices)};
                 fail(QStringLiteral("Invalid property value. ") + mismatch);
             }
         });
