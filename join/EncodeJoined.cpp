@@ -48,7 +48,6 @@ KeptPicture keep(JobContext &job, const QString &png)
     }
     try {
         kept.path = OutputFiles::KeepPicture(png, job.outputFolder);
-        job.keptPicture = kept.path;
     } catch (const Failure &failure) {
         kept.notKept = failure.description();
     }
@@ -69,7 +68,7 @@ Task<QString> keepAsPng(JobContext &job, QString joinedPam)
     if (job.abandoned && !job.host.keepsPictureWhenStopped())
         co_return QString();
     const QString listFile = job.workPath(JoinPlan::ListFile);
-    job.workFiles << listFile;
+    job.files.work << listFile;
     try {
         ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield);
         WriteTextFile(joinedPam, listFile);
@@ -86,31 +85,29 @@ Task<QString> keepAsPng(JobContext &job, QString joinedPam)
 
 }  // namespace
 
-Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem, QString png)
+Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture picture, QString joinedWebp, bool strip)
 {
-    const QString &joinedPng = png;
-    const QString joinedWebp = job.outputPath(stem + QStringLiteral(".webp"));
-    const bool whole = stem == QStringLiteral("joined");
-    const QString joined = whole && !job.joinedPicture.isEmpty() ? job.joinedPicture : joinedPng;
+    const QString &joined = picture.path;
     if (joined.isEmpty() || !RegularFileExists(joined))
-        co_return JobProblem();
+        co_return Encoded();
     StageTimer timer(job.timings.encode);
 
     // A raw picture was planned to fit WebP; a PNG is checked here.
-    const bool raw = joined != joinedPng;
+    const bool raw = picture.raw;
     // What the user gets when no joined.webp is made: never the raw picture.
     const auto kept = [&]() -> Task<KeptPicture> {
-        QString picture = joinedPng;
+        QString png = joined;
         if (raw)
-            picture = co_await keepAsPng(job, joined);
-        co_return keep(job, picture);
+            png = co_await keepAsPng(job, joined);
+        co_return keep(job, png);
     };
-    const QSize size = raw ? QSize() : ReadPngSize(joinedPng);
+    const QSize size = raw ? QSize() : ReadPngSize(joined);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
-        const KeptPicture picture = co_await kept();
-        co_return JobProblem{JobProblem::Kind::TooLargeForWebp,
-                Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide, picture.path,
-                                          picture.notKept)};
+        const KeptPicture keptPicture = co_await kept();
+        co_return Encoded{{JobProblem::Kind::TooLargeForWebp,
+                           Messages::TooLargeForWebp(size.width(), size.height(), JoinPlan::WebpMaxSide,
+                                                     keptPicture.path, keptPicture.notKept)},
+                          keptPicture.path};
     }
     job.host.stage(Messages::Encoding(FileNameOf(joinedWebp)));
 
@@ -146,7 +143,7 @@ Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem
     QString notInPlace;  // why the encoded file could not become joined.webp
     job.trap.run(labels.putInPlace, [&] {
         // A strip the plan did not foresee may meet a file that is not to be replaced.
-        if (encoded && !whole && !OutputFiles::MayReplace(joinedWebp, job.settings.rows)) {
+        if (encoded && strip && !OutputFiles::MayReplace(joinedWebp, job.settings.rows)) {
             notInPlace = SystemError(EEXIST);
             encoded = false;
             return;
@@ -161,19 +158,24 @@ Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem
         // The encode was good; what stands at joined.webp is the user's to move, and the
         // encoded copy must not stay behind under its temporary name.
         DeleteQuietly(target, job.yield);
-        const KeptPicture picture = co_await kept();
-        co_return JobProblem{JobProblem::Kind::NotPutInPlace, Messages::NotPutInPlace(joinedWebp, notInPlace, picture.path, picture.notKept)};
+        const KeptPicture keptPicture = co_await kept();
+        co_return Encoded{{JobProblem::Kind::NotPutInPlace,
+                           Messages::NotPutInPlace(joinedWebp, notInPlace, keptPicture.path, keptPicture.notKept)},
+                          keptPicture.path};
     }
     if (!encoded) {
         // Before the encoder's partial file goes: it may be what filled the disk.
         const QString why = job.outputFailureNote();
         if (!target.isEmpty())
             DeleteQuietly(target, job.yield);
-        const KeptPicture picture = co_await kept();
+        const KeptPicture keptPicture = co_await kept();
         if (job.abandoned)
-            co_return JobProblem{JobProblem::Kind::Stopped, Messages::StoppedWhileEncoding(picture.path, picture.notKept)};
-        co_return JobProblem{JobProblem::Kind::ToolFailed, Messages::EncoderFailed(why, picture.path, picture.notKept)};
+            co_return Encoded{{JobProblem::Kind::Stopped,
+                               Messages::StoppedWhileEncoding(keptPicture.path, keptPicture.notKept)},
+                              keptPicture.path};
+        co_return Encoded{{JobProblem::Kind::ToolFailed, Messages::EncoderFailed(why, keptPicture.path, keptPicture.notKept)},
+                          keptPicture.path};
     }
     job.trap.run(labels.removePng, [&] { DeleteQuietly(joined, job.yield); });
-    co_return JobProblem();
+    co_return Encoded();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "plan/JobProblem.h"
+#include "join/JoinSteps.h"
 #include "join/Labels.h"
 #include "join/Task.h"
 
@@ -7,10 +8,10 @@
 
 struct JobContext;
 
-// Encodes the joined picture to {stem}.webp in the output folder, with the carried encoders; stem:
-// joined, or a strip's joined-N. The picture is JobContext::joinedPicture (raw, in the work folder)
-// for joined when there is one, else png, a PNG under the job's private name in the output folder.
-// Returns the problem when no WebP was made though the picture existed; it is then kept for the
-// user as a PNG under a name of its own (OutputFiles::KeepPicture), which the problem names.
-// Nothing to do (and None) when there is no picture.
-Task<JobProblem> EncodeJoined(JobContext &job, EncodeLabels labels, QString stem, QString png);
+// Encodes the joined picture (raw in the work folder, or a PNG under the job's private name in
+// the output folder) to joinedWebp, with the carried encoders: joined.webp, or with strip a
+// strip's joined-N.webp, which the plan may not have foreseen and so is checked before it
+// replaces a file. Returns the problem when no WebP was made though the picture existed; it is
+// then kept for the user as a PNG under a name of its own (OutputFiles::KeepPicture), which the
+// problem names and Encoded::kept holds. Nothing to do (and None) when there is no picture.
+Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture picture, QString joinedWebp, bool strip);

@@ -24,7 +24,7 @@ constexpr qint64 PictureMargin = 64 * 1024;
 QString fitted(JobContext &job, const QString &png, const QSize &size)
 {
     const QString path = job.workPath(QStringLiteral("fit-") + FileNameOf(png));
-    job.workFiles << path;
+    job.files.work << path;
     job.writeWork(0, [&] {
         StageTimer timer(job.timings.scale);
         QImage picture = LoadJobPicture(png, "PNG");
@@ -63,11 +63,11 @@ Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
         co_return false;
     const QString listFile = job.workPath(JoinPlan::ListFile);
     DeleteQuietly(listFile, job.yield);
-    job.workFiles << listFile;
+    job.files.work << listFile;
     const QString text = JoinPlan::PlacedList(strip, pictures.mid(strip.first, strip.places.size()),
                                               job.settings.background);
     if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
-        job.workFolderFailed = true;
+        job.failures.workFolderFailed = true;
         co_return false;
     }
     co_await TrapRun(job.trap, Label::RunJoiner, [&]() -> Task<void> {
@@ -79,13 +79,12 @@ Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
 
 }  // namespace
 
-Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical)
+Task<Joined> JoinFullSize(JobContext &job, bool vertical)
 {
     Trap &trap = job.trap;
     if (!job.writeWork(Label::ProvisionJoiner,
                        [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
-        job.workFolderFailed = true;
-    Q_UNUSED(resultPath);
+        job.failures.workFolderFailed = true;
 
     // An input named joined.webp must not decode over the joined picture.
     if (job.rawPictures())
@@ -98,7 +97,8 @@ Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical
             listed << png;
     }
 
-    JobProblem problem;
+    Joined made;
+    JobProblem &problem = made.problem;
     QList<JoinPlan::StripPlan> strips;
     QStringList pictures = listed;
     if (!listed.isEmpty() && !job.halted()) {
@@ -135,29 +135,25 @@ Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical
     if (job.rawPictures() && strips.size() == 1 && canvas.fitsWebp()) {
         rawPicture = job.workPath(JoinPlan::JoinedRawFile);
         DeleteQuietly(rawPicture, job.yield);
-        job.workFiles << rawPicture;
-        job.joinedPicture = rawPicture;
+        job.files.work << rawPicture;
     }
-    // Where the one joined picture goes; on success a PNG is the job's joined PNG.
+    // Where the one joined picture goes: raw, or the job's joined PNG.
     const auto joinTarget = [&] { return rawPicture.isEmpty() ? newJoinedPng(job) : rawPicture; };
-    const auto madeInto = [&](const QString &target) {
-        if (rawPicture.isEmpty())
-            job.joinedPng = target;
-    };
+    const auto madeInto = [&](const QString &target) { made.picture = {target, !rawPicture.isEmpty()}; };
     // Why the one joined picture was not made; judged while the decoded pictures still take their room.
     const auto notJoined = [&]() -> JobProblem {
-        if (job.workFolderFailed || job.workFolderFull)
+        if (job.failures.workFolderFailed || job.failures.workFolderFull)
             return job.workFolderProblem();
         if (rawPicture.isEmpty())
             return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
-        if (job.toolExit == ToolSet::NoRoomExit || !HasRoomFor(job.workFolder, canvas.pixels() * 4 + PictureMargin))
+        if (job.failures.toolExit == ToolSet::NoRoomExit || !HasRoomFor(job.workFolder, canvas.pixels() * 4 + PictureMargin))
             return {JobProblem::Kind::WorkFolderFull,
                     Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, canvas.pixels() * 4)};
         return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined};
     };
 
     const bool placed = !job.settings.plainLayout() || strips.size() > 1;
-    if (job.lostToWorkFolder()) {
+    if (job.failures.lostToWorkFolder()) {
         problem = job.workFolderProblem();
     } else if (listed.isEmpty() || pictures.isEmpty()) {
         problem = job.nothingJoined(Messages::NothingReadable);
@@ -174,30 +170,31 @@ Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical
             // result become joined-N.png.
             for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
                 QString png = newJoinedPng(job);
-                const bool made = co_await joinPlaced(job, strips.at(k), pictures, png);
-                if (made && !job.settings.split)
+                const bool joinedStrip = co_await joinPlaced(job, strips.at(k), pictures, png);
+                if (joinedStrip && !job.settings.split)
                     png = job.putStripInPlace(png, k + 1);
-                if (!made || png.isEmpty()) {
+                if (!joinedStrip || png.isEmpty()) {
                     if (!job.abandoned)
-                        problem = job.workFolderFailed || job.workFolderFull ? job.workFolderProblem()
-                                                       : JobProblem{JobProblem::Kind::ToolFailed,
-                                                                    Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
+                        problem = job.failures.workFolderFailed || job.failures.workFolderFull
+                            ? job.workFolderProblem()
+                            : JobProblem{JobProblem::Kind::ToolFailed,
+                                         Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
                     // Part of a result is no result: the strips made so far go.
-                    for (const QString &made : std::as_const(job.strips))
-                        DeleteQuietly(made, job.yield);
-                    job.strips.clear();
+                    for (const QString &strip : std::as_const(made.strips))
+                        DeleteQuietly(strip, job.yield);
+                    made.strips.clear();
                     break;
                 }
-                job.strips << png;
+                made.strips << png;
             }
         }
     } else if (!job.abandoned) {
         // An earlier job's list must never be joined in place of this one's.
         const QString listFile = job.workPath(JoinPlan::ListFile);
         DeleteQuietly(listFile, job.yield);
-        job.workFiles << listFile;
+        job.files.work << listFile;
         if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(listed.join(QStringLiteral("\r\n")), listFile); })) {
-            job.workFolderFailed = true;
+            job.failures.workFolderFailed = true;
             problem = job.workFolderProblem();
         } else {
             job.host.stage(Messages::Joining);
@@ -218,5 +215,5 @@ Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical
     for (const QString &picture : std::as_const(listed))
         DeleteQuietly(picture, job.yield);
     trap.run(Label::RemoveJoiner, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
-    co_return problem;
+    co_return made;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "join/JoinSteps.h"
 #include "join/Task.h"
 #include "plan/JobProblem.h"
 
@@ -6,8 +7,8 @@
 
 struct JobContext;
 
-// The full-size branch: every input decoded and joined by the joiner into a PNG of the job's own
-// in the output folder (job.joinedPng), or, when the plan cuts it, the PNG strips of job.strips
-// (private too while they are still to be encoded). Returns the problem when no joined PNG was
-// made; None when it was.
-Task<JobProblem> JoinFullSize(JobContext &job, QString resultPath, bool vertical);
+// The full-size branch: every input decoded and joined by the joiner into the joined picture (raw
+// in the work folder when it goes to the encoder that way, else a PNG of the job's own in the
+// output folder), or, when the plan cuts it, PNG strips (private too while they are still to be
+// encoded). With the problem when neither was made.
+Task<Joined> JoinFullSize(JobContext &job, bool vertical);

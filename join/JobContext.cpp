@@ -32,8 +32,8 @@ Task<QString> JobContext::decodeRow(int j, int n, RowLabels labels)
             if (!decodeSlots)
                 decodeSlots = std::make_unique<DecodeSlots>(
                     DecodeSlots::Job{settings.rows, workFolder, settings.decodeSlots, settings.decodeBudget,
-                                     rawPictures(), trap, yield, turns, abandoned, workFolderFull,
-                                     inputsLostToWorkFolder, pngNamesUsed, workFiles,
+                                     rawPictures(), trap, yield, turns, abandoned, failures.workFolderFull,
+                                     failures.inputsLostToWorkFolder, pngNamesUsed, files.work,
                                      [this](int label, const std::function<void()> &write) {
                                          return writeWork(label, write);
                                      }},
@@ -42,18 +42,18 @@ Task<QString> JobContext::decodeRow(int j, int n, RowLabels labels)
             co_return;
         }
         const QString name = JoinPlan::UniqueName(BatchDecode::PngNameFor(input), pngNamesUsed);
-        workFiles << workPath(name);
+        files.work << workPath(name);
         decoded = co_await DecodeToPng(turns, input, workFolder, yield, name, &trap,
                                        {labels.writeMarker, labels.writeScript});
     });
     if (decoded.abandoned)
         abandoned = true;
     if (decoded.workFolderFailed) {
-        workFolderFailed = true;
-        inputsLostToWorkFolder = true;
+        failures.workFolderFailed = true;
+        failures.inputsLostToWorkFolder = true;
     }
     if (decoded.workFolderFull)
-        workFolderFull = true;
+        failures.workFolderFull = true;
     // A picture lost to the work folder is no fault of its own: the job ends with the folder's problem.
     if (decoded.workFolderFailed || decoded.workFolderFull)
         co_return QString();
@@ -67,8 +67,8 @@ Task<QString> JobContext::decodeRow(int j, int n, RowLabels labels)
 bool JobContext::noRoomForWork(int error)
 {
     if (error == ENOSPC || error == EDQUOT || DiskIsFull(workFolder, true))
-        workFolderFull = true;
-    return workFolderFull;
+        failures.workFolderFull = true;
+    return failures.workFolderFull;
 }
 
 bool JobContext::writeWork(int label, const std::function<void()> &write)
@@ -92,16 +92,27 @@ void JobContext::leaveOut(const QString &input, const QString &reason)
     // Once the job is stopped, what fails was ended by the stop, not by a fault of the input's.
     if (abandoned)
         return;
-    leftOut << Messages::ShownName(FileNameOf(input)) + QStringLiteral(": ") + reason;
-    leftOutInputs << input;
-    leftOutReasons << reason;
+    leftOut.append({input, reason});
 }
 
-void JobContext::removeWorkFiles()
+JobFiles::~JobFiles()
 {
-    for (const QString &file : std::as_const(workFiles))
-        DeleteQuietly(file, yield);
-    workFiles.clear();
+    removeWork();
+    removeOutputTemps();
+}
+
+void JobFiles::removeWork()
+{
+    for (const QString &file : std::as_const(work))
+        DeleteQuietly(file, m_yield);
+    work.clear();
+}
+
+void JobFiles::removeOutputTemps()
+{
+    for (const QString &file : std::as_const(outputTemps))
+        DeleteQuietly(file, m_yield);
+    outputTemps.clear();
 }
 
 QStringList JobContext::newOutputTemps(const QStringList &suffixes)
@@ -110,17 +121,10 @@ QStringList JobContext::newOutputTemps(const QStringList &suffixes)
     try {
         made = OutputFiles::NewPrivateFiles(outputFolder, suffixes);
     } catch (const Failure &) {
-        writeError = errno ? errno : EIO;
+        failures.writeError = errno ? errno : EIO;
     }
-    outputTemps << made;
+    files.outputTemps << made;
     return made;
-}
-
-void JobContext::removeOutputTemps()
-{
-    for (const QString &file : std::as_const(outputTemps))
-        DeleteQuietly(file, yield);
-    outputTemps.clear();
 }
 
 QString JobContext::putStripInPlace(const QString &png, int number)
@@ -129,11 +133,11 @@ QString JobContext::putStripInPlace(const QString &png, int number)
     // A strip the plan did not foresee (fewer pictures may cut differently) may meet a file
     // that is not to be replaced; the planned ones were checked before the job.
     if (!OutputFiles::MayReplace(strip, settings.rows)) {
-        writeError = EEXIST;
+        failures.writeError = EEXIST;
         return {};
     }
     if (std::rename(QFile::encodeName(png).constData(), QFile::encodeName(strip).constData()) != 0) {
-        writeError = errno;
+        failures.writeError = errno;
         return {};
     }
     return strip;
@@ -143,11 +147,11 @@ Task<qint32> JobContext::runTool(QStringList command)
 {
     QByteArray words;
     const qint32 rc = co_await ProcessRunner::RunAndWait(turns, command, 0, &words);
-    toolExit = rc;
+    failures.toolExit = rc;
     if (rc == ProcessRunner::WaitAbandoned)
         abandoned = true;
     else if (rc != 0)
-        toolWords = words;
+        failures.toolWords = words;
     co_return rc;
 }
 
@@ -162,7 +166,7 @@ Task<qint32> JobContext::convert(QString format, QString file)
     co_return co_await runTool(JoinPlan::ConverterCommand(workPath(ToolSet::ConverterFile), format, file));
 }
 
-JobProblem JobContext::workFolderProblem() const
+JobProblem WriteFailures::workFolderProblem(const QString &workFolder) const
 {
     if (workFolderFull)
         return {JobProblem::Kind::WorkFolderFull, Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.')};
@@ -171,16 +175,16 @@ JobProblem JobContext::workFolderProblem() const
 
 JobProblem JobContext::nothingJoined(const QString &why) const
 {
-    return workFolderFailed ? workFolderProblem()
-                            : JobProblem{JobProblem::Kind::NothingJoined, Messages::NotMade + why};
+    return failures.workFolderFailed ? workFolderProblem()
+                                     : JobProblem{JobProblem::Kind::NothingJoined, Messages::NotMade + why};
 }
 
-QString JobContext::outputDiskNote() const
+QString WriteFailures::outputDiskNote(const QString &outputFolder) const
 {
     return outputDiskFull || DiskIsFull(outputFolder) ? Messages::OutputDiskFull : QString();
 }
 
-QString JobContext::outputFailureNote() const
+QString WriteFailures::outputFailureNote(const QString &outputFolder) const
 {
     if (!IsDirectory(outputFolder))
         return Messages::OutputFolderGone(outputFolder);

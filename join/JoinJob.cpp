@@ -13,6 +13,7 @@
 #include "join/FullSizeJoin.h"
 #include "join/InputGuard.h"
 #include "join/JobContext.h"
+#include "join/JobEnd.h"
 #include "join/KeptMetadata.h"
 #include "plan/Messages.h"
 #include "join/OutputFiles.h"
@@ -32,15 +33,10 @@
 
 namespace {
 
-JobProblem stopped()
-{
-    return {JobProblem::Kind::Stopped, Messages::NotMade + Messages::Stopped};
-}
-
 // A lock not taken: the job was stopped while it waited, or the lock's own problem, of its folder.
 JobProblem notLocked(const QString &error, JobProblem::Kind folder)
 {
-    return error.isEmpty() ? stopped() : JobProblem{folder, Messages::NotMade + error};
+    return error.isEmpty() ? StoppedJob() : JobProblem{folder, Messages::NotMade + error};
 }
 
 // A job ended outright (a second stop signal, a crash, a power cut) could not clear its decoded
@@ -120,7 +116,7 @@ bool provisionTools(JobContext &job)
     written &= provision(Label::ProvisionDecoder, ToolSet::DecoderResourceFor(width),
                          [&] { ProvisionDecoder(width, job.workFolder, job.yield); });
     if (!written)
-        job.workFolderFailed = true;
+        job.failures.workFolderFailed = true;
     return !diskFull;
 }
 
@@ -141,31 +137,36 @@ Task<bool> lockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
     co_return true;
 }
 
-// Each PNG strip encoded to the WebP strip of its number; job.strips then names the WebP strips.
-// The first failure is the problem; the strips encoded before it are removed with the rest.
-Task<JobProblem> encodeStrips(JobContext &job, EncodeLabels labels)
+// The PNG strips encoded, each to the WebP strip of its number.
+struct EncodedStrips
 {
-    QStringList webps;
-    JobProblem problem;
+    Encoded encoded;      // the first failure's problem and kept picture; None when all were made
+    QStringList strips;   // the WebP strips; none when one failed
+};
+
+// The first failure is the problem; the strips encoded before it are removed with the rest.
+Task<EncodedStrips> encodeStrips(JobContext &job, EncodeLabels labels, QStringList pngs)
+{
+    EncodedStrips made;
     qsizetype failed = 0;
-    for (; failed < job.strips.size(); ++failed) {
-        const QString stem = QStringLiteral("joined-%1").arg(failed + 1);
-        problem = co_await EncodeJoined(job, labels, stem, job.strips.at(failed));
-        if (!problem.ok())
+    for (; failed < pngs.size(); ++failed) {
+        const QString webp = job.outputPath(QStringLiteral("joined-%1.webp").arg(failed + 1));
+        JoinedPicture strip;
+        strip.path = pngs.at(failed);
+        made.encoded = co_await EncodeJoined(job, labels, strip, webp, true);
+        if (!made.encoded.problem.ok())
             break;
-        webps << job.outputPath(stem + QStringLiteral(".webp"));
+        made.strips << webp;
     }
-    if (!problem.ok()) {
+    if (!made.encoded.problem.ok()) {
         // Some strips are no result: only the PNG the problem names stays.
-        for (const QString &webp : std::as_const(webps))
+        for (const QString &webp : std::as_const(made.strips))
             DeleteQuietly(webp, job.yield);
-        for (qsizetype i = failed + 1; i < job.strips.size(); ++i)
-            DeleteQuietly(job.strips.at(i), job.yield);
-        job.strips.clear();
-        co_return problem;
+        for (qsizetype i = failed + 1; i < pngs.size(); ++i)
+            DeleteQuietly(pngs.at(i), job.yield);
+        made.strips.clear();
     }
-    job.strips = webps;
-    co_return JobProblem();
+    co_return made;
 }
 
 }  // namespace
@@ -261,8 +262,7 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     if (const JobProblem problem = PlanProblem(settings, plan, factsNow()); !problem.ok())
         co_return refused(problem);
 
-    JobContext job(host, settings, trap, work.path, outputFolder, turns);
-    job.fitTarget = plan.fitTarget;
+    JobContext job(host, settings, trap, work.path, outputFolder, turns, plan.fitTarget);
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);
@@ -300,95 +300,58 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     if (const JobProblem problem = workRoomProblem(settings, work.path); !problem.ok())
         co_return refused(problem);
 
-    JobProblem problem;
-    bool strips = false;
+    StepsMade steps;
+    steps.split = settings.split;
+    steps.joinedWebp = job.outputPath(QStringLiteral("joined.webp"));
+    Joined made;
     if (!provisionTools(job)) {
-        problem = workFolderFull(job.workFolder);
+        made.problem = workFolderFull(job.workFolder);
     } else if (settings.sizeMode == SizeMode::Reduced) {
-        co_await TrapRun(trap, Label::JoinReducedSize,
-                         [&]() -> Task<void> { co_await JoinReducedSize(job, resultPath, settings.vertical); });
-        strips = !job.strips.isEmpty();
-        // Strips are the result as they are; a joined PNG is encoded.
-        if (job.lostToWorkFolder() && !job.abandoned) {
-            problem = job.workFolderProblem();
-        } else if (!strips) {
-            if (!job.joinedPng.isEmpty())
-                problem = co_await EncodeJoined(job, Label::EncodeReduced, QStringLiteral("joined"), job.joinedPng);
-            else if (job.leftOut.size() == settings.rows.size())
-                // Not only unreadable files are left out here: a bitmap or a strip may have failed.
-                problem = job.nothingJoined(Messages::NothingJoinable);
-            else
-                problem = {JobProblem::Kind::ToolFailed,
-                           Messages::NotMade + Messages::NotSaved + job.outputFailureNote()};
-        }
+        bool ended = false;
+        co_await TrapRun(trap, Label::JoinReducedSize, [&]() -> Task<void> {
+            made = co_await JoinReducedSize(job, resultPath, settings.vertical);
+            ended = true;
+        });
+        if (!ended)
+            made = ReducedSizeUnmade(job);
     } else {
-        problem = co_await JoinFullSize(job, resultPath, settings.vertical);
-        strips = !job.strips.isEmpty();
-        if (problem.ok() && !strips)
-            problem = co_await EncodeJoined(job, Label::EncodeFull, QStringLiteral("joined"), job.joinedPng);
+        made = co_await JoinFullSize(job, settings.vertical);
     }
-    if (strips && settings.split && problem.ok())
-        problem = co_await encodeStrips(job, settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull);
+    steps.problem = made.problem;
+    steps.madeStrips = !made.strips.isEmpty();
+    steps.strips = made.strips;
+    // Strips are the result as they are; a joined picture is encoded.
+    const EncodeLabels encodeLabels = settings.sizeMode == SizeMode::Reduced ? Label::EncodeReduced : Label::EncodeFull;
+    if (steps.problem.ok() && !steps.madeStrips) {
+        const Encoded encoded = co_await EncodeJoined(job, encodeLabels, made.picture, steps.joinedWebp, false);
+        steps.problem = encoded.problem;
+        steps.keptPicture = encoded.kept;
+    } else if (steps.madeStrips && settings.split && steps.problem.ok()) {
+        const EncodedStrips encoded = co_await encodeStrips(job, encodeLabels, made.strips);
+        steps.problem = encoded.encoded.problem;
+        steps.keptPicture = encoded.encoded.kept;
+        steps.strips = encoded.strips;
+    }
+    steps.stopped = job.abandoned;
+    const JobEnd end = EndOfJob(steps);
     // The pictures' colour profile goes into the results while the folder is still the job's.
-    QString metadataNote;
-    if (!job.abandoned && (strips || problem.ok())) {
-        const QStringList results = strips ? job.strips : QStringList{job.outputPath(QStringLiteral("joined.webp"))};
-        metadataNote = KeepMetadata(job, results);
-    } else if (!job.keptPicture.isEmpty()) {
-        // The picture kept in its place is the user's result too, with the same colours; a
-        // stopped job keeps it quietly, telling only the stop.
-        metadataNote = KeepMetadata(job, {job.keptPicture});
-        if (job.abandoned)
-            metadataNote.clear();
-    }
+    const QString metadataNote = end.keepMetadata ? KeepMetadata(job, end.metadataInto) : QString();
     // Nothing the slots started may outlive the job's tools.
     job.decodeSlots.reset();
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
     // Nothing reads the decoded pictures and bitmaps afterwards; left, they fill the disk.
-    job.removeWorkFiles();
-
-    // However far it got, a stopped job says it was stopped, not that a step failed.
-    if (job.abandoned && !problem.is(JobProblem::Kind::Stopped)) {
-        problem = stopped();
-        strips = false;
-    }
-    if (strips && !problem.ok()) {
-        // Part of a result is no result: the strips already in place go.
-        if (!settings.split)
-            for (const QString &made : std::as_const(job.strips))
-                DeleteQuietly(made, job.yield);
-        strips = false;
-    }
+    job.files.removeWork();
+    for (const QString &strip : end.dropped)
+        DeleteQuietly(strip, job.yield);
     // A result made is the folder's whole result set: no earlier strip or joined.webp beside it
     // to be taken for part of it. Still under the lock, so no other job's result goes.
     QStringList stayed;  // earlier results that were inputs
-    if (strips)
-        stayed = OutputFiles::RemoveStaleResults(outputFolder, job.strips, settings.rows, job.yield);
-    else if (problem.ok())
-        stayed = OutputFiles::RemoveStaleResults(outputFolder, {job.outputPath(QStringLiteral("joined.webp"))},
-                                                 settings.rows, job.yield);
-    job.removeOutputTemps();
+    if (!end.results.isEmpty())
+        stayed = OutputFiles::RemoveStaleResults(outputFolder, end.results, settings.rows, job.yield);
+    job.files.removeOutputTemps();
     outputLock.unlock();
     lock.unlock();
-    outcome.settle(problem);
-    QString told = problem.text;  // empty: "Done."
-    if (strips) {
-        outcome.results = job.strips;
-        QStringList names;
-        for (const QString &s : job.strips)
-            names << FileNameOf(s);
-        told = settings.split ? Messages::SavedAsWebpStrips(job.outputFolder, names)
-                              : Messages::SavedAsStrips(JoinPlan::WebpMaxSide, job.outputFolder, names);
-    } else if (problem.ok()) {
-        outcome.results = QStringList{job.outputPath(QStringLiteral("joined.webp"))};
-    }
-    if ((outcome.status == JobOutcome::Status::Made || !job.keptPicture.isEmpty()) && !metadataNote.isEmpty())
-        told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + metadataNote;
-    if (!stayed.isEmpty())
-        told = (told.isEmpty() ? Messages::Done : told) + QStringLiteral("\r\n\r\n") + Messages::EarlierResultsStay(stayed);
-    outcome.message = Messages::Outcome(told, Messages::LeftOutLines(job.leftOutInputs, job.leftOutReasons));
-    if (outcome.status != JobOutcome::Status::Made)
-        outcome.kept = job.keptPicture;
+    outcome = Told(end, steps, job.outputFolder, metadataNote, stayed, job.leftOut);
     job.timings.total = total.elapsed();
     outcome.timings = job.timings;
     co_return outcome;

@@ -99,8 +99,8 @@ QString KeepMetadata(JobContext &job, const QStringList &results)
     StageTimer timer(job.timings.encode);
     // The rows in the result: every row but one left out per time it was left out.
     QHash<QString, int> leftOut;
-    for (const QString &input : std::as_const(job.leftOutInputs))
-        ++leftOut[input];
+    for (const Messages::LeftOut &each : std::as_const(job.leftOut))
+        ++leftOut[each.input];
     QList<PictureMetadata> pictures;
     for (const QString &row : job.settings.rows) {
         if (auto it = leftOut.find(row); it != leftOut.end() && it.value() > 0) {

@@ -5,6 +5,7 @@
 
 #include "join/JobContext.h"
 #include "join/JobPictures.h"
+#include "join/JoinSteps.h"
 #include "plan/JoinPlan.h"
 #include "plan/Messages.h"
 #include "join/ToolSet.h"
@@ -92,7 +93,7 @@ bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, con
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        job.writeError = errno;
+        job.failures.writeError = errno;
         return false;
     }
     QFile file;
@@ -106,7 +107,7 @@ bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, con
         error = errno;
     }
     if (!written)
-        job.writeError = DiskIsFull(job.outputFolder) ? ENOSPC : error;
+        job.failures.writeError = DiskIsFull(job.outputFolder) ? ENOSPC : error;
     return written;
 }
 
@@ -120,7 +121,7 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
     // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24: a disk without room
     // for it is said once, before anything is written.
     if (throughBitmaps && !HasRoomFor(job.outputFolder, JoinPlan::BitmapBytes(canvas.width(), canvas.height()))) {
-        job.outputDiskFull = true;
+        job.failures.outputDiskFull = true;
         co_return QString();
     }
     const QStringList made = job.newOutputTemps(throughBitmaps ? QStringList{QStringLiteral(".png"), QStringLiteral(".bmp")}
@@ -147,11 +148,33 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
     co_return converted && QFileInfo(png).size() > 0 ? png : QString();
 }
 
+// Why nothing was made, or that the work folder took a picture: its problem first, then every
+// input left out (not only unreadable files: a bitmap or a strip may have failed), else the
+// picture could not be saved.
+JobProblem unmade(const JobContext &job, const Joined &made)
+{
+    if (job.failures.lostToWorkFolder() && !job.abandoned)
+        return job.workFolderProblem();
+    if (!made.strips.isEmpty() || !made.picture.path.isEmpty())
+        return {};
+    if (job.leftOut.size() == job.settings.rows.size())
+        return job.nothingJoined(Messages::NothingJoinable);
+    return {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotSaved + job.outputFailureNote()};
+}
+
 }  // namespace
 
-Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
+Joined ReducedSizeUnmade(const JobContext &job)
+{
+    Joined none;
+    none.problem = unmade(job, none);
+    return none;
+}
+
+Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
 {
     Trap &trap = job.trap;
+    Joined made;
     QString base;  // the strips that are the result are {base}-1.png, {base}-2.png …
     trap.run(Label::SplitResultPath, [&] { base = StripExtension(resultPath); });
     Strip strip;
@@ -172,16 +195,16 @@ Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
         placed.remove(0, plan.places.size());
         // One arg() call: a '%' in the folder's name must not take the page number.
         const QString png = QStringLiteral("%1-%2.png").arg(base, QString::number(PageNumber));
-        QString made;
+        QString saved;
         co_await TrapRun(trap, [&]() -> Task<void> {
-            made = co_await saveAsPng(job, done.paint(plan, job.settings.background), saveLabels);
+            saved = co_await saveAsPng(job, done.paint(plan, job.settings.background), saveLabels);
         });
         // Strips to be encoded keep their private names until then; strips that are the result
         // become joined-N.png, replacing an earlier strip of that number.
-        if (!made.isEmpty() && !job.settings.split)
-            made = job.putStripInPlace(made, PageNumber);
-        if (!made.isEmpty()) {
-            job.strips << made;
+        if (!saved.isEmpty() && !job.settings.split)
+            saved = job.putStripInPlace(saved, PageNumber);
+        if (!saved.isEmpty()) {
+            made.strips << saved;
         } else {
             for (const QString &input : done.inputs)
                 job.leaveOut(input, Messages::StripLost(FileNameOf(png)));
@@ -208,16 +231,16 @@ Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
             DeleteQuietly(bmpPath, job.yield);
             co_await TrapRun(trap, Label::ConvertToBitmap, [&]() -> Task<void> {
                 if (co_await job.convert(QStringLiteral("bmp"), png) == ToolSet::NoRoomExit)
-                    job.workFolderFull = true;
+                    job.failures.workFolderFull = true;
             });
         } else if (job.rawPictures()) {
             // Its bitmap is made: nothing reads the raw picture again, and it takes 4 bytes a pixel.
             DeleteQuietly(png, job.yield);
         }
-        job.workFiles << bmpPath;
+        job.files.work << bmpPath;
         const int percent = job.settings.percentage;
         const QString scaledPath = job.workPath(JoinPlan::ScaledName(j) + QStringLiteral(".bmp"));
-        job.workFiles << scaledPath;
+        job.files.work << scaledPath;
         // A bitmap that found no room, or a stop, is no fault of the input's.
         if (job.halted())
             break;
@@ -270,17 +293,22 @@ Task<void> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
             trap.run(Label::RemoveBitmap, [&] { DeleteQuietly(bmpPath, job.yield); });
     }
 
-    if (job.halted() || strip.pictures.isEmpty())
-        co_return;  // nothing drawn: no blank picture is made
+    if (job.halted() || strip.pictures.isEmpty()) {
+        // Nothing drawn: no blank picture is made.
+        made.problem = unmade(job, made);
+        co_return made;
+    }
     job.host.stage(Messages::Joining);
     const JoinPlan::StripPlan last = JoinPlan::PlanStrips(placed, options, cut).last();
     if (PageNumber == 0) {
         QImage pictFinal;
         trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last, job.settings.background); });
         if (!pictFinal.isNull())
-            job.joinedPng = co_await saveAsPng(job, std::move(pictFinal), Label::SaveCanvas);
+            made.picture.path = co_await saveAsPng(job, std::move(pictFinal), Label::SaveCanvas);
     } else {
         co_await TrapRun(trap, Label::LastStrip,
                          [&]() -> Task<void> { co_await cutStrip(last, Label::SaveLastStrip); });
     }
+    made.problem = unmade(job, made);
+    co_return made;
 }

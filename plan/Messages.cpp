@@ -92,17 +92,16 @@ QString Outcome(const QString &problem, const QStringList &leftOut)
     return text;
 }
 
-QStringList LeftOutLines(const QStringList &inputs, const QStringList &reasons)
+QStringList LeftOutLines(const QList<LeftOut> &leftOut)
 {
     const auto nameOf = [](const QString &path) { return FileNameOf(path); };
     QHash<QString, QSet<QString>> pathsByName;
-    for (const QString &input : inputs)
-        pathsByName[nameOf(input)].insert(input);
+    for (const LeftOut &each : leftOut)
+        pathsByName[nameOf(each.input)].insert(each.input);
     QStringList lines;
-    for (qsizetype i = 0; i < inputs.size(); ++i) {
-        const QString &input = inputs.at(i);
-        const bool shared = pathsByName.value(nameOf(input)).size() > 1;
-        lines << ShownName(shared ? input : nameOf(input)) + QStringLiteral(": ") + reasons.value(i);
+    for (const LeftOut &each : leftOut) {
+        const bool shared = pathsByName.value(nameOf(each.input)).size() > 1;
+        lines << ShownName(shared ? each.input : nameOf(each.input)) + QStringLiteral(": ") + each.reason;
     }
     return lines;
 }

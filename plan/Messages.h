@@ -61,9 +61,15 @@ QString SizeText(qint64 width, qint64 height);
 // The message a job ends with: "Done." only when the result holds every input; the inputs left
 // out follow, one "file name: reason" a line.
 QString Outcome(const QString &problem, const QStringList &leftOut);
+// An input left out of the joined picture, and why; once each time it was left out.
+struct LeftOut
+{
+    QString input;   // as listed
+    QString reason;
+};
 // The lines of the inputs left out, "name: reason" each; where two different paths share a
 // name, their lines name the whole path, so the user can tell which file of which folder.
-QStringList LeftOutLines(const QStringList &inputs, const QStringList &reasons);
+QStringList LeftOutLines(const QList<LeftOut> &leftOut);
 
 // splitWouldFit: cut into WebP strips (--split, where the front end has it), it would be joined.
 QString CanvasTooLarge(qint64 width, qint64 height, qint64 limit, bool splitWouldFit = false);

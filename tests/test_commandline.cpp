@@ -380,10 +380,10 @@ void TestCommandLine::leftOutLines()
 {
     QFETCH(QStringList, inputs);
     QFETCH(QStringList, lines);
-    QStringList reasons;
-    for (qsizetype i = 0; i < inputs.size(); ++i)
-        reasons << Messages::NotDecoded;
-    QCOMPARE(Messages::LeftOutLines(inputs, reasons), lines);
+    QList<Messages::LeftOut> leftOut;
+    for (const QString &input : inputs)
+        leftOut.append({input, Messages::NotDecoded});
+    QCOMPARE(Messages::LeftOutLines(leftOut), lines);
 }
 
 void TestCommandLine::leftOutSharingANameShowTheirFolders()

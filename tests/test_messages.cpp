@@ -48,7 +48,10 @@ private slots:
             << QString(NoSuchFolderNamed(QString()))
             << QStringLiteral("Folder does not exist. Please select another folder.");
         QTest::newRow("left out, names shared")
-            << QString(LeftOutLines({QStringLiteral("/a/x.webp"), QStringLiteral("/b/x.webp"), QStringLiteral("/a/y.webp")}, {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}).join(QLatin1Char('|')))
+            << QString(LeftOutLines({{QStringLiteral("/a/x.webp"), QStringLiteral("r1")},
+                                     {QStringLiteral("/b/x.webp"), QStringLiteral("r2")},
+                                     {QStringLiteral("/a/y.webp"), QStringLiteral("r3")}})
+                           .join(QLatin1Char('|')))
             << QStringLiteral("/a/x.webp: r1|/b/x.webp: r2|y.webp: r3");
         QTest::newRow("stopped")
             << QString(NotMade + Stopped)
