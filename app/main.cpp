@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
 
-    const CommandLineRequest request = parseCommandLine(args, CurrentFolderForNames());
+    const CommandLineRequest request = ParseCommandLine(args, CurrentFolderForNames());
     switch (request.kind) {
     case CommandLineRequest::Kind::Window:
         return RunWindow(qtArgc, qtArgv, request.files, request.unusableFiles);

@@ -22,7 +22,7 @@ namespace {
 
 const QString Unusable = QStringLiteral("-");
 
-QString bitmapOf(const QString &png)
+QString BitmapOf(const QString &png)
 {
     return StripExtension(png) + QStringLiteral(".bmp");
 }
@@ -47,7 +47,7 @@ DecodeSlots::~DecodeSlots()
     if (m_toBitmap) {
         for (const DecodeResult &ended : std::as_const(m_done))
             if (!ended.pngPath.isEmpty())
-                DeleteQuietly(bitmapOf(ended.pngPath), m_job.yield);
+                DeleteQuietly(BitmapOf(ended.pngPath), m_job.yield);
     }
     // Slot 1's script is the work folder's own, which the job removes with the tools.
     for (int i = 1; i < m_folders.size(); ++i) {
@@ -133,7 +133,7 @@ bool DecodeSlots::startNext()
         next.result = BatchDecode::Prepare(row, next.png, m_job.workFolder, m_job.yield, next.input);
         // A bitmap of that name from an earlier job must not pass for this input's.
         if (m_toBitmap)
-            DeleteQuietly(bitmapOf(next.png), m_job.yield);
+            DeleteQuietly(BitmapOf(next.png), m_job.yield);
         next.ready = next.result.reason.isEmpty();
         m_pending = next;
     }
@@ -258,7 +258,7 @@ void DecodeSlots::stop()
         r.process->endGroup();
         DeleteQuietly(r.png, m_job.yield);
         if (m_toBitmap)
-            DeleteQuietly(bitmapOf(r.png), m_job.yield);
+            DeleteQuietly(BitmapOf(r.png), m_job.yield);
         DeleteQuietly(JoinPath(m_folders.at(r.slot), BatchDecode::MarkerFile), m_job.yield);
         m_busy[r.slot] = false;
     }

@@ -21,7 +21,7 @@ namespace {
 
 // A fresh, empty file of our own in the output folder for the encoder to write into, so that
 // a failing encoder never truncates an earlier joined.webp. Empty when none can be made.
-QString newEncoderTarget(JobContext &job)
+QString NewEncoderTarget(JobContext &job)
 {
     const QStringList made = job.newOutputTemps({QStringLiteral(".webp")});
     return made.isEmpty() ? QString() : made.first();
@@ -37,7 +37,7 @@ struct KeptPicture
 // png: the job's private PNG of the joined picture, empty when none could be made. Not kept when
 // the job was stopped where nobody reads its message any more (a window closed): a picture kept
 // then is a file nobody was told of.
-KeptPicture keep(JobContext &job, const QString &png)
+KeptPicture Keep(JobContext &job, const QString &png)
 {
     KeptPicture kept;
     if (job.abandoned && !job.host.keepsPictureWhenStopped())
@@ -54,7 +54,7 @@ KeptPicture keep(JobContext &job, const QString &png)
     return kept;
 }
 
-bool sameTool(int a, int b)
+bool SameTool(int a, int b)
 {
     return ToolSet::ToolBytes(a) == ToolSet::ToolBytes(b);
 }
@@ -63,7 +63,7 @@ bool sameTool(int a, int b)
 // which the joiner writes from it (a one-picture join copies every pixel) under a private name of
 // the job's own in the output folder. Runs to its end also in a stopped job. The PNG's path, or
 // empty when it could not be made.
-Task<QString> keepAsPng(JobContext &job, QString joinedPam)
+Task<QString> KeepAsPng(JobContext &job, QString joinedPam)
 {
     if (job.abandoned && !job.host.keepsPictureWhenStopped())
         co_return QString();
@@ -98,8 +98,8 @@ Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture p
     const auto kept = [&]() -> Task<KeptPicture> {
         QString png = joined;
         if (raw)
-            png = co_await keepAsPng(job, joined);
-        co_return keep(job, png);
+            png = co_await KeepAsPng(job, joined);
+        co_return Keep(job, png);
     };
     const QSize size = raw ? QSize() : ReadPngSize(joined);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
@@ -114,13 +114,13 @@ Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture p
     QString target;  // the file that becomes joined.webp
     bool encoded = false;
     co_await TrapRun(job.trap, labels.encode, [&]() -> Task<void> {
-        const QStringList encoders = sameTool(ToolSet::Encoder32, ToolSet::Encoder64)
+        const QStringList encoders = SameTool(ToolSet::Encoder32, ToolSet::Encoder64)
             ? QStringList{ToolSet::Encoder32File}
             : QStringList{ToolSet::Encoder32File, ToolSet::Encoder64File};
         // Each run writes a file of its own: a later run that fails must not spoil an earlier
         // run's result, and a later one that succeeds replaces it.
         for (const QString &encoder : encoders) {
-            const QString run = newEncoderTarget(job);
+            const QString run = NewEncoderTarget(job);
             if (run.isEmpty())
                 break;
             const QStringList command = JoinPlan::EncoderCommand(job.workPath(encoder), joined, run,

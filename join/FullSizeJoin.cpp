@@ -21,7 +21,7 @@ constexpr qint64 PictureMargin = 64 * 1024;
 
 // A decoded picture at the size --fit gives it, alpha kept, as a PNG of the work folder; the
 // joiner does no scaling. The path of the picture to join, or empty when it could not be made.
-QString fitted(JobContext &job, const QString &png, const QSize &size)
+QString Fitted(JobContext &job, const QString &png, const QSize &size)
 {
     const QString path = job.workPath(QStringLiteral("fit-") + FileNameOf(png));
     job.files.work << path;
@@ -44,20 +44,20 @@ QString fitted(JobContext &job, const QString &png, const QSize &size)
 
 // A picture under a private name of the job's own in the output folder, for the joiner to write:
 // a joined.png of the user's is neither removed nor replaced. Empty when none can be made.
-QString newJoinedPng(JobContext &job)
+QString NewJoinedPng(JobContext &job)
 {
     const QStringList made = job.newOutputTemps({QStringLiteral(".png")});
     return made.isEmpty() ? QString() : made.first();
 }
 
 // The joiner puts its picture in place only when whole: till then our own file stays empty.
-bool joined(const QString &png)
+bool WhollyWritten(const QString &png)
 {
     return !png.isEmpty() && QFileInfo(png).size() > 0;
 }
 
 // Runs the joiner on one canvas of the plan into joinedPng; true when it made the PNG.
-Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pictures, QString joinedPng)
+Task<bool> JoinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pictures, QString joinedPng)
 {
     if (joinedPng.isEmpty())
         co_return false;
@@ -74,7 +74,7 @@ Task<bool> joinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
         StageTimer timer(job.timings.join);
         co_await job.runTool(JoinPlan::PlacedJoinerCommand(job.workFolder, listFile, joinedPng));
     });
-    co_return joined(joinedPng);
+    co_return WhollyWritten(joinedPng);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
                 const QSize size = JoinPlan::FittedSize(sizes.at(i), vertical, target);
                 if (size == sizes.at(i))
                     continue;
-                pictures[i] = fitted(job, listed.at(i), size);
+                pictures[i] = Fitted(job, listed.at(i), size);
                 sizes[i] = size;
             }
             // A picture that could not be scaled is left out, its place with it.
@@ -138,7 +138,7 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
         job.files.work << rawPicture;
     }
     // Where the one joined picture goes: raw, or the job's joined PNG.
-    const auto joinTarget = [&] { return rawPicture.isEmpty() ? newJoinedPng(job) : rawPicture; };
+    const auto joinTarget = [&] { return rawPicture.isEmpty() ? NewJoinedPng(job) : rawPicture; };
     const auto madeInto = [&](const QString &target) { made.picture = {target, !rawPicture.isEmpty()}; };
     // Why the one joined picture was not made; judged while the decoded pictures still take their room.
     const auto notJoined = [&]() -> JobProblem {
@@ -161,7 +161,7 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
         job.host.stage(Messages::Joining);
         if (strips.size() == 1) {
             const QString target = joinTarget();
-            if (co_await joinPlaced(job, strips.first(), pictures, target))
+            if (co_await JoinPlaced(job, strips.first(), pictures, target))
                 madeInto(target);
             else if (!job.abandoned)
                 problem = notJoined();
@@ -169,8 +169,8 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
             // Strips to be encoded keep their private names until then; strips that are the
             // result become joined-N.png.
             for (int k = 0; k < strips.size() && !job.abandoned; ++k) {
-                QString png = newJoinedPng(job);
-                const bool joinedStrip = co_await joinPlaced(job, strips.at(k), pictures, png);
+                QString png = NewJoinedPng(job);
+                const bool joinedStrip = co_await JoinPlaced(job, strips.at(k), pictures, png);
                 if (joinedStrip && !job.settings.split)
                     png = job.putStripInPlace(png, k + 1);
                 if (!joinedStrip || png.isEmpty()) {
@@ -205,7 +205,7 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
                     co_await job.runTool(JoinPlan::JoinerCommand(job.workFolder, vertical, target));
                 });
             }
-            if (joined(target))
+            if (WhollyWritten(target))
                 madeInto(target);
             else if (!job.abandoned)
                 problem = notJoined();

@@ -14,7 +14,7 @@ namespace {
 using OutputFiles::FileId;
 
 // Links followed: a link to a job's file is that file.
-std::optional<FileId> idOf(const QString &path)
+std::optional<FileId> IdOf(const QString &path)
 {
     return OutputFiles::FileIdOf(path, true);
 }
@@ -25,7 +25,7 @@ struct JobFile
     FileId id;
 };
 
-QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QString &)> &chosen)
+QList<JobFile> FilesIn(const QString &folder, const std::function<bool(const QString &)> &chosen)
 {
     QList<JobFile> files;
     const QDir dir(folder);
@@ -34,7 +34,7 @@ QList<JobFile> filesIn(const QString &folder, const std::function<bool(const QSt
         if (!chosen(name))
             continue;
         const QString path = dir.filePath(name);
-        if (const auto id = idOf(path))
+        if (const auto id = IdOf(path))
             files << JobFile{path, *id};
     }
     return files;
@@ -46,12 +46,12 @@ JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &wor
                                    const QString &outputFolder, bool leftoversRemoved)
 {
     // The temporary files of jobs gone, which the job removes before it begins.
-    const QList<JobFile> outputFiles = filesIn(outputFolder, [&](const QString &name) {
+    const QList<JobFile> outputFiles = FilesIn(outputFolder, [&](const QString &name) {
         return leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name);
     });
-    const QList<JobFile> workFiles = filesIn(workFolder, [](const QString &) { return true; });
+    const QList<JobFile> workFiles = FilesIn(workFolder, [](const QString &) { return true; });
     for (const QString &input : inputs) {
-        const auto id = idOf(input);
+        const auto id = IdOf(input);
         if (!id)
             continue;
         for (const JobFile &file : outputFiles) {

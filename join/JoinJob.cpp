@@ -34,14 +34,14 @@
 namespace {
 
 // A lock not taken: the job was stopped while it waited, or the lock's own problem, of its folder.
-JobProblem notLocked(const QString &error, JobProblem::Kind folder)
+JobProblem NotLocked(const QString &error, JobProblem::Kind folder)
 {
     return error.isEmpty() ? StoppedJob() : JobProblem{folder, Messages::NotMade + error};
 }
 
 // A job ended outright (a second stop signal, a crash, a power cut) could not clear its decoded
 // pictures and bitmaps; nothing of a job is read after it ends, so the next job clears them.
-void clearLeftovers(const QString &workFolder, const Yield &yield)
+void ClearLeftovers(const QString &workFolder, const Yield &yield)
 {
     const QStringList names = QDir(workFolder).entryList(
         {QStringLiteral("*.png"), QStringLiteral("*.pam"), QStringLiteral("*.bmp"), QStringLiteral("filelist.txt")},
@@ -50,7 +50,7 @@ void clearLeftovers(const QString &workFolder, const Yield &yield)
         DeleteQuietly(JoinPath(workFolder, name), yield);
 }
 
-JobProblem workFolderFull(const QString &workFolder)
+JobProblem WorkFolderFullProblem(const QString &workFolder)
 {
     return {JobProblem::Kind::WorkFolderFull,
             Messages::NotMade + Messages::WorkFolderFull(workFolder) + QLatin1Char('.')};
@@ -60,7 +60,7 @@ JobProblem workFolderFull(const QString &workFolder)
 // decoded (the tools, the script, the marker, the joiner's list) and that decode: at least its
 // file's size, and at reduced size its bitmap (3 bytes a pixel). Without that room the job is
 // refused once, plainly, before any tool is written; each write would otherwise fail on its own.
-JobProblem workRoomProblem(const JobSettings &settings, const QString &workFolder)
+JobProblem WorkRoomProblem(const JobSettings &settings, const QString &workFolder)
 {
     const bool reduced = settings.sizeMode == SizeMode::Reduced;
     QList<int> tools{ToolSet::Converter, ToolSet::Encoder32, ToolSet::Encoder64};
@@ -82,12 +82,12 @@ JobProblem workRoomProblem(const JobSettings &settings, const QString &workFolde
         }
         break;
     }
-    return HasRoomFor(workFolder, bytes, files) ? JobProblem() : workFolderFull(workFolder);
+    return HasRoomFor(workFolder, bytes, files) ? JobProblem() : WorkFolderFullProblem(workFolder);
 }
 
 // Writes the tools. False when a write failed for want of room: the job then ends with the
 // work folder's full disk, said once, rather than a report for each tool.
-bool provisionTools(JobContext &job)
+bool ProvisionTools(JobContext &job)
 {
     Trap &trap = job.trap;
     bool diskFull = false;
@@ -122,7 +122,7 @@ bool provisionTools(JobContext &job)
 
 // Takes a folder's lock, waiting as long as another job holds it: said once, then tried again
 // on a timer. False when not taken: the job was stopped, or the lock's own fault (error()).
-Task<bool> lockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
+Task<bool> LockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
 {
     bool told = false;
     while (!lock.tryLock()) {
@@ -145,7 +145,7 @@ struct EncodedStrips
 };
 
 // The first failure is the problem; the strips encoded before it are removed with the rest.
-Task<EncodedStrips> encodeStrips(JobContext &job, EncodeLabels labels, QStringList pngs)
+Task<EncodedStrips> EncodeStrips(JobContext &job, EncodeLabels labels, QStringList pngs)
 {
     EncodedStrips made;
     qsizetype failed = 0;
@@ -200,7 +200,7 @@ constexpr KindMeaning KindMeanings[] = {
     {JobProblem::Kind::Unexpected, JobOutcome::Status::NotMade, 1},
 };
 
-const KindMeaning &meaningOf(JobProblem::Kind kind)
+const KindMeaning &MeaningOf(JobProblem::Kind kind)
 {
     for (const KindMeaning &meaning : KindMeanings)
         if (meaning.kind == kind)
@@ -214,12 +214,12 @@ const KindMeaning &meaningOf(JobProblem::Kind kind)
 
 JobOutcome::Status StatusOf(JobProblem::Kind kind)
 {
-    return meaningOf(kind).status;
+    return MeaningOf(kind).status;
 }
 
 int ExitStatusOf(JobProblem::Kind kind)
 {
-    return meaningOf(kind).exitStatus;
+    return MeaningOf(kind).exitStatus;
 }
 
 void JobOutcome::settle(const JobProblem &p)
@@ -266,17 +266,17 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = co_await lockFolder(turns, lock, host);
+        const bool locked = co_await LockFolder(turns, lock, host);
         if (!locked)
-            co_return refused(notLocked(lock.error(), JobProblem::Kind::WorkFolder));
+            co_return refused(NotLocked(lock.error(), JobProblem::Kind::WorkFolder));
     }
     // Jobs with other work folders still share this folder's joined.* names.
     OutputFolderLock outputLock(outputFolder);
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = co_await lockFolder(turns, outputLock, host);
+        const bool locked = co_await LockFolder(turns, outputLock, host);
         if (!locked)
-            co_return refused(notLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
+            co_return refused(NotLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
     }
     // Under both locks, so no other job is writing the files compared. Leftovers of jobs gone go
     // only under a real lock: without one, another job may be writing them now.
@@ -293,19 +293,19 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     if (!notice.isEmpty())
         host.notice(notice);
     // No input is in the work folder now (it was refused), so nothing of the user's goes here.
-    clearLeftovers(work.path, job.yield);
+    ClearLeftovers(work.path, job.yield);
     // Nor among the temporary files of jobs gone from the output folder.
     if (removeLeftovers)
         OutputFiles::RemoveLeftovers(outputFolder, job.yield);
-    if (const JobProblem problem = workRoomProblem(settings, work.path); !problem.ok())
+    if (const JobProblem problem = WorkRoomProblem(settings, work.path); !problem.ok())
         co_return refused(problem);
 
     StepsMade steps;
     steps.split = settings.split;
     steps.joinedWebp = job.outputPath(QStringLiteral("joined.webp"));
     Joined made;
-    if (!provisionTools(job)) {
-        made.problem = workFolderFull(job.workFolder);
+    if (!ProvisionTools(job)) {
+        made.problem = WorkFolderFullProblem(job.workFolder);
     } else if (settings.sizeMode == SizeMode::Reduced) {
         bool ended = false;
         co_await TrapRun(trap, Label::JoinReducedSize, [&]() -> Task<void> {
@@ -327,7 +327,7 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
         steps.problem = encoded.problem;
         steps.keptPicture = encoded.kept;
     } else if (steps.madeStrips && settings.split && steps.problem.ok()) {
-        const EncodedStrips encoded = co_await encodeStrips(job, encodeLabels, made.strips);
+        const EncodedStrips encoded = co_await EncodeStrips(job, encodeLabels, made.strips);
         steps.problem = encoded.encoded.problem;
         steps.keptPicture = encoded.encoded.kept;
         steps.strips = encoded.strips;

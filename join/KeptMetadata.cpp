@@ -19,7 +19,7 @@ const QString DiskFull = QStringLiteral("the disk of the output folder is full")
 
 // Writes icc into the result at path through a fresh file beside it, renamed over it once whole.
 // Returns why it could not; the result is then as it was.
-QString addProfile(JobContext &job, const QString &path, const QByteArray &icc)
+QString AddProfile(JobContext &job, const QString &path, const QByteArray &icc)
 {
     const bool png = path.endsWith(QStringLiteral(".png"));
     QString temp;
@@ -113,7 +113,7 @@ QString KeepMetadata(JobContext &job, const QStringList &results)
     QStringList notes;
     if (!decision.icc.isEmpty()) {
         for (const QString &result : results) {
-            const QString problem = addProfile(job, result, decision.icc);
+            const QString problem = AddProfile(job, result, decision.icc);
             if (!problem.isEmpty())
                 notes << Messages::ProfileNotAdded(Messages::ShownName(FileNameOf(result)), problem);
         }

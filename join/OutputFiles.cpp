@@ -18,7 +18,7 @@ namespace {
 // Kept pictures joined.png … "joined (9999).png": enough for any folder a person keeps.
 constexpr int MostKept = 9999;
 
-QStringList namesIn(const QString &folder)
+QStringList NamesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
@@ -47,7 +47,7 @@ bool IsLeftover(const QString &outputFolder, const QString &name)
 
 void RemoveLeftovers(const QString &outputFolder, const Yield &yield)
 {
-    for (const QString &name : namesIn(outputFolder)) {
+    for (const QString &name : NamesIn(outputFolder)) {
         if (IsLeftover(outputFolder, name))
             DeleteQuietly(JoinPath(outputFolder, name), yield);
     }

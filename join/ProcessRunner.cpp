@@ -24,13 +24,13 @@ constexpr qint32 PathNotFound = 76;        // "Path not found"
 
 constexpr qint32 DefaultErrorNumber = -2147220456;
 
-QString launchSource()
+QString LaunchSource()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
         + QStringLiteral(".GShell");
 }
 
-qint32 failureValue(qint32 errorNumber)
+qint32 FailureValue(qint32 errorNumber)
 {
     // A default number already includes the base; once more would not fit in 32 bits.
     if (errorNumber < 0)
@@ -64,7 +64,7 @@ int NormaliseWindowState(std::optional<int> state)
 LaunchError LaunchErrorFor(int shellCode)
 {
     LaunchError error;
-    error.source = launchSource();
+    error.source = LaunchSource();
     switch (shellCode) {
     case 0:
     case 8:
@@ -147,7 +147,7 @@ ShellLaunchResult ShellLaunch(const QString &file, int windowState, const QStrin
     }
     result.windowState = state;
 
-    Launcher::Result launched = Launcher::open(file, arguments, folder, state, verb);
+    Launcher::Result launched = Launcher::Open(file, arguments, folder, state, verb);
     result.value = launched.code;
     result.process = std::move(launched.process);
     if (result.value >= 0 && result.value <= 32)
@@ -159,7 +159,7 @@ namespace {
 
 // QProcess announces the end only from the event loop, so a wait set up right after a
 // synchronous start misses nothing.
-JobTurns::Arm endOf(const QList<ToolProcess *> &processes)
+JobTurns::Arm EndOf(const QList<ToolProcess *> &processes)
 {
     return [processes](QObject *context, const std::function<void()> &wake) {
         for (ToolProcess *process : processes) {
@@ -176,7 +176,7 @@ Task<bool> WaitForAnEnd(JobTurns &turns, QList<ToolProcess *> processes)
     const auto ended = [](const ToolProcess *process) { return process->state() == QProcess::NotRunning; };
     if (processes.isEmpty() || std::any_of(processes.begin(), processes.end(), ended))
         co_return false;
-    co_await turns.until(endOf(processes));
+    co_await turns.until(EndOf(processes));
     co_return true;
 }
 
@@ -202,7 +202,7 @@ Task<qint32> OpenAndWait(JobTurns &turns, QString file, std::optional<int> windo
     const ShellLaunchResult launched =
         ShellLaunch(file, state, QString(), workingFolder, QStringLiteral("open"));
     if (launched.error)
-        co_return failureValue(launched.error->number);
+        co_return FailureValue(launched.error->number);
     // The desktop took the file: no process of ours to wait for.
     if (!launched.process)
         co_return 0;
@@ -212,21 +212,21 @@ Task<qint32> OpenAndWait(JobTurns &turns, QString file, std::optional<int> windo
 namespace {
 
 // The program of a command, found as RunAndWait finds it; 0 when it can run, else the failure value.
-qint32 programOf(const QStringList &command, QString &path)
+qint32 ProgramOf(const QStringList &command, QString &path)
 {
     if (command.isEmpty() || command.first().isEmpty())
-        return failureValue(InvalidCall);
+        return FailureValue(InvalidCall);
     const QString &program = command.first();
     const QString found = program.contains(QLatin1Char('/'))
         ? program
         : QStandardPaths::findExecutable(program);
     if (found.isEmpty())
-        return failureValue(FileNotFound);
+        return FailureValue(FileNotFound);
     const QFileInfo info(found);
     if (!info.exists())
-        return failureValue(QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound);
+        return FailureValue(QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound);
     if (info.isDir() || !info.isExecutable())
-        return failureValue(PathFileAccessError);
+        return FailureValue(PathFileAccessError);
     path = info.absoluteFilePath();
     return 0;
 }
@@ -237,11 +237,11 @@ Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int>
 {
     Q_UNUSED(windowState);  // console tools show no window here
     QString program;
-    if (const qint32 failed = programOf(command, program))
+    if (const qint32 failed = ProgramOf(command, program))
         co_return failed;
 
     ToolProcess process;
-    Launcher::discardConsole(process);
+    Launcher::DiscardConsole(process);
     QByteArray tail;
     if (errorTail) {
         errorTail->clear();
@@ -257,7 +257,7 @@ Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int>
     process.setArguments(command.mid(1));
     process.start();
     if (!process.waitForStarted(-1))
-        co_return failureValue(InvalidCall);
+        co_return FailureValue(InvalidCall);
     const qint32 result = co_await WaitForEnd(turns, process);
     if (errorTail) {
         tail += process.readAllStandardError();
@@ -269,20 +269,20 @@ Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int>
 Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs)
 {
     QString program;
-    if (const qint32 failed = programOf(command, program))
+    if (const qint32 failed = ProgramOf(command, program))
         co_return failed;
     ToolProcess process;
-    Launcher::discardConsole(process);
+    Launcher::DiscardConsole(process);
     process.setProgram(program);
     process.setArguments(command.mid(1));
     process.start();
     if (!process.waitForStarted(-1))
-        co_return failureValue(InvalidCall);
+        co_return FailureValue(InvalidCall);
     const QDeadlineTimer deadline(timeoutMs);
     QList<ToolProcess *> processes;
     processes << &process;
     while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        const JobTurns::Arm ended = endOf(processes);
+        const JobTurns::Arm ended = EndOf(processes);
         co_await turns.until(
             [&](QObject *context, const std::function<void()> &wake) {
                 ended(context, wake);

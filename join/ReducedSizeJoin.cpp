@@ -73,7 +73,7 @@ struct Strip
 };
 
 // Through ReplaceFile, so a link planted at path is replaced, never written through.
-void saveBitmap(const QImage &picture, const QString &path)
+void SaveBitmap(const QImage &picture, const QString &path)
 {
     ReplaceFile(path, 0600, [&](int fd) {
         QFile file;
@@ -82,14 +82,14 @@ void saveBitmap(const QImage &picture, const QString &path)
     });
 }
 
-QString replaceExtension(const QString &path, const QString &extension)
+QString ReplaceExtension(const QString &path, const QString &extension)
 {
     return StripExtension(path) + QLatin1Char('.') + extension;
 }
 
 // Writes the canvas into the job's own empty file in the given format. On failure the job's
 // writeError says why, the disk's state taken while the part written still takes its room.
-bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, const char *format, int quality = -1)
+bool WriteCanvas(JobContext &job, const QImage &canvas, const QString &path, const char *format, int quality = -1)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -115,7 +115,7 @@ bool writeCanvas(JobContext &job, const QImage &canvas, const QString &path, con
 // a bitmap of the same name and the converter, which writes the PNG beside it (over our own empty
 // file, taken with the bitmap's). A canvas with transparency cannot go through the opaque
 // bitmaps: it is written as PNG itself. The PNG, or empty when it was not made.
-Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
+Task<QString> SaveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
 {
     const bool throughBitmaps = job.settings.throughBitmaps();
     // Qt writes the canvas, 32 bits a pixel without alpha, as a bitmap of 24: a disk without room
@@ -131,12 +131,12 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
     const QString &png = made.at(0);
     bool saved = false;
     if (!throughBitmaps) {
-        job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, png, "PNG", 0); });
+        job.trap.run(labels.saveBitmap, [&] { saved = WriteCanvas(job, canvas, png, "PNG", 0); });
         co_return saved ? png : QString();
     }
     const QString &bmp = made.at(1);
     bool converted = false;
-    job.trap.run(labels.saveBitmap, [&] { saved = writeCanvas(job, canvas, bmp, "BMP"); });
+    job.trap.run(labels.saveBitmap, [&] { saved = WriteCanvas(job, canvas, bmp, "BMP"); });
     if (saved) {
         // The canvas's pixels are in the bitmap now: not held while the converter runs.
         canvas = QImage();
@@ -151,7 +151,7 @@ Task<QString> saveAsPng(JobContext &job, QImage canvas, SaveLabels labels)
 // Why nothing was made, or that the work folder took a picture: its problem first, then every
 // input left out (not only unreadable files: a bitmap or a strip may have failed), else the
 // picture could not be saved.
-JobProblem unmade(const JobContext &job, const Joined &made)
+JobProblem Unmade(const JobContext &job, const Joined &made)
 {
     if (job.failures.lostToWorkFolder() && !job.abandoned)
         return job.workFolderProblem();
@@ -167,7 +167,7 @@ JobProblem unmade(const JobContext &job, const Joined &made)
 Joined ReducedSizeUnmade(const JobContext &job)
 {
     Joined none;
-    none.problem = unmade(job, none);
+    none.problem = Unmade(job, none);
     return none;
 }
 
@@ -197,7 +197,7 @@ Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
         const QString png = QStringLiteral("%1-%2.png").arg(base, QString::number(PageNumber));
         QString saved;
         co_await TrapRun(trap, [&]() -> Task<void> {
-            saved = co_await saveAsPng(job, done.paint(plan, job.settings.background), saveLabels);
+            saved = co_await SaveAsPng(job, done.paint(plan, job.settings.background), saveLabels);
         });
         // Strips to be encoded keep their private names until then; strips that are the result
         // become joined-N.png, replacing an earlier strip of that number.
@@ -222,7 +222,7 @@ Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
         if (png.isEmpty())
             continue;
         QString bmpPath;
-        trap.run(Label::BitmapPath, [&] { bmpPath = replaceExtension(png, QStringLiteral("bmp")); });
+        trap.run(Label::BitmapPath, [&] { bmpPath = ReplaceExtension(png, QStringLiteral("bmp")); });
         // Without the bitmaps the decoded PNG itself is read, its alpha kept.
         if (!throughBitmaps)
             bmpPath = png;
@@ -273,7 +273,7 @@ Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
             if (newpic.isNull())
                 fail(Messages::NoMemoryToScale(FileNameOf(bmpPath)));
         });
-        if (throughBitmaps && !job.writeWork(Label::SaveScaled, [&] { saveBitmap(newpic, scaledPath); })
+        if (throughBitmaps && !job.writeWork(Label::SaveScaled, [&] { SaveBitmap(newpic, scaledPath); })
             && job.halted())
             break;
         if (!newpic.isNull()) {
@@ -295,7 +295,7 @@ Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
 
     if (job.halted() || strip.pictures.isEmpty()) {
         // Nothing drawn: no blank picture is made.
-        made.problem = unmade(job, made);
+        made.problem = Unmade(job, made);
         co_return made;
     }
     job.host.stage(Messages::Joining);
@@ -304,11 +304,11 @@ Task<Joined> JoinReducedSize(JobContext &job, QString resultPath, bool vertical)
         QImage pictFinal;
         trap.run(Label::PaintCanvas, [&] { pictFinal = strip.paint(last, job.settings.background); });
         if (!pictFinal.isNull())
-            made.picture.path = co_await saveAsPng(job, std::move(pictFinal), Label::SaveCanvas);
+            made.picture.path = co_await SaveAsPng(job, std::move(pictFinal), Label::SaveCanvas);
     } else {
         co_await TrapRun(trap, Label::LastStrip,
                          [&]() -> Task<void> { co_await cutStrip(last, Label::SaveLastStrip); });
     }
-    made.problem = unmade(job, made);
+    made.problem = Unmade(job, made);
     co_return made;
 }

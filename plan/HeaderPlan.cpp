@@ -156,7 +156,7 @@ ResultChanges ChangesOf(const HeaderPlan &plan, const OutputFolderFacts &facts)
         return changes;
     }
     for (const OutputFolderFacts::Earlier &file : facts.earlier) {
-        // joined.webp is replaced whatever it is, as ever; only strips are told apart.
+        // joined.webp is replaced whatever it is; only strips are told apart.
         if (changes.writes.contains(file.name))
             (file.picture || file.name == QLatin1String("joined.webp") ? changes.replaces : changes.notPictures)
                 << file.name;

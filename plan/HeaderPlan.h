@@ -17,7 +17,7 @@ struct HeaderPlan
         Nothing,     // no input has a readable header
         Webp,        // joined.webp
         WebpStrips,  // joined-1.webp, joined-2.webp …
-        PngStrips,   // the reduced-size join's PNG strips, as ever
+        PngStrips,   // the reduced-size join's PNG strips
         KeptPng,     // too large for WebP: the joined picture is kept as PNG
         Refused,     // with --split: something no strip can hold
     };

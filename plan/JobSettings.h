@@ -23,10 +23,10 @@ struct JobSettings
     SizeMode sizeMode = SizeMode::Full;
     int percentage = 100;      // reduced size only, 1..100
     QString outputFolder;      // as the user typed it; a trailing '/' is optional
-    int decodeSlots = DefaultDecodeSlots();  // decodes at once; 1: one after another, as ever
+    int decodeSlots = DefaultDecodeSlots();  // decodes at once; 1: one after another
     qint64 decodeBudget = DefaultDecodeBudget;  // bytes of decoded pixels the decodes may hold
 
-    // Layouts of the command line; the window keeps the defaults, today's plain join.
+    // Layouts: the command line's options and the window's layout panel; the defaults are the plain join.
     JoinPlan::Align align = JoinPlan::Align::Start;
     int gap = 0;
     int across = 0;

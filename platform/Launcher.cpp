@@ -10,7 +10,7 @@
 namespace Launcher {
 namespace {
 
-QString unquoted(const QString &file)
+QString Unquoted(const QString &file)
 {
     if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
         return file.mid(1, file.size() - 2);
@@ -19,7 +19,7 @@ QString unquoted(const QString &file)
 
 enum class Kind { Script, Program, Document, Unreadable };
 
-Kind kindOf(const QFileInfo &info)
+Kind KindOf(const QFileInfo &info)
 {
     QFile file(info.absoluteFilePath());
     const bool readable = file.open(QIODevice::ReadOnly);
@@ -33,7 +33,7 @@ Kind kindOf(const QFileInfo &info)
     return readable ? Kind::Document : Kind::Unreadable;
 }
 
-Result start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+Result Start(const QString &program, const QStringList &arguments, const QString &workingFolder,
              qint32 codeIfNotStarted)
 {
     auto process = std::make_unique<ToolProcess>();
@@ -41,7 +41,7 @@ Result start(const QString &program, const QStringList &arguments, const QString
     process->setArguments(arguments);
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
-    discardConsole(*process);
+    DiscardConsole(*process);
     process->start();
     // Only as long as exec() takes in the child: the shell's answer is synchronous too.
     if (!process->waitForStarted(-1))
@@ -49,7 +49,7 @@ Result start(const QString &program, const QStringList &arguments, const QString
     return {Opened, std::move(process)};
 }
 
-Result openWithDesktop(const QString &path)
+Result OpenWithDesktop(const QString &path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {Opened, nullptr};
@@ -58,7 +58,7 @@ Result openWithDesktop(const QString &path)
 
 }  // namespace
 
-QString whyNotOpened(qint32 code)
+QString WhyNotOpened(qint32 code)
 {
     switch (code) {
     case NoSuchFile:
@@ -75,21 +75,21 @@ QString whyNotOpened(qint32 code)
     }
 }
 
-void discardConsole(QProcess &process)
+void DiscardConsole(QProcess &process)
 {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
 }
 
-Result open(const QString &file, const QStringList &arguments, const QString &workingFolder,
+Result Open(const QString &file, const QStringList &arguments, const QString &workingFolder,
             int windowState, const QString &verb)
 {
     Q_UNUSED(windowState);
     if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
         return {NothingToOpenWith, nullptr};
 
-    const QString name = unquoted(file);
+    const QString name = Unquoted(file);
     if (name.isEmpty())
         return {NoSuchFile, nullptr};
     if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
@@ -102,19 +102,19 @@ Result open(const QString &file, const QStringList &arguments, const QString &wo
     if (!info.exists())
         return {QFileInfo(info.absolutePath()).isDir() ? NoSuchFile : NoSuchFolder, nullptr};
     if (info.isDir())
-        return openWithDesktop(path);
+        return OpenWithDesktop(path);
     // A pipe or a device is nothing to open, and reading one could block for ever.
     if (!info.isFile())
         return {NoRight, nullptr};
 
-    switch (kindOf(info)) {
+    switch (KindOf(info)) {
     case Kind::Script:
-        return start(QStringLiteral("/bin/sh"), QStringList{path} + arguments, workingFolder,
+        return Start(QStringLiteral("/bin/sh"), QStringList{path} + arguments, workingFolder,
                      NothingToOpenWith);
     case Kind::Program:
-        return start(path, arguments, workingFolder, InvalidExecutable);
+        return Start(path, arguments, workingFolder, InvalidExecutable);
     case Kind::Document:
-        return openWithDesktop(path);
+        return OpenWithDesktop(path);
     case Kind::Unreadable:
         break;
     }

@@ -27,16 +27,16 @@ struct Result
     std::unique_ptr<ToolProcess> process;
 };
 
-// Why open() failed with code, as the end of a sentence ("… could not be opened: <this>").
-QString whyNotOpened(qint32 code);
+// Why Open() failed with code, as the end of a sentence ("… could not be opened: <this>").
+QString WhyNotOpened(qint32 code);
 
 // Tools run unseen: no console to read from or write to.
-void discardConsole(QProcess &process);
+void DiscardConsole(QProcess &process);
 
 // file may be wrapped in one pair of double quotes; a relative file is taken from the working
 // folder (or the current folder when none is given), which is also where a program runs.
 // The window state is accepted for the caller's sake; console programs show no window here.
-Result open(const QString &file, const QStringList &arguments, const QString &workingFolder,
+Result Open(const QString &file, const QStringList &arguments, const QString &workingFolder,
             int windowState, const QString &verb = QStringLiteral("open"));
 
 }  // namespace Launcher

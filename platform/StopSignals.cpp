@@ -16,7 +16,7 @@ int stopPipe[2] = {-1, -1};
 volatile std::sig_atomic_t stopsSeen = 0;
 volatile std::sig_atomic_t firstStop = 0;
 
-void onStopSignal(int signal)
+void OnStopSignal(int signal)
 {
     if (stopsSeen == 0) {
         stopsSeen = 1;
@@ -50,7 +50,7 @@ void StopOnSignals(QCoreApplication &app, std::function<void()> stop)
         if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
-        action.sa_handler = onStopSignal;
+        action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }

@@ -16,7 +16,7 @@ constexpr int GroupSlots = 16;
 std::atomic<pid_t> liveGroups[GroupSlots];
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-void remember(pid_t group)
+void Remember(pid_t group)
 {
     for (auto &slot : liveGroups) {
         pid_t empty = 0;
@@ -25,7 +25,7 @@ void remember(pid_t group)
     }
 }
 
-void forget(pid_t group)
+void Forget(pid_t group)
 {
     for (auto &slot : liveGroups) {
         pid_t held = group;
@@ -35,7 +35,7 @@ void forget(pid_t group)
 }
 
 // To the group; to the leader alone should it have no group of its own.
-void signalGroup(pid_t group, int signal)
+void SignalGroup(pid_t group, int signal)
 {
     if (::kill(-group, signal) != 0)
         ::kill(group, signal);
@@ -74,9 +74,9 @@ void ToolProcess::endGroup()
         return;
     if (state() != QProcess::NotRunning) {
         // The leader still runs, so the group's id is surely ours.
-        signalGroup(m_group, SIGTERM);
+        SignalGroup(m_group, SIGTERM);
         if (!waitForFinished(GraceMs)) {
-            signalGroup(m_group, SIGKILL);
+            SignalGroup(m_group, SIGKILL);
             waitForFinished(-1);
         }
     }
@@ -104,10 +104,10 @@ void ToolProcess::endMembersLeft()
 void ToolProcess::setGroup(pid_t group)
 {
     if (m_group > 0)
-        forget(m_group);
+        Forget(m_group);
     m_group = group;
     if (group > 0)
-        remember(group);
+        Remember(group);
 }
 
 void ToolProcess::KillAllGroupsNow()
@@ -115,6 +115,6 @@ void ToolProcess::KillAllGroupsNow()
     for (auto &slot : liveGroups) {
         const pid_t group = slot.load();
         if (group > 0)
-            signalGroup(group, SIGKILL);
+            SignalGroup(group, SIGKILL);
     }
 }

@@ -114,7 +114,7 @@ void TestCommandLine::parses()
     QFETCH(int, percent);
     QFETCH(QString, output);
 
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
     QCOMPARE(r.files, files);
     QCOMPARE(r.vertical, vertical);
@@ -136,7 +136,7 @@ void TestCommandLine::jobs()
 {
     QFETCH(QStringList, args);
     QFETCH(int, jobs);
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     QCOMPARE(r.kind, CommandLineRequest::Kind::Join);
     QCOMPARE(r.files, QStringList{"/cwd/a.webp"});
     QCOMPARE(r.jobs.value_or(0), jobs);
@@ -170,7 +170,7 @@ void TestCommandLine::layoutOptions()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, parsed);
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     if (parsed.isEmpty()) {
         // --quality with --lossless: the encoder's -q would mean effort, not quality.
         QCOMPARE(r.kind, CommandLineRequest::Kind::UsageError);
@@ -266,7 +266,7 @@ void TestCommandLine::usageErrors_data()
 void TestCommandLine::usageErrors()
 {
     QFETCH(QStringList, args);
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     QCOMPARE(r.kind, CommandLineRequest::Kind::UsageError);
     QVERIFY(!r.error.isEmpty());
 
@@ -806,7 +806,7 @@ void TestCommandLine::windowFiles()
     QFETCH(QStringList, args);
     QFETCH(int, kind);
     QFETCH(QStringList, files);
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     QCOMPARE(int(r.kind), kind);
     QCOMPARE(r.files, files);
     QCOMPARE(r.error.isEmpty(), kind != int(CommandLineRequest::Kind::UsageError));
@@ -831,7 +831,7 @@ void TestCommandLine::namesNotUtf8()
 {
     QFETCH(QList<QByteArray>, args);
     QFETCH(int, kind);
-    const CommandLineRequest r = parseCommandLine(args, "/cwd");
+    const CommandLineRequest r = ParseCommandLine(args, "/cwd");
     QCOMPARE(int(r.kind), kind);
     if (r.kind == CommandLineRequest::Kind::UnusableName) {
         QVERIFY2(r.error.contains("not valid UTF-8") && r.error.contains("Rename it"), qPrintable(r.error));

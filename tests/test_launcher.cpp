@@ -73,7 +73,7 @@ private slots:
             writeScript(sandbox.path(name), content, executable);
 
         const Launcher::Result result =
-            Launcher::open(file.arg(sandbox.root()), arguments, work, 0);
+            Launcher::Open(file.arg(sandbox.root()), arguments, work, 0);
         ToolProcess *process = result.process.get();
         QCOMPARE(result.code, Launcher::Opened);
         QVERIFY(process);
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(sandbox.path("pipe.bat")).constData(), 0600), 0);
 
         const Launcher::Result result =
-            Launcher::open(file.arg(sandbox.root()), {}, workingFolder.arg(sandbox.root()), 0, verb);
+            Launcher::Open(file.arg(sandbox.root()), {}, workingFolder.arg(sandbox.root()), 0, verb);
         QCOMPARE(result.code, code);
         QVERIFY(!result.process);
         QVERIFY(!QFile::exists(sandbox.path("ran")));

@@ -115,7 +115,7 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // The plain join keeps today's bytes: the joiner's placed mode and an explicit quality that
+    // The plain join keeps its bytes: the joiner's placed mode and an explicit quality that
     // is the encoder's default make the very same file.
     void plainBytesKept()
     {
@@ -329,7 +329,7 @@ private slots:
         QTest::newRow("WebP strips, reduced") << QStringList{"--split", "--reduce", "100", "--lossless"} << 0
                                               << "it will be saved as 2 strips, joined-1.webp to joined-2.webp"
                                               << QStringList{"joined-1.webp", "joined-2.webp"} << false;
-        QTest::newRow("PNG strips, reduced, as ever") << QStringList{"--reduce", "100"} << 0
+        QTest::newRow("PNG strips, reduced") << QStringList{"--reduce", "100"} << 0
                                                       << "it will be saved as 2 strips, joined-1.png to joined-2.png"
                                                       << QStringList{"joined-1.png", "joined-2.png"} << false;
     }

@@ -383,7 +383,7 @@ void TestMainWindow::enterPressesFocusedButton_data()
     QTest::addColumn<bool>("pressed");
     QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
-    QTest::newRow("Space, as ever") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
     QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
     QTest::newRow("a letter") << int(Qt::Key_X) << int(Qt::NoModifier) << false;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-CommandLineRequest failure(CommandLineRequest::Kind kind, const QString &error)
+CommandLineRequest FailedRequest(CommandLineRequest::Kind kind, const QString &error)
 {
     CommandLineRequest r;
     r.kind = kind;
@@ -22,28 +22,28 @@ CommandLineRequest failure(CommandLineRequest::Kind kind, const QString &error)
     return r;
 }
 
-CommandLineRequest usageError(const QString &error)
+CommandLineRequest UsageError(const QString &error)
 {
-    return failure(CommandLineRequest::Kind::UsageError, error);
+    return FailedRequest(CommandLineRequest::Kind::UsageError, error);
 }
 
 // The name as far as it can be shown: each byte that is not UTF-8 as '?'.
-QString shownName(const QByteArray &name)
+QString ShownArgument(const QByteArray &name)
 {
     QString shown = QString::fromUtf8(name);
     shown.replace(QChar::ReplacementCharacter, QLatin1Char('?'));
     return shown;
 }
 
-CommandLineRequest unusableName(const QByteArray &name)
+CommandLineRequest UnusableName(const QByteArray &name)
 {
-    return failure(CommandLineRequest::Kind::UnusableName,
+    return FailedRequest(CommandLineRequest::Kind::UnusableName,
                    QStringLiteral("cannot handle the name '%1': it is not valid UTF-8. Rename it to a "
                                   "name in UTF-8 (for example with a file manager) and try again.")
-                       .arg(shownName(name)));
+                       .arg(ShownArgument(name)));
 }
 
-std::optional<int> parsePercent(const QString &text)
+std::optional<int> ParsePercent(const QString &text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -59,7 +59,7 @@ std::optional<int> parsePercent(const QString &text)
 // Decodes at once: 1 runs them one after another; more than 64 would only crowd the machine.
 constexpr int MaxJobs = 64;
 
-std::optional<int> parseJobs(const QString &text)
+std::optional<int> ParseJobs(const QString &text)
 {
     for (QChar c : text)
         if (!c.isDigit() || c.unicode() > 127)
@@ -72,7 +72,7 @@ std::optional<int> parseJobs(const QString &text)
 }
 
 // A whole number from low to high written in ASCII digits only (toInt would take a sign and blanks).
-std::optional<int> parseWhole(const QByteArray &text, int low, int high)
+std::optional<int> ParseWhole(const QByteArray &text, int low, int high)
 {
     if (text.isEmpty() || text.size() > 9)
         return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<int> parseWhole(const QByteArray &text, int low, int high)
 }
 
 // none, #RRGGBB or #RRGGBBAA.
-std::optional<JoinPlan::Background> parseBackground(const QByteArray &text)
+std::optional<JoinPlan::Background> ParseBackground(const QByteArray &text)
 {
     JoinPlan::Background background;
     if (text == "none") {
@@ -108,12 +108,12 @@ std::optional<JoinPlan::Background> parseBackground(const QByteArray &text)
 // Largest --across: more pictures a row than any list holds is one row anyway.
 constexpr int MaxAcross = 1000000;
 
-bool isHelp(const QByteArray &arg)
+bool IsHelp(const QByteArray &arg)
 {
     return arg == "--help" || arg == "-h";
 }
 
-CommandLineRequest onlyKind(CommandLineRequest::Kind kind)
+CommandLineRequest OnlyKind(CommandLineRequest::Kind kind)
 {
     CommandLineRequest request;
     request.kind = kind;
@@ -123,11 +123,11 @@ CommandLineRequest onlyKind(CommandLineRequest::Kind kind)
 // `tessaline FILE...`: names only, options ended by "--". A first word without '.' or '/' is
 // taken for a mistyped command rather than opened as a file. Empty arguments, which launchers
 // pass for a file they do not have, are left out wherever they stand.
-CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
+CommandLineRequest ParseWindow(const QList<QByteArray> &args, const QDir &here)
 {
     const QByteArray &first = args.first();
     if (!first.isEmpty() && !first.startsWith('-') && !first.contains('.') && !first.contains('/'))
-        return usageError(QStringLiteral("unknown command '%1'").arg(shownName(first)));
+        return UsageError(QStringLiteral("unknown command '%1'").arg(ShownArgument(first)));
     CommandLineRequest request;
     bool optionsEnded = false;
     for (const QByteArray &arg : args) {
@@ -138,11 +138,11 @@ CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
                 optionsEnded = true;
                 continue;
             }
-            if (isHelp(arg))
-                return onlyKind(CommandLineRequest::Kind::Help);
+            if (IsHelp(arg))
+                return OnlyKind(CommandLineRequest::Kind::Help);
             if (arg == "--version")
-                return onlyKind(CommandLineRequest::Kind::Version);
-            return usageError(QStringLiteral("unknown option '%1'").arg(shownName(arg)));
+                return OnlyKind(CommandLineRequest::Kind::Version);
+            return UsageError(QStringLiteral("unknown option '%1'").arg(ShownArgument(arg)));
         }
         if (!IsValidUtf8(arg)) {
             request.unusableFiles << (arg.startsWith('/') ? arg : QFile::encodeName(here.absolutePath()) + '/' + arg);
@@ -155,28 +155,28 @@ CommandLineRequest parseWindow(const QList<QByteArray> &args, const QDir &here)
 
 }  // namespace
 
-CommandLineRequest parseCommandLine(const QStringList &args, const QString &currentFolder)
+CommandLineRequest ParseCommandLine(const QStringList &args, const QString &currentFolder)
 {
     QList<QByteArray> bytes;
     for (const QString &arg : args)
         bytes << arg.toUtf8();
-    return parseCommandLine(bytes, currentFolder);
+    return ParseCommandLine(bytes, currentFolder);
 }
 
-CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString &currentFolder)
+CommandLineRequest ParseCommandLine(const QList<QByteArray> &args, const QString &currentFolder)
 {
     CommandLineRequest request;
     if (args.isEmpty())
         return request;
     const QDir here(currentFolder);
-    if (isHelp(args.first()))
-        return onlyKind(CommandLineRequest::Kind::Help);
+    if (IsHelp(args.first()))
+        return OnlyKind(CommandLineRequest::Kind::Help);
     if (args.first() == "--version")
-        return onlyKind(CommandLineRequest::Kind::Version);
+        return OnlyKind(CommandLineRequest::Kind::Version);
     if (args.first() != "join") {
         if (args.first().startsWith('-') && args.first() != "-" && args.first() != "--")
-            return usageError(QStringLiteral("unknown command '%1'").arg(shownName(args.first())));
-        return parseWindow(args, here);
+            return UsageError(QStringLiteral("unknown command '%1'").arg(ShownArgument(args.first())));
+        return ParseWindow(args, here);
     }
 
     request.kind = CommandLineRequest::Kind::Join;
@@ -185,15 +185,15 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QByteArray &raw = args.at(i);
         if (raw.isEmpty())
-            return usageError(QStringLiteral("an empty argument is not a file name: give the pictures' names, "
+            return UsageError(QStringLiteral("an empty argument is not a file name: give the pictures' names, "
                                              "and leave out empty quotes (\"\")"));
         if (optionsEnded || !raw.startsWith('-') || raw == "-") {
             if (!IsValidUtf8(raw))
-                return unusableName(raw);
+                return UnusableName(raw);
             request.files << here.absoluteFilePath(QString::fromUtf8(raw));
             continue;
         }
-        const QString arg = shownName(raw);
+        const QString arg = ShownArgument(raw);
         QString name = arg;
         std::optional<QByteArray> inlineValue;
         const qsizetype eq = raw.indexOf('=');
@@ -215,7 +215,7 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
             request.kind = CommandLineRequest::Kind::Help;
             return request;
         } else if (name == QLatin1String("--version") && !inlineValue) {
-            return onlyKind(CommandLineRequest::Kind::Version);
+            return OnlyKind(CommandLineRequest::Kind::Version);
         } else if (name == QLatin1String("--vertical") && !inlineValue) {
             request.vertical = true;
         } else if (name == QLatin1String("--timings") && !inlineValue) {
@@ -223,20 +223,20 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
         } else if (name == QLatin1String("--reduce")) {
             const auto value = takeValue();
             if (!value)
-                return usageError(QStringLiteral("--reduce needs a percentage from 1 to 100"));
-            const auto percent = parsePercent(QString::fromUtf8(*value));
+                return UsageError(QStringLiteral("--reduce needs a percentage from 1 to 100"));
+            const auto percent = ParsePercent(QString::fromUtf8(*value));
             if (!percent)
-                return usageError(QStringLiteral("--reduce takes a whole number from 1 to 100, not '%1'")
-                                      .arg(shownName(*value)));
+                return UsageError(QStringLiteral("--reduce takes a whole number from 1 to 100, not '%1'")
+                                      .arg(ShownArgument(*value)));
             request.reducePercent = percent;
         } else if (name == QLatin1String("--jobs")) {
             const auto value = takeValue();
             if (!value)
-                return usageError(QStringLiteral("--jobs needs a number of decodes from 1 to %1").arg(MaxJobs));
-            const auto jobs = parseJobs(QString::fromUtf8(*value));
+                return UsageError(QStringLiteral("--jobs needs a number of decodes from 1 to %1").arg(MaxJobs));
+            const auto jobs = ParseJobs(QString::fromUtf8(*value));
             if (!jobs)
-                return usageError(QStringLiteral("--jobs takes a whole number from 1 to %1, not '%2'")
-                                      .arg(QString::number(MaxJobs), shownName(*value)));
+                return UsageError(QStringLiteral("--jobs takes a whole number from 1 to %1, not '%2'")
+                                      .arg(QString::number(MaxJobs), ShownArgument(*value)));
             request.jobs = jobs;
         } else if (name == QLatin1String("--lossless") && !inlineValue) {
             request.encoder.lossless = true;
@@ -260,7 +260,7 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
                               : QStringLiteral("none, #RRGGBB or #RRGGBBAA");
             const auto value = takeValue();
             if (!value)
-                return usageError(QStringLiteral("%1 needs a value: %2").arg(name, accepted));
+                return UsageError(QStringLiteral("%1 needs a value: %2").arg(name, accepted));
             bool ok = true;
             if (isAlign) {
                 ok = *value == "start" || *value == "center" || *value == "end";
@@ -271,35 +271,35 @@ CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString
                 ok = *value == "smallest" || *value == "largest";
                 request.fit = *value == "smallest" ? JoinPlan::Fit::Smallest : JoinPlan::Fit::Largest;
             } else if (isGap || isAcross || isQuality) {
-                const auto number = isGap ? parseWhole(*value, 0, JoinPlan::MaxGap)
-                    : isAcross            ? parseWhole(*value, 1, MaxAcross)
-                                          : parseWhole(*value, 0, 100);
+                const auto number = isGap ? ParseWhole(*value, 0, JoinPlan::MaxGap)
+                    : isAcross            ? ParseWhole(*value, 1, MaxAcross)
+                                          : ParseWhole(*value, 0, 100);
                 ok = number.has_value();
                 if (ok)
                     (isGap ? request.gap : isAcross ? request.across : request.encoder.quality) = *number;
             } else {
-                const auto background = parseBackground(*value);
+                const auto background = ParseBackground(*value);
                 ok = background.has_value();
                 if (ok)
                     request.background = *background;
             }
             if (!ok)
-                return usageError(QStringLiteral("%1 takes %2, not '%3'").arg(name, accepted, shownName(*value)));
+                return UsageError(QStringLiteral("%1 takes %2, not '%3'").arg(name, accepted, ShownArgument(*value)));
         } else if (name == QLatin1String("--output")) {
             const auto value = takeValue();
             if (!value || value->isEmpty())
-                return usageError(QStringLiteral("--output needs a folder"));
+                return UsageError(QStringLiteral("--output needs a folder"));
             if (!IsValidUtf8(*value))
-                return unusableName(*value);
+                return UnusableName(*value);
             output = QString::fromUtf8(*value);
             request.outputGiven = output;
         } else {
-            return usageError(QStringLiteral("unknown option '%1'").arg(arg));
+            return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
         }
     }
     // Under -lossless the encoder's -q is its effort, not a quality: the two together mean nothing.
     if (request.encoder.lossless && request.encoder.quality >= 0)
-        return usageError(QStringLiteral("--quality and --lossless cannot be used together: --lossless keeps "
+        return UsageError(QStringLiteral("--quality and --lossless cannot be used together: --lossless keeps "
                                          "every pixel, so there is no quality to choose"));
     request.outputFolder = output.isEmpty() ? here.absolutePath() : here.absoluteFilePath(output);
     return request;

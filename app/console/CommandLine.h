@@ -42,9 +42,9 @@ struct CommandLineRequest
 
 // args excludes the program name. Taken as the raw bytes of argv, so that a name that is not
 // valid UTF-8 can be told apart from one that merely does not exist.
-CommandLineRequest parseCommandLine(const QList<QByteArray> &args, const QString &currentFolder);
+CommandLineRequest ParseCommandLine(const QList<QByteArray> &args, const QString &currentFolder);
 // The same for arguments given as text (UTF-8).
-CommandLineRequest parseCommandLine(const QStringList &args, const QString &currentFolder);
+CommandLineRequest ParseCommandLine(const QStringList &args, const QString &currentFolder);
 
 // What is wrong with the join's output folder, as the command line says it ("the output folder
 // "…" does not exist"), naming the folder as typed; empty when it is a folder.

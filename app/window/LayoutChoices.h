@@ -16,7 +16,7 @@ struct LayoutChoices
 {
     JoinPlan::Align align = JoinPlan::Align::Start;
     int gap = 0;
-    JoinPlan::Background background;  // Default: today's bytes
+    JoinPlan::Background background;  // Default: the plain join's bytes
     int wrapAfter = 0;                // pictures a line; 0: one line
     JoinPlan::Fit sameSize = JoinPlan::Fit::None;
     int quality = -1;                 // -1: the encoder's default

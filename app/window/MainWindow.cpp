@@ -165,7 +165,7 @@ WindowSetup WindowSetup::ForProgram()
     setup.random = [] { return QRandomGenerator::global()->generateDouble(); };
     setup.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     // The shell's "open" verb with the owner's folder "/" and a normal window, as for a document.
-    setup.openFolder = [](const QString &folder) { return Launcher::open(folder, {}, QStringLiteral("/"), 5).code; };
+    setup.openFolder = [](const QString &folder) { return Launcher::Open(folder, {}, QStringLiteral("/"), 5).code; };
     setup.showItems = [](const QStringList &files, std::function<void(bool)> done) {
         FileManager::Send(FileManager::ShowItems(files), std::move(done));
     };
@@ -972,7 +972,7 @@ void MainWindow::openResult(const QString &file)
     // As the samples folder is opened: the desktop's application for the file.
     const qint32 code = m_setup.openFolder ? m_setup.openFolder(file) : Launcher::NothingToOpenWith;
     if (code <= 32)
-        tell(QStringLiteral("\"%1\" could not be opened: %2.").arg(Messages::ShownName(file), Launcher::whyNotOpened(code)));
+        tell(QStringLiteral("\"%1\" could not be opened: %2.").arg(Messages::ShownName(file), Launcher::WhyNotOpened(code)));
 }
 
 void MainWindow::showInFolder(const QStringList &files)
@@ -988,7 +988,7 @@ void MainWindow::showInFolder(const QStringList &files)
         const qint32 code = window->m_setup.openFolder ? window->m_setup.openFolder(folder) : Launcher::NothingToOpenWith;
         if (code <= 32)
             window->tell(QStringLiteral("The folder \"%1\" could not be opened: %2.")
-                             .arg(Messages::ShownName(folder), Launcher::whyNotOpened(code)));
+                             .arg(Messages::ShownName(folder), Launcher::WhyNotOpened(code)));
     };
     if (m_setup.showItems)
         m_setup.showItems(files, openFolder);

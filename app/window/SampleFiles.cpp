@@ -22,7 +22,7 @@ const QString OpenSamplesQuestion = QStringLiteral(
 QString NotOpenedText(const QString &folder, qint32 code)
 {
     const QString text = QStringLiteral("The folder of the sample files, \"%1\", could not be opened: %2.")
-                             .arg(folder, Launcher::whyNotOpened(code));
+                             .arg(folder, Launcher::WhyNotOpened(code));
     if (code == Launcher::NoSuchFile || code == Launcher::NoSuchFolder)
         return text;
     return text + QStringLiteral(" Open it in your file manager to look at the sample files.");

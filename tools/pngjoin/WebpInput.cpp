@@ -11,7 +11,7 @@ namespace pngjoin {
 
 namespace {
 
-// The words today's job uses for the same faults, so a user reads one text whichever road ran.
+// The words the job's decoder uses for the same faults, so a user reads one text whichever road ran.
 const char *const NotFound = "the file cannot be found";
 const char *const Unreadable = "the file cannot be read";
 const char *const NotRegular = "not a regular file";
