@@ -14,6 +14,7 @@
 #include "app/window/LayoutChoices.h"
 #include "app/window/LayoutPanel.h"
 #include "app/window/LayoutPreview.h"
+#include "app/window/SettingKeys.h"
 #include "webp/WebpHeader.h"
 #include "report/ErrorReport.h"
 
@@ -64,9 +65,9 @@ Panel panelOf(const QWidget &window)
             controlNamed<LayoutPreview>(window, "Preview"),   controlNamed<QLabel>(window, "PreviewWords")};
 }
 
-const LayoutKey &keyNamed(const QString &key)
+const SettingKey &keyNamed(const QString &key)
 {
-    for (const LayoutKey &entry : LayoutKeys())
+    for (const SettingKey &entry : SettingKeys())
         if (QLatin1String(entry.key) == key)
             return entry;
     qFatal("no layout key %s", qPrintable(key));
@@ -163,17 +164,18 @@ void TestLayoutPanel::keyTable()
 {
     QStringList keys;
     QList<int> labels;
-    for (const LayoutKey &entry : LayoutKeys()) {
+    for (const SettingKey &entry : SettingKeys()) {
         keys << QString::fromLatin1(entry.key);
         labels << entry.label;
     }
-    QCOMPARE(keys, (QStringList{"Align", "Gap", "Background", "WrapAfter", "SameSize", "Quality", "Lossless", "Split"}));
-    QCOMPARE(labels, (QList<int>{146, 148, 150, 152, 154, 156, 158, 160}));
+    QCOMPARE(keys, (QStringList{"Option1", "Option2", "Option6", "Option7", "Slider2", "Text1", "Align", "Gap",
+                                "Background", "WrapAfter", "SameSize", "Quality", "Lossless", "Split"}));
+    QCOMPARE(labels, (QList<int>{132, 134, 136, 138, 140, 142, 146, 148, 150, 152, 154, 156, 158, 160}));
     // The defaults read as the default choices and write as themselves.
-    const LayoutChoices defaults;
-    for (const LayoutKey &entry : LayoutKeys()) {
-        LayoutChoices read;
-        QVERIFY(entry.read(QString::fromLatin1(entry.defaultText), read));
+    const WindowChoices defaults;
+    for (const SettingKey &entry : SettingKeys()) {
+        WindowChoices read;
+        QVERIFY(entry.read(QString::fromLatin1(entry.defaultText), read) == SettingRead::Read);
         QVERIFY2(read == defaults, entry.key);
         QCOMPARE(entry.write(defaults), QString::fromLatin1(entry.defaultText));
     }
@@ -224,9 +226,9 @@ void TestLayoutPanel::keys()
     QFETCH(QString, stored);
     QFETCH(bool, readable);
     QFETCH(QString, written);
-    const LayoutKey &entry = keyNamed(key);
-    LayoutChoices choices;
-    QCOMPARE(entry.read(stored, choices), readable);
+    const SettingKey &entry = keyNamed(key);
+    WindowChoices choices;
+    QCOMPARE(entry.read(stored, choices) == SettingRead::Read, readable);
     QCOMPARE(entry.write(choices), written);
 }
 

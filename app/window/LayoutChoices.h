@@ -1,7 +1,6 @@
 #pragma once
 // The layouts the window offers besides the two directions and the percentage: how they read in
-// the window (captions that follow the direction), how they are remembered (one table of keys),
-// and what the job takes of them.
+// the window (captions that follow the direction) and what the job takes of them.
 #include "plan/JobSettings.h"
 #include "plan/JoinPlan.h"
 
@@ -41,24 +40,6 @@ QStringList SameSize(bool vertical);
 QStringList Background();
 
 }  // namespace LayoutCaptions
-
-// A remembered choice: its key in the settings, its start-up label, the text a file without the
-// key gives, what a good text looks like (for the report), and how a text becomes the choice and
-// back. The table drives both the start-up's loading and the saving on change.
-struct LayoutKey
-{
-    const char *key;
-    int label;
-    const char *defaultText;
-    const char *expected;
-    // False when the text cannot be read; the choices are then left as they were.
-    bool (*read)(const QString &text, LayoutChoices &choices);
-    QString (*write)(const LayoutChoices &choices);
-};
-
-// "Align", "Gap", "Background", "WrapAfter", "SameSize", "Quality", "Lossless", "Split", in the
-// order they are loaded.
-const QList<LayoutKey> &LayoutKeys();
 
 // #RRGGBB for an opaque colour, #RRGGBBAA otherwise, upper-case digits.
 QString ColourText(const QColor &colour);

@@ -8,6 +8,7 @@
 #include "app/window/FocusRing.h"
 #include "app/window/FolderScan.h"
 #include "app/window/LayoutChoices.h"
+#include "app/window/SettingKeys.h"
 #include "app/window/LayoutPanel.h"
 #include "app/window/LayoutPreview.h"
 #include "app/window/ListDrag.h"
@@ -148,11 +149,6 @@ private:
     QtMessageHandler m_previous;
     bool m_caught = false;
 };
-
-QString OptionText(const QRadioButton *option)
-{
-    return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
-}
 
 }  // namespace
 
@@ -509,43 +505,51 @@ void MainWindow::placeControls()
 
 void MainWindow::connectSettings()
 {
-    // Each option pair is saved together, once per change: only the option that became set
-    // saves, after the other has been cleared.
-    const auto pair = [this](QRadioButton *first, QRadioButton *second, const QString &firstKey,
-                             const QString &secondKey) {
-        const auto save = [=, this](bool on) {
-            if (on && m_settings)
-                m_settings->save({{firstKey, OptionText(first)}, {secondKey, OptionText(second)}});
-        };
-        connect(first, &QRadioButton::toggled, this, save);
-        connect(second, &QRadioButton::toggled, this, save);
-    };
-    pair(Option1, Option2, QStringLiteral("Option1"), QStringLiteral("Option2"));
-    pair(Option6, Option7, QStringLiteral("Option6"), QStringLiteral("Option7"));
-    connect(Slider2, &QSlider::valueChanged, this, [this](int value) {
-        if (m_settings)
-            m_settings->save(QStringLiteral("Slider2"), QString::number(value));
-    });
-    connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (m_settings)
-            m_settings->save(QStringLiteral("Text1"), text);
-    });
-    // The layout keys: each change saves the keys whose text it changed.
-    connect(LayoutFrame, &LayoutPanel::changed, this, [this] {
-        const LayoutChoices choices = LayoutFrame->choices();
-        QList<QPair<QString, QString>> values;
-        const QList<LayoutKey> &keys = LayoutKeys();
-        for (int i = 0; i < keys.size(); ++i) {
-            const QString text = keys.at(i).write(choices);
-            if (i < m_layoutTexts.size() && m_layoutTexts.at(i) == text)
-                continue;
-            values << QPair<QString, QString>{QString::fromLatin1(keys.at(i).key), text};
-            if (i < m_layoutTexts.size())
-                m_layoutTexts[i] = text;
-        }
-        if (m_settings && !values.isEmpty())
-            m_settings->save(values);
-    });
+    // A change saves the keys whose text it changed, each option with the other of its pair.
+    const auto save = [this] { saveChangedSettings(); };
+    for (QRadioButton *option : {Option1, Option2, Option6, Option7})
+        connect(option, &QRadioButton::toggled, this, save);
+    connect(Slider2, &QSlider::valueChanged, this, save);
+    connect(Text1, &QLineEdit::textChanged, this, save);
+    connect(LayoutFrame, &LayoutPanel::changed, this, save);
+}
+
+WindowChoices MainWindow::shownChoices() const
+{
+    WindowChoices shown;
+    shown.option1 = Option1->isChecked();
+    shown.option2 = Option2->isChecked();
+    shown.option6 = Option6->isChecked();
+    shown.option7 = Option7->isChecked();
+    shown.slider2 = Slider2->value();
+    shown.text1 = Text1->text();
+    shown.layout = LayoutFrame->choices();
+    return shown;
+}
+
+void MainWindow::saveChangedSettings()
+{
+    if (!m_settings)
+        return;
+    const WindowChoices shown = shownChoices();
+    const QList<SettingKey> &keys = SettingKeys();
+    QStringList texts;
+    QList<bool> changed;
+    for (int i = 0; i < keys.size(); ++i) {
+        texts << keys.at(i).write(shown);
+        changed << (i >= m_savedTexts.size() || m_savedTexts.at(i) != texts.last());
+    }
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < keys.size(); ++i) {
+        bool save = changed.at(i);
+        for (int j = 0; j < keys.size() && !save; ++j)
+            save = changed.at(j) && keys.at(j).partner && qstrcmp(keys.at(j).partner, keys.at(i).key) == 0;
+        if (save)
+            values << QPair<QString, QString>{QString::fromLatin1(keys.at(i).key), texts.at(i)};
+    }
+    m_savedTexts = texts;
+    if (!values.isEmpty())
+        m_settings->save(values);
 }
 
 void MainWindow::connectPreview()
@@ -639,75 +643,53 @@ void MainWindow::Form_Load()
 
 void MainWindow::loadSettings(Trap &trap)
 {
-    namespace L = Label::Form_Load;
-    const auto stored = [this](const QString &key, const QString &fallback, const QString &expected) {
-        const QString text = m_settings->get(key, fallback);
-        return std::pair{text, QStringLiteral("The setting %1 in \"%2\" reads \"%3\", which is not %4")
-                                   .arg(key, m_settings->path(), text, expected)};
-    };
-    // A text that could not be read is reported, then replaced by what the control shows, so
-    // that the next start is quiet; a pair is written whole.
-    bool badDirection = false, badSize = false, badSlider = false;
-    const auto option = [&](int label, QRadioButton *button, const QString &key, const QString &fallback,
-                            bool &bad) {
-        trap.run(label, [&] {
-            const auto [text, mismatch] = stored(key, fallback, QStringLiteral("True, False or a number"));
-            const std::optional<bool> value = SettingAsBool(text);
-            if (!value) {
-                bad = true;
-                fail(QStringLiteral("Type mismatch. ") + mismatch);
-            }
-            button->setChecked(*value);
-        });
-    };
-    option(L::LoadOption1, Option1, QStringLiteral("Option1"), QStringLiteral("1"), badDirection);
-    option(L::LoadOption2, Option2, QStringLiteral("Option2"), QStringLiteral("0"), badDirection);
-    option(L::LoadOption6, Option6, QStringLiteral("Option6"), QStringLiteral("1"), badSize);
-    option(L::LoadOption7, Option7, QStringLiteral("Option7"), QStringLiteral("0"), badSize);
-    trap.run(L::LoadSlider2, [&] {
-        const auto [text, mismatch] = stored(QStringLiteral("Slider2"), QString::number(Slider2->value()),
-                                             QStringLiteral("a whole number from 1 to 100"));
-        const std::optional<qint64> value = SettingAsWholeNumber(text);
-        badSlider = !value || *value < Slider2->minimum() || *value > Slider2->maximum();
-        if (!value)
-            fail(QStringLiteral("Type mismatch. ") + mismatch);
-        // The slider refuses what it cannot show rather than quietly changing it.
-        if (badSlider)
-            fail(QStringLiteral("Invalid property value. ") + mismatch);
-        Slider2->setValue(int(*value));
-    });
-    trap.run(L::LoadText1, [&] {
-        // An emptied box comes back as the default: an empty output folder joins nowhere.
-        Text1->setText(UserFolders::OutputFolderAtStart(m_settings->get(QStringLiteral("Text1"), QString())));
-    });
-    // The layout keys, in their table's order: a text that cannot be read is reported at its
-    // label, the choice keeps its default, and the default is written back.
-    LayoutChoices choices;
-    QList<QPair<QString, QString>> rewrite;
-    for (const LayoutKey &entry : LayoutKeys()) {
-        const QString key = QString::fromLatin1(entry.key);
+    // What the controls show before the file is read is what a change is measured against.
+    WindowChoices loaded = shownChoices();
+    m_savedTexts.clear();
+    for (const SettingKey &entry : SettingKeys())
+        m_savedTexts << entry.write(loaded);
+    // The keys, in their table's order: a text that cannot be read is reported at its label, the
+    // control keeps what it shows, and that is written back (a pair whole), so that the next start
+    // is quiet.
+    const QList<SettingKey> &keys = SettingKeys();
+    QList<bool> rewrite(keys.size(), false);
+    for (int i = 0; i < keys.size(); ++i) {
+        const SettingKey &entry = keys.at(i);
         trap.run(entry.label, [&] {
-            const auto [text, mismatch] = stored(key, QString::fromLatin1(entry.defaultText),
-                                                 QString::fromLatin1(entry.expected));
-            if (!entry.read(text, choices)) {
-                rewrite << QPair<QString, QString>{key, entry.write(choices)};
-                fail(QStringLiteral("Invalid property value. ") + mismatch);
-            }
+            const QString key = QString::fromLatin1(entry.key);
+            const QString text = m_settings->get(key, QString::fromLatin1(entry.defaultText));
+            const SettingRead read = entry.read(text, loaded);
+            if (read == SettingRead::Read)
+                return;
+            for (int j = 0; j < keys.size(); ++j)
+                if (j == i || (entry.partner && qstrcmp(entry.partner, keys.at(j).key) == 0))
+                    rewrite[j] = true;
+            const QString mismatch = QStringLiteral("The setting %1 in \"%2\" reads \"%3\", which is not %4")
+                                         .arg(key, m_settings->path(), text, QString::fromLatin1(entry.expected));
+            fail((read == SettingRead::TypeMismatch ? QStringLiteral("Type mismatch. ")
+                                                    : QStringLiteral("Invalid property value. "))
+                 + mismatch);
         });
     }
-    LayoutFrame->setChoices(choices);
+    Option1->setChecked(loaded.option1);
+    Option2->setChecked(loaded.option2);
+    Option6->setChecked(loaded.option6);
+    Option7->setChecked(loaded.option7);
+    Slider2->setValue(loaded.slider2);
+    // An emptied box comes back as the default: an empty output folder joins nowhere.
+    Text1->setText(UserFolders::OutputFolderAtStart(loaded.text1));
+    LayoutFrame->setChoices(loaded.layout);
     LayoutFrame->setVertical(Option2->isChecked());
-    m_layoutTexts.clear();
-    for (const LayoutKey &entry : LayoutKeys())
-        m_layoutTexts << entry.write(choices);
-    if (!rewrite.isEmpty())
-        m_settings->save(rewrite);
-    if (badDirection)
-        m_settings->save({{QStringLiteral("Option1"), OptionText(Option1)}, {QStringLiteral("Option2"), OptionText(Option2)}});
-    if (badSize)
-        m_settings->save({{QStringLiteral("Option6"), OptionText(Option6)}, {QStringLiteral("Option7"), OptionText(Option7)}});
-    if (badSlider)
-        m_settings->save(QStringLiteral("Slider2"), QString::number(Slider2->value()));
+    const WindowChoices shown = shownChoices();
+    m_savedTexts.clear();
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < keys.size(); ++i) {
+        m_savedTexts << keys.at(i).write(shown);
+        if (rewrite.at(i))
+            values << QPair<QString, QString>{QString::fromLatin1(keys.at(i).key), m_savedTexts.last()};
+    }
+    if (!values.isEmpty())
+        m_settings->save(values);
 }
 
 void MainWindow::applySkin()

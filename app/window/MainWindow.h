@@ -1,5 +1,6 @@
 #pragma once
 #include "app/window/ListHost.h"
+#include "app/window/SettingKeys.h"
 #include "join/JobHost.h"
 #include "join/JoinJob.h"
 
@@ -152,6 +153,8 @@ private:
     void Form_Load();
     void applySkin();
     void loadSettings(Trap &trap);
+    WindowChoices shownChoices() const;
+    void saveChangedSettings();
     void applyPointer();
     QList<QPushButton *> pushButtons() const;
 
@@ -190,7 +193,8 @@ private:
     QShortcut *m_stopKey = nullptr;   // Esc, while a join runs
     bool m_previewDue = false;
     // The layout keys' texts as last saved, so that a change saves only the keys it changed.
-    QStringList m_layoutTexts;
+    // The settings' texts as last saved or read, in their table's order.
+    QStringList m_savedTexts;
     JoinJob *m_job = nullptr;  // the running join; a child of the window
 
     // Declared last, so they go first: the parts watch the list's events, and must be gone
