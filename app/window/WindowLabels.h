@@ -20,7 +20,7 @@ inline constexpr int LoadOption6 = 136;
 inline constexpr int LoadOption7 = 138;
 inline constexpr int LoadSlider2 = 140;
 inline constexpr int LoadText1 = 142;
-// The layouts' keys, read after the design's (LayoutKeys holds them in this order).
+// The layouts' keys, read after the design's (SettingKeys holds them all in this order).
 inline constexpr int LoadAlign = 146;
 inline constexpr int LoadGap = 148;
 inline constexpr int LoadBackground = 150;
