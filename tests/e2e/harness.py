@@ -463,6 +463,25 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def luminance(rgb):
+    """Relative luminance of an 8-bit sRGB colour, as contrast ratios are measured."""
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def namespaces_work():
+    """Whether this machine lets us start a program in user and mount namespaces of its own."""
+    try:
+        return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], timeout=DEFAULT_WAIT_SECONDS,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
 def send_close_request(display, window_id):
     """Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW); there is
     no window manager on our display to do it."""

@@ -135,16 +135,8 @@ def test(session):
     check_equal(again.wait_for_exit(), 0, "tessaline's exit status after the restart")
 
 
-def namespaces_work():
-    try:
-        return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], timeout=harness.DEFAULT_WAIT_SECONDS,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    except OSError:
-        return False
-
-
 def test_readme(session):
-    if not namespaces_work():
+    if not harness.namespaces_work():
         harness.log("no user and mount namespaces here: the README's pictures are not taken")
         return
     executable = harness.program("TESSALINE_E2E_TESSALINE")

@@ -36,15 +36,6 @@ def frame_extents(session, app):
     return tuple(int(v) for v in found.split("=", 1)[1].split(","))
 
 
-def luminance(rgb):
-    def channel(c):
-        c /= 255
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-
-    r, g, b = (channel(c) for c in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
 def caption_contrast(path):
     """The contrast ratio between the commonest colour of a picture (its background) and the
     colour that stands out most from it (its text)."""
@@ -53,8 +44,8 @@ def caption_contrast(path):
     for p in pixels:
         counts[p] = counts.get(p, 0) + 1
     background = max(counts, key=counts.get)
-    lb = luminance(background)
-    lt = max((luminance(p) for p in counts), key=lambda l: abs(l - lb))
+    lb = harness.luminance(background)
+    lt = max((harness.luminance(p) for p in counts), key=lambda l: abs(l - lb))
     return (max(lb, lt) + 0.05) / (min(lb, lt) + 0.05)
 
 

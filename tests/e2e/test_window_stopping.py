@@ -12,7 +12,6 @@ Run as ``test_window_stopping.py dark-small|dark-scaled|readme``."""
 import fcntl
 import os
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,17 +28,8 @@ CASES = {
 CASE = sys.argv[1] if len(sys.argv) > 1 else ""
 
 
-def luminance(rgb):
-    def channel(c):
-        c /= 255
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-
-    r, g, b = (channel(c) for c in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
 def contrast(a, b):
-    la, lb = luminance(a), luminance(b)
+    la, lb = harness.luminance(a), harness.luminance(b)
     return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
@@ -130,16 +120,8 @@ def test_running(session):
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
 
-def namespaces_work():
-    try:
-        return subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], timeout=harness.DEFAULT_WAIT_SECONDS,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    except OSError:
-        return False
-
-
 def test_readme(session):
-    if not namespaces_work():
+    if not harness.namespaces_work():
         harness.log("no user and mount namespaces here: the README's pictures are not taken")
         return
     # /home in the program's mount namespace is this folder: /home/user/Pictures is made here.

@@ -231,17 +231,8 @@ def ring_contrast(focused, plain):
     changed = [a for a, b in zip(with_focus, without) if a != b]
     if not changed:
         return 1.0
-    darkest = min(luminance(p) for p in changed)
+    darkest = min(harness.luminance(p) for p in changed)
     return 1.05 / (darkest + 0.05)
-
-
-def luminance(rgb):
-    def channel(c):
-        c /= 255
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-
-    r, g, b = (channel(c) for c in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
 def test_keys(session):
