@@ -233,6 +233,44 @@ qint32 ProgramOf(const QStringList &command, QString &path)
 
 }  // namespace
 
+namespace {
+
+// A tool's process as RunAndWait and RunAndRead start it: no console; with errorTail, the end of
+// what it writes to its standard error is kept in tail as it comes, so a tool that prints much
+// never fills the pipe nor our memory.
+void prepare(ToolProcess &process, const QString &program, const QStringList &command, QByteArray *errorTail,
+             QByteArray &tail, const QStringList &variables)
+{
+    Launcher::DiscardConsole(process);
+    if (errorTail) {
+        errorTail->clear();
+        process.setStandardErrorFile(QString());
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &tail] {
+            tail += process.readAllStandardError();
+            if (tail.size() > ErrorTailBytes)
+                tail.remove(0, tail.size() - ErrorTailBytes);
+        });
+    }
+    if (!variables.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &variable : variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(environment);
+    }
+    process.setProgram(program);
+    process.setArguments(command.mid(1));
+}
+
+void keepTail(ToolProcess &process, QByteArray *errorTail, QByteArray &tail)
+{
+    if (errorTail) {
+        tail += process.readAllStandardError();
+        *errorTail = tail.right(ErrorTailBytes);
+    }
+}
+
+}  // namespace
+
 Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int> windowState, QByteArray *errorTail)
 {
     Q_UNUSED(windowState);  // console tools show no window here
@@ -241,29 +279,49 @@ Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int>
         co_return failed;
 
     ToolProcess process;
-    Launcher::DiscardConsole(process);
     QByteArray tail;
-    if (errorTail) {
-        errorTail->clear();
-        // Read as it comes, so a tool that prints much never fills the pipe nor our memory.
-        process.setStandardErrorFile(QString());
-        QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &tail] {
-            tail += process.readAllStandardError();
-            if (tail.size() > ErrorTailBytes)
-                tail.remove(0, tail.size() - ErrorTailBytes);
-        });
-    }
-    process.setProgram(program);
-    process.setArguments(command.mid(1));
+    prepare(process, program, command, errorTail, tail, {});
     process.start();
     if (!process.waitForStarted(-1))
         co_return FailureValue(InvalidCall);
     const qint32 result = co_await WaitForEnd(turns, process);
-    if (errorTail) {
-        tail += process.readAllStandardError();
-        *errorTail = tail.right(ErrorTailBytes);
-    }
+    keepTail(process, errorTail, tail);
     co_return result;
+}
+
+Task<qint32> RunAndRead(JobTurns &turns, QStringList command, QByteArray *errorTail, QStringList variables,
+                        std::function<void(const QByteArray &)> onOutput)
+{
+    QString program;
+    if (const qint32 failed = ProgramOf(command, program))
+        co_return failed;
+
+    ToolProcess process;
+    QByteArray tail;
+    prepare(process, program, command, errorTail, tail, variables);
+    process.setStandardOutputFile(QString());
+    process.start();
+    if (!process.waitForStarted(-1))
+        co_return FailureValue(InvalidCall);
+    while (process.state() != QProcess::NotRunning) {
+        if (turns.stopped()) {
+            process.endGroup();
+            co_return WaitAbandoned;
+        }
+        if (process.bytesAvailable() == 0) {
+            co_await turns.until([&process](QObject *context, const std::function<void()> &wake) {
+                QObject::connect(&process, &QProcess::readyReadStandardOutput, context, wake);
+                endOf({&process})(context, wake);
+            });
+            continue;  // a stop that ended the wait is seen first
+        }
+        onOutput(process.readAllStandardOutput());
+    }
+    const QByteArray rest = process.readAllStandardOutput();
+    if (!rest.isEmpty())
+        onOutput(rest);
+    keepTail(process, errorTail, tail);
+    co_return ExitCodeOf(process);
 }
 
 Task<qint32> RunToEnd(JobTurns &turns, QStringList command, int timeoutMs)

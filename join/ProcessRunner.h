@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -76,6 +77,12 @@ inline constexpr qsizetype ErrorTailBytes = 4096;
 // what the program wrote to its standard error (at most ErrorTailBytes) lands there.
 Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int> windowState = std::nullopt,
                         QByteArray *errorTail = nullptr);
+
+// RunAndWait for a tool that reports as it goes: what it writes to its standard output is handed
+// to onOutput as it arrives, from the job's own turn (never from inside a signal), and variables
+// ("NAME=value") are added to its environment. A stop of the job ends its group, as RunAndWait's.
+Task<qint32> RunAndRead(JobTurns &turns, QStringList command, QByteArray *errorTail, QStringList variables,
+                        std::function<void(const QByteArray &)> onOutput);
 
 // Runs program + arguments until it ends or timeoutMs pass (then its group is ended and
 // WaitAbandoned returned), also in a job that has been stopped: the one short step a stopped job

@@ -359,6 +359,51 @@ private slots:
                  "the grandchild still runs");
     }
 
+    // A tool that reports as it goes: its words reach the job while it still runs, from the job's
+    // own turn (the job is not waiting then), with the variables given; a stop ends it.
+    void outputHandedOnAsItArrives_data()
+    {
+        QTest::addColumn<bool>("stopAtFirstWords");
+        QTest::addColumn<qint32>("result");
+        QTest::addColumn<QByteArray>("heard");
+        QTest::newRow("told, then ends") << false << 3 << QByteArray("first\nsecond 42\n");
+        QTest::newRow("stopped after its first words") << true << WaitAbandoned << QByteArray("first\n");
+    }
+    void outputHandedOnAsItArrives()
+    {
+        QFETCH(bool, stopAtFirstWords);
+        QFETCH(qint32, result);
+        QFETCH(QByteArray, heard);
+        Sandbox sandbox;
+        const QString flag = sandbox.path("answered");
+        // It goes on only once its first words were handed on (it gives up after about ten seconds).
+        const QString script = "echo $$ > \"$1.pid\"; echo first; i=0; while [ ! -e \"$1\" ]; do i=$((i+1)); "
+                               "[ $i -gt 200 ] && exit 9; sleep 0.05; done; echo \"second $ANSWER\"; exit 3";
+        QByteArray got;
+        bool duringWait = false;
+        qint32 rc = 0;
+        {
+            JobTurns turns;
+            rc = TestSupport::Finish(ProcessRunner::RunAndRead(
+                turns, {"/bin/sh", "-c", script, "sh", flag}, nullptr, {"ANSWER=42"}, [&](const QByteArray &bytes) {
+                    duringWait = duringWait || turns.waiting();
+                    got += bytes;
+                    if (!got.startsWith("first\n"))
+                        return;
+                    if (stopAtFirstWords)
+                        turns.stop();
+                    else
+                        TestSupport::writeFile(flag, "x");
+                }));
+        }
+        QCOMPARE(rc, result);
+        QCOMPARE(got, heard);
+        QVERIFY2(!duringWait, "the words were handed on while the job waited");
+        const QByteArray pid = TestSupport::readFile(flag + ".pid").trimmed();
+        QVERIFY(!pid.isEmpty());
+        QVERIFY2(!QFileInfo::exists("/proc/" + QString::fromLatin1(pid)), "the tool still runs");
+    }
+
     // A stop of the job (the window closing) ends the wait and the process.
     void quittingAbandonsTheWaitAndEndsTheProcess()
     {
