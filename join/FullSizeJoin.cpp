@@ -5,14 +5,22 @@
 #include "join/ToolCommands.h"
 #include "plan/JoinPlan.h"
 #include "plan/Messages.h"
+#include "join/JoinerDecode.h"
+#include "platform/WorkFolder.h"
+#include "webp/WebpHeader.h"
 #include "join/BatchDecode.h"
 #include "join/PngHeader.h"
+#include "join/ProcessRunner.h"
 #include "join/ToolSet.h"
 #include "join/TrapTask.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +85,161 @@ Task<bool> JoinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
     co_return WhollyWritten(joinedPng);
 }
 
+// Why a row whose header the plan refused is left out, in the words of the decode that used to
+// find it: the plan read the header already; only refused rows are read again.
+QString headerRefusal(const QString &input)
+{
+    const QString path = QFileInfo(input).absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("the file cannot be found");
+    const QString problem = ReadWebpHeader(path).problem;
+    return problem.isEmpty() ? Messages::NotDecoded : problem;
+}
+
+// The rows as the joiner decodes them: each row's progress, in list order, and its outcome.
+class JoinerProgress
+{
+public:
+    JoinerProgress(JobContext &job, const QList<int> &linkedRows)
+        : m_job(job), m_linkedRows(linkedRows), m_linked(job.settings.rows.size(), false)
+    {
+        for (const int row : linkedRows)
+            m_linked[row] = true;
+    }
+
+    // The outcome of the joiner's picture at position (1-based), and the rows before it.
+    void told(const JoinerDecode::Outcome &outcome)
+    {
+        if (outcome.position < 1 || outcome.position > m_linkedRows.size())
+            return;
+        const int row = m_linkedRows.at(outcome.position - 1);
+        if (row < m_next)
+            return;
+        showUpTo(row);
+        if (!outcome.ok)
+            m_job.leaveOut(m_job.settings.rows.at(row), outcome.reason);
+        // After the last picture, the rows the plan refused that follow it; then the joining.
+        if (outcome.position == m_linkedRows.size()) {
+            showRest();
+            joining();
+        }
+    }
+    // Every row not yet shown (the joiner ended early, or never ran).
+    void showRest()
+    {
+        showUpTo(int(m_linked.size()) - 1);
+    }
+    // Once every picture is decoded the joiner places them and writes the joined picture.
+    void joining()
+    {
+        if (!m_joining)
+            m_job.host.stage(Messages::Joining);
+        m_joining = true;
+    }
+
+private:
+    // Progress for the rows up to row, as the one-at-a-time decode shows it; rows the plan
+    // refused are left out with their reasons on the way.
+    void showUpTo(int row)
+    {
+        const qsizetype n = m_linked.size();
+        const RowLabels &labels = Label::FullRow;
+        for (; m_next <= row; ++m_next) {
+            const QString input = m_job.settings.rows.at(m_next);
+            m_job.trap.run(labels.progress, [&] {
+                m_job.host.setProgress(double(m_next + 1) / double(n) * 100.0,
+                                       Messages::Processing + Messages::ShownName(FileNameOf(input)));
+            });
+            m_job.trap.run(labels.yield, [&] {
+                m_job.host.yield();
+                m_job.host.setPointer(Pointer::Hourglass);
+            });
+            if (!m_linked.at(m_next))
+                m_job.leaveOut(input, headerRefusal(input));
+        }
+    }
+
+    JobContext &m_job;
+    const QList<int> &m_linkedRows;  // the row (0-based) of each of the joiner's pictures, in order
+    QList<bool> m_linked;            // per row: the joiner has it
+    int m_next = 0;                  // the first row not yet shown
+    bool m_joining = false;
+};
+
+// The default full-size road: links to the planned pictures, named by position, in a folder of
+// the work folder; one run of the joiner decodes, places and draws them into target; the rows'
+// progress follows its report. Returns whether target was made.
+Task<bool> joinInJoiner(JobContext &job, QString target)
+{
+    const HeaderPlan &plan = *job.plan;
+    const QString folder = job.workPath(JoinerDecode::LinkFolder);
+    QStringList links;
+    QList<int> linkedRows;
+    // Read by nothing after the joiner: the links and their folder go when it has ended, without
+    // a turn of the event loop for each.
+    const auto removeLinks = qScopeGuard([&] {
+        for (const QString &link : std::as_const(links))
+            ::unlink(QFile::encodeName(link).constData());
+        ::rmdir(QFile::encodeName(folder).constData());
+    });
+    bool linked = WorkFolder::PrepareSubfolder(folder).isEmpty();
+    for (qsizetype k = 0; linked && k < plan.rows.size(); ++k) {
+        const int row = plan.rows.at(k);
+        const QString link = folder + QLatin1Char('/') + JoinerDecode::LinkName(int(links.size()) + 1);
+        const QByteArray name = QFile::encodeName(link);
+        const QByteArray input = QFile::encodeName(QFileInfo(job.settings.rows.at(row)).absoluteFilePath());
+        linked = ::symlink(input.constData(), name.constData()) == 0;
+        // A link a killed job left: replaced.
+        if (!linked && errno == EEXIST)
+            linked = ::unlink(name.constData()) == 0 && ::symlink(input.constData(), name.constData()) == 0;
+        links << link;
+        linkedRows << row;
+    }
+    JoinerProgress progress(job, linkedRows);
+    if (!linked) {
+        job.failures.workFolderFailed = true;
+        job.failures.inputsLostToWorkFolder = true;
+        progress.showRest();
+        co_return false;
+    }
+    const QString listFile = job.workPath(JoinPlan::ListFile);
+    DeleteQuietly(listFile, job.yield);
+    job.files.work << listFile;
+    const QString text = JoinerDecode::ListText(job.settings.layoutOptions(), job.settings.background, links);
+    if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
+        job.failures.workFolderFailed = true;
+        progress.showRest();
+        co_return false;
+    }
+    if (target.isEmpty()) {
+        progress.showRest();
+        co_return false;
+    }
+    JoinerDecode::ReportReader report;
+    const auto onReport = [&](const QByteArray &bytes) {
+        report.feed(bytes);
+        for (const JoinerDecode::Outcome &outcome : report.take())
+            progress.told(outcome);
+    };
+    const QStringList command = JoinerDecode::Command(job.workPath(ToolSet::JoinerFile), listFile, target);
+    const QStringList threads{QStringLiteral("PNGJOIN_THREADS=%1").arg(job.settings.decodeSlots)};
+    co_await TrapRun(job.trap, Label::RunJoiner, [&]() -> Task<void> {
+        StageTimer timer(job.timings.decode);
+        QByteArray words;
+        const qint32 rc = co_await ProcessRunner::RunAndRead(job.turns, command, &words, threads, onReport);
+        job.failures.toolExit = rc;
+        if (rc == ProcessRunner::WaitAbandoned)
+            job.abandoned = true;
+        else if (rc != 0)
+            job.failures.toolWords = words;
+    });
+    if (job.abandoned)
+        co_return false;
+    // A joiner that ended early told nothing of the pictures after it: the job has failed.
+    progress.showRest();
+    co_return joined(target);
+}
+
 }  // namespace
 
 Task<Joined> JoinFullSize(JobContext &job, bool vertical)
@@ -85,6 +248,38 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
     if (!job.writeWork(Label::ProvisionJoiner,
                        [&] { ProvisionTool(ToolSet::Joiner, ToolSet::JoinerFile, job.workFolder, job.yield); }))
         job.failures.workFolderFailed = true;
+
+    if (job.decodesInJoiner() && !job.halted()) {
+        // Raw to the encoder when it can take the result, else the user's PNG at once.
+        QString target;
+        QString rawPicture;
+        if (job.plan->whole.fitsWebp()) {
+            rawPicture = target = job.workPath(JoinPlan::JoinedRawFile);
+            DeleteQuietly(rawPicture, job.yield);
+            job.files.work << rawPicture;
+        } else {
+            target = newJoinedPng(job);
+        }
+        Joined made;
+        if (co_await joinInJoiner(job, target)) {
+            made.picture = {target, !rawPicture.isEmpty()};
+        } else if (!job.abandoned) {
+            const qint64 bytes = job.plan->whole.pixels() * 4;
+            if (job.failures.workFolderFailed || job.failures.workFolderFull)
+                made.problem = job.workFolderProblem();
+            else if (job.leftOut.size() == job.settings.rows.size())
+                made.problem = job.nothingJoined(Messages::NothingReadable);
+            else if (rawPicture.isEmpty())
+                made.problem = {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined + job.outputFailureNote()};
+            else if (job.failures.toolExit == ToolSet::NoRoomExit || !HasRoomFor(job.workFolder, bytes + PictureMargin))
+                made.problem = {JobProblem::Kind::WorkFolderFull,
+                                Messages::NotMade + Messages::NotJoinedWorkFolderFull(job.workFolder, bytes)};
+            else
+                made.problem = {JobProblem::Kind::ToolFailed, Messages::NotMade + Messages::NotJoined};
+        }
+        trap.run(Label::RemoveJoiner, [&] { DeleteQuietly(job.workPath(ToolSet::JoinerFile), job.yield); });
+        co_return made;
+    }
 
     // An input named joined.webp must not decode over the joined picture.
     if (job.rawPictures())

@@ -14,6 +14,7 @@
 #include "join/InputGuard.h"
 #include "join/JobContext.h"
 #include "join/JobEnd.h"
+#include "join/JoinerDecode.h"
 #include "join/KeptMetadata.h"
 #include "plan/Messages.h"
 #include "join/OutputFiles.h"
@@ -48,6 +49,10 @@ void ClearLeftovers(const QString &workFolder, const Yield &yield)
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         DeleteQuietly(JoinPath(workFolder, name), yield);
+    // And the links to the pictures the joiner decoded: only ours are ever there.
+    const QString links = JoinPath(workFolder, JoinerDecode::LinkFolder);
+    for (const QString &name : QDir(links).entryList(QDir::Files | QDir::System | QDir::Hidden))
+        DeleteQuietly(JoinPath(links, name), yield);
 }
 
 JobProblem WorkFolderFullProblem(const QString &workFolder)
@@ -263,6 +268,7 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
         co_return refused(problem);
 
     JobContext job(host, settings, trap, work.path, outputFolder, turns, plan.fitTarget);
+    job.plan = &plan;
     WorkFolderLock lock(work.path);
     {
         StageTimer timer(job.timings.waiting);

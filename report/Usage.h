@@ -23,7 +23,7 @@ inline constexpr char CommandLineUsage[] =
     "                     --background is given\n"
     "  --output FOLDER    where joined.webp is written (default: the current folder)\n"
     "  --jobs N           decode N pictures at once (default: one per processor, at most 8);\n"
-    "                     1 decodes them one after another\n"
+    "                     1 decodes them one after another, each by dwebp\n"
     "  --align start|center|end\n"
     "                     where pictures of different sizes sit across the row (top,\n"
     "                     middle, bottom; up and down: left, centre, right); default start\n"

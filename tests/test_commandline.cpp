@@ -739,7 +739,8 @@ void TestCommandLine::secondSignalEndsTheTools()
     });
     Sandbox box;
     const QString out = box.mkdir("out");
-    QStringList args{"join", "--output", out};
+    // One at a time: the decoder under its decode script (the default job decodes in the joiner).
+    QStringList args{"join", "--jobs", "1", "--output", out};
     for (int i = 0; i < 4; ++i) {
         args << box.path(QStringLiteral("p%1.webp").arg(i));
         writeWebp(makePicture(3000, 3000, i), args.last());

@@ -73,8 +73,12 @@ struct Run
     JobOutcome outcome;
     QString out;
 
-    Run(const Inputs &inputs, const QString &name, int slotCount, SizeMode mode, bool vertical)
+    // fitted: --fit, which keeps the decoder's slots at full size (without it the joiner decodes
+    // there itself); the pictures of these tests are of one height, so nothing is scaled.
+    Run(const Inputs &inputs, const QString &name, int slotCount, SizeMode mode, bool vertical, bool fitted = false)
     {
+        if (fitted)
+            settings.fit = JoinPlan::Fit::Smallest;
         out = inputs.sandbox.mkdir(name);
         settings.rows = inputs.rows;
         settings.outputFolder = out;
@@ -235,13 +239,17 @@ private slots:
         QCOMPARE(single.progress(), expected);
         QCOMPARE(side.progress(), expected);
 
-        // Both same-named pictures are in the result under names of their own. Side by side
-        // they travel raw, as PAM (to the joiner, or the converter at reduced size), and at full
-        // size the joined picture too, never through the output folder; one at a time, as PNG.
+        // Both same-named pictures are in the result under names of their own. At full size the
+        // joiner decodes them itself: no file a picture, only the joined picture, raw, never
+        // through the output folder. Reduced, side by side, they travel raw to the converter, as
+        // PAM; one at a time, as PNG.
         const bool fullSize = mode == SizeMode::Full;
-        QVERIFY2(decoded.contains(QStringLiteral("same.pam")), qPrintable(QStringList(decoded.values()).join(", ")));
-        QVERIFY(decoded.contains(QStringLiteral("same (2).pam")));
-        QCOMPARE(decoded.contains(QStringLiteral("joined.pam")), fullSize);
+        if (fullSize) {
+            QCOMPARE(decoded, QSet<QString>{QStringLiteral("joined.pam")});
+        } else {
+            QVERIFY2(decoded.contains(QStringLiteral("same.pam")), qPrintable(QStringList(decoded.values()).join(", ")));
+            QVERIFY(decoded.contains(QStringLiteral("same (2).pam")));
+        }
         for (const QString &name : std::as_const(decoded))
             QVERIFY2(name.endsWith(QLatin1String(".pam")), qPrintable(name));
         for (const QString &name : std::as_const(singleDecoded))
@@ -284,9 +292,9 @@ private slots:
                 found << line.match(report).captured(1).toInt();
             return found;
         };
-        Run single(inputs, QStringLiteral("single"), 1, mode, false);
+        Run single(inputs, QStringLiteral("single"), 1, mode, false, true);
         single.start();
-        Run side(inputs, QStringLiteral("side"), 2, mode, false);
+        Run side(inputs, QStringLiteral("side"), 2, mode, false, true);
         side.start();
         QCOMPARE(labels(single), QList<int>(5, label));
         QCOMPARE(labels(side), QList<int>(5, label));
@@ -330,9 +338,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false, true);
         single.start();
-        Run side(inputs, QStringLiteral("side"), 4, SizeMode::Full, false);
+        Run side(inputs, QStringLiteral("side"), 4, SizeMode::Full, false, true);
         // Watched while the job runs: what it writes it removes at the end.
         QStringList writtenThrough;
         bool leftOpen = false;
@@ -366,10 +374,10 @@ private slots:
         Inputs inputs;
         for (int i = 0; i < 8; ++i)
             inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(400, 300, i));
-        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false, true);
         single.start();
 
-        Run side(inputs, QStringLiteral("side"), 8, SizeMode::Full, false);
+        Run side(inputs, QStringLiteral("side"), 8, SizeMode::Full, false, true);
         side.settings.decodeBudget = budget;
         int seen = 0;
         side.host.onYield = [&] { seen = std::max(seen, markersNow(inputs.work())); };
@@ -380,25 +388,45 @@ private slots:
         QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
     }
 
-    // A stop while decodes run side by side ends them all and leaves nothing half made.
+    // A stop while decodes run side by side ends them all and leaves nothing half made: the
+    // decoders of the slots, or the joiner decoding them itself.
     void stopDuringDecodes_data()
     {
         QTest::addColumn<SizeMode>("mode");
-        QTest::newRow("full size") << SizeMode::Full;
-        QTest::newRow("reduced size") << SizeMode::Reduced;
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("full size, fitted: decoder slots") << SizeMode::Full << true;
+        QTest::newRow("full size, in the joiner") << SizeMode::Full << false;
+        QTest::newRow("reduced size") << SizeMode::Reduced << false;
     }
     void stopDuringDecodes()
     {
         QFETCH(SizeMode, mode);
+        QFETCH(bool, fitted);
+        const bool inJoiner = mode == SizeMode::Full && !fitted;
         Inputs inputs;
         for (int i = 0; i < 6; ++i)
             inputs.add(QStringLiteral("p%1.webp").arg(i), makePicture(1200, 900, i));
-        Run side(inputs, QStringLiteral("side"), 4, mode, false);
-        // Stop as the window's closing would, once several decodes are under way.
+        Run side(inputs, QStringLiteral("side"), 4, mode, false, fitted);
+        // Stop as the window's closing would, once several decodes are under way; in the joiner,
+        // once it runs, held there (SIGSTOP) so that it cannot finish first.
         bool quit = false;
         int runningAtQuit = 0;
+        QTimer joinerWatch;
+        QObject::connect(&joinerWatch, &QTimer::timeout, &joinerWatch, [&] {
+            for (const qint64 pid : processesUnder(inputs.sandbox.root())) {
+                if (quit || !readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("pngjoin.exe"))
+                    continue;
+                ::kill(pid_t(pid), SIGSTOP);
+                quit = true;
+                runningAtQuit = 1;
+                joinerWatch.stop();
+                side.running->stop();
+            }
+        });
+        if (inJoiner)
+            joinerWatch.start(1);
         side.host.onYield = [&] {
-            const int running = markersNow(inputs.work());
+            const int running = inJoiner ? 0 : markersNow(inputs.work());
             if (!quit && running >= 2) {
                 quit = true;
                 runningAtQuit = running;
@@ -411,8 +439,8 @@ private slots:
         for (const qint64 pid : left)
             cleanup.add(pid);
 
-        QVERIFY2(quit, "the job ended before two decodes ran at once");
-        QVERIFY(runningAtQuit >= 2);
+        QVERIFY2(quit, "the job ended before its decodes were under way");
+        QVERIFY(runningAtQuit >= (inJoiner ? 1 : 2));
         QVERIFY2(left.isEmpty(), "processes of the job outlived it");
         QCOMPARE(side.outcome.status, JobOutcome::Status::NotMade);
         QCOMPARE(side.outcome.problem.kind, JobProblem::Kind::Stopped);

@@ -345,8 +345,9 @@ private slots:
         job.add(QStringLiteral("b.webp"), noisePicture(150, 150));
         writeWebp(makePicture(7, 3, 8), job.out + QStringLiteral("/joined.webp"));
         const QByteArray earlier = readFile(job.out + QStringLiteral("/joined.webp"));
-        // The tools, the scripts and lists (a page each), both decoded pictures and 20 pages more.
-        qint64 room = (16 + 2 * 22 + 20) * 4096;
+        // The tools, the lists (a page each) and 20 pages more: the joiner decodes the pictures
+        // in memory, the joined picture needs 44 pages.
+        qint64 room = (16 + 20) * 4096;
         for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
             room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;
         QVERIFY(disk.leaveRoom(room));
@@ -408,6 +409,22 @@ private slots:
     }
 
     // The work folder's faults are named as such, never as the inputs' own.
+    // Decoded by the joiner itself, a picture needs no file of its own in the work folder: a name
+    // too long for one loses nothing.
+    void longNameJoinedByTheJoiner()
+    {
+        Job job;
+        job.settings.decodeSlots = 4;
+        job.add(QStringLiteral("small.webp"), makePicture(4, 4, 1));
+        const QString input = job.in + QLatin1Char('/') + QString(253, QLatin1Char('n'));
+        QVERIFY(QFile::rename(job.add(QStringLiteral("long.webp"), makePicture(3, 4, 2)), input));
+        job.settings.rows.last() = input;
+        job.start();
+        QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
+        QCOMPARE(job.outcome.message, QStringLiteral("Done."));
+        QCOMPARE(job.result().size(), QSize(7, 4));
+    }
+
     void workFolderBlamed_data()
     {
         QTest::addColumn<bool>("fullDisk");
@@ -418,6 +435,9 @@ private slots:
     {
         QFETCH(bool, fullDisk);
         Job job;
+        // The decoder's road writes a file a picture to the work folder; the default job's joiner
+        // decodes in memory and writes none.
+        job.settings.decodeSlots = 1;
         job.add(QStringLiteral("small.webp"), makePicture(4, 4, 1));
         QString lost;
         QString reason;

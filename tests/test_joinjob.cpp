@@ -911,6 +911,9 @@ private slots:
         job.add(QStringLiteral("a.webp"), picture(5, 4, 1));
         if (reduced)
             job.settings.sizeMode = SizeMode::Reduced;
+        // At full size only the one-at-a-time job runs a decode script.
+        else if (planted == QLatin1String("temp_file.tmp") || planted == QLatin1String("webp.bat"))
+            job.settings.decodeSlots = 1;
         job.start();
         // The request line follows only when the build names a support address.
         QString expected = description.arg(folder + QLatin1Char('/') + planted)

@@ -1333,7 +1333,7 @@ void TestMainWindow::closingEndsProgram_data()
     QTest::addColumn<QString>("closeWhen");  // the tool running when the window closes; empty: idle
     QTest::newRow("idle") << "";
     QTest::newRow("while the encoder runs") << "cwebp";
-    QTest::newRow("while the decoder runs under the decode script") << "dwebp";
+    QTest::newRow("while the joiner decodes") << "pngjoin";
 }
 
 // After the application quits, every later local event loop of a program returns at once: so
