@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <unistd.h>
 
@@ -110,10 +111,20 @@ bool saysNoRoom(const std::string &failure)
 OutputFile::OutputFile(const std::string &target, const std::string &tempPrefix) : m_target(target)
 {
     watchEndingSignals();
+    // A signal that ends the tool between the file's creation and its note would leave it behind:
+    // held off until the note is made.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     const int fd = createFresh(folderOf(target), tempPrefix, m_temporary);
+    const int error = errno;
+    if (fd >= 0)
+        setPending(m_temporary);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0)
-        throw Error(std::strerror(errno));
-    setPending(m_temporary);
+        throw Error(std::strerror(error));
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
         const int error = errno;
