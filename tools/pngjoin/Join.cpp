@@ -16,6 +16,9 @@
 #include <system_error>
 #include <thread>
 
+#include <cstdlib>
+#include <sys/mman.h>
+
 namespace pngjoin {
 
 std::string readListFile(const std::string &path, uint64_t maxBytes)
@@ -64,7 +67,29 @@ void fill(uint8_t *rgba, size_t pixels, const std::optional<Rgba> &colour)
     std::fill_n(reinterpret_cast<uint32_t *>(rgba), pixels, pattern);
 }
 
+// Memory for a canvas of bytes. A large one is aligned to, and asks for, the system's large pages:
+// with 4 KiB pages, first touching a canvas costs a fault every 4 KiB, which outweighs decoding
+// thousands of small pictures into it.
+uint8_t *canvasMemory(size_t bytes)
+{
+    constexpr size_t LargePage = size_t(2) << 20;
+    void *memory = nullptr;
+    const size_t alignment = bytes >= LargePage ? LargePage : alignof(std::max_align_t);
+    if (::posix_memalign(&memory, alignment, std::max<size_t>(bytes, 1)) != 0)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= LargePage)
+        ::madvise(memory, bytes / LargePage * LargePage, MADV_HUGEPAGE);  // a hint: refused, nothing changes
+#endif
+    return static_cast<uint8_t *>(memory);
+}
+
 }  // namespace
+
+void CanvasMemoryFree::operator()(uint8_t *bytes) const
+{
+    std::free(bytes);
+}
 
 Canvas makeCanvas(const Layout &layout, const CanvasLimits &limits)
 {
@@ -75,7 +100,7 @@ Canvas makeCanvas(const Layout &layout, const CanvasLimits &limits)
     canvas.width = uint32_t(layout.width);
     canvas.height = uint32_t(layout.height);
     const size_t pixels = size_t(canvas.width) * canvas.height;
-    canvas.rgba.reset(new (std::nothrow) uint8_t[pixels * 4]);
+    canvas.rgba.reset(canvasMemory(pixels * 4));
     if (!canvas.rgba)
         throw JoinError("not enough memory for the canvas of " + std::to_string(canvas.width) + " x "
                         + std::to_string(canvas.height) + " pixels");

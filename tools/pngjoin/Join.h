@@ -29,11 +29,17 @@ struct JoinLimits
     uint64_t keptBytes = 256u * 1024 * 1024;
 };
 
+// The canvas's memory: taken with posix_memalign, given back with free.
+struct CanvasMemoryFree
+{
+    void operator()(uint8_t *bytes) const;
+};
+
 struct Canvas
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::unique_ptr<uint8_t[]> rgba;  // width * 4 bytes a row, rows packed
+    std::unique_ptr<uint8_t[], CanvasMemoryFree> rgba;  // width * 4 bytes a row, rows packed
 };
 
 // A canvas of the layout's size, all transparent (alpha 0, RGB 255). Throws JoinError when the
