@@ -101,13 +101,21 @@ QString KeepMetadata(JobContext &job, const QStringList &results)
     QHash<QString, int> leftOut;
     for (const Messages::LeftOut &each : std::as_const(job.leftOut))
         ++leftOut[each.input];
+    // A file whose header showed nothing but its picture carries none: not read again.
+    QList<bool> pictureOnly(job.settings.rows.size(), false);
+    if (job.plan) {
+        for (qsizetype k = 0; k < job.plan->rows.size() && k < job.plan->pictureOnly.size(); ++k)
+            pictureOnly[job.plan->rows.at(k)] = job.plan->pictureOnly.at(k);
+    }
     QList<PictureMetadata> pictures;
-    for (const QString &row : job.settings.rows) {
+    for (qsizetype i = 0; i < job.settings.rows.size(); ++i) {
+        const QString &row = job.settings.rows.at(i);
         if (auto it = leftOut.find(row); it != leftOut.end() && it.value() > 0) {
             --it.value();
             continue;
         }
-        pictures << PictureMetadata{Messages::ShownName(FileNameOf(row)), WebpChunks::ReadMetadata(row)};
+        pictures << PictureMetadata{Messages::ShownName(FileNameOf(row)),
+                                    pictureOnly.at(i) ? WebpChunks::Metadata() : WebpChunks::ReadMetadata(row)};
     }
     const MetadataDecision decision = DecideMetadata(pictures);
     QStringList notes;

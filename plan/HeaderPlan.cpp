@@ -4,7 +4,6 @@
 #include "plan/Messages.h"
 #include "webp/WebpHeader.h"
 
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -89,9 +88,10 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings)
     QList<InputHeader> headers;
     headers.reserve(settings.rows.size());
     for (const QString &path : settings.rows) {
+        // The file's size as the header's read found it: not looked up again.
         InputHeader input{ReadInputHeader(path), 0};
         if (input.header.ok())
-            input.fileBytes = QFileInfo(path).size();
+            input.fileBytes = input.header.fileBytes;
         headers << input;
     }
     return PlanFromHeaders(settings, headers);
@@ -109,6 +109,7 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader>
         plan.rows << row;
         plan.headerSizes << QSize(header.width, header.height);
         plan.fileBytes << headers.at(row).fileBytes;
+        plan.pictureOnly << header.pictureOnly;
         plan.alpha = plan.alpha || header.alpha;
     }
     plan.fitTarget = JoinPlan::FitTarget(plan.headerSizes, settings.vertical, settings.fit);

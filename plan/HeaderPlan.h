@@ -25,6 +25,7 @@ struct HeaderPlan
     QList<int> rows;              // the rows planned (0-based), in order
     QList<QSize> headerSizes;     // as their headers give them
     QList<qint64> fileBytes;      // the files' sizes
+    QList<bool> pictureOnly;      // the file holds its picture and nothing else (WebpHeader)
     bool alpha = false;           // a picture says it has transparent parts
     QList<QSize> sizes;           // as they are joined: fitted, then scaled
     int fitTarget = 0;            // the common side of --fit, before any reduction

@@ -111,6 +111,35 @@ private slots:
         QCOMPARE(QSize(read.width, read.height), QSize(header.width, header.height));
     }
 
+    // Only a plain file with nothing but its picture in its RIFF is known to carry no profile,
+    // EXIF or XMP: the job does not read it again for them.
+    void pictureOnly_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("pictureOnly");
+        const QByteArray lossless = chunk("VP8L", vp8l(5, 3, 4));
+        QTest::newRow("plain lossless") << riff(lossless) << true;
+        QTest::newRow("plain lossy") << riff(chunk("VP8 ", vp8(7, 9, 4, 6))) << true;
+        QTest::newRow("bytes after the RIFF are not its") << riff(lossless) + "EXIFtrailing" << true;
+        QTest::newRow("plain, a chunk after the picture") << riff(lossless + chunk("EXIF", "exif")) << false;
+        QTest::newRow("extended, nothing but the picture") << riff(extended(0, 5, 3) + lossless) << false;
+        QTest::newRow("extended, a profile") << riff(extended(0x20, 5, 3) + chunk("ICCP", "icc") + lossless) << false;
+    }
+    void pictureOnly()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, pictureOnly);
+        const WebpHeader header = ParseWebpHeader(file, file.size());
+        QVERIFY2(header.ok(), qPrintable(header.problem));
+        QCOMPARE(header.pictureOnly, pictureOnly);
+        const Sandbox box;
+        const QString path = box.path(QStringLiteral("f.webp"));
+        QVERIFY(writeFile(path, file));
+        const WebpHeader read = ReadInputHeader(path);
+        QCOMPARE(read.pictureOnly, pictureOnly);
+        QCOMPARE(read.fileBytes, qint64(file.size()));
+    }
+
     // A head too short for the answer asks for more, never past the frame header; given what it
     // asked for, it answers.
     void asksForMore()

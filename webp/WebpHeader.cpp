@@ -4,8 +4,8 @@
 #include "webp/WebpFrame.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +123,7 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
             header.height = frame.height;
             // An extended file says so in its flags (its alpha is a chunk of its own).
             header.alpha = frame.alpha || alphaFlag;
+            header.pictureOnly = !extended && chunks.atEnd();
             return header;
         }
         if (tag == "ANIM" || tag == "ANMF")
@@ -134,44 +135,73 @@ WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs)
     }
 }
 
-WebpHeader ReadWebpHeader(const QString &path)
+namespace {
+
+// The header of the file open on fd, which it closes.
+WebpHeader readOpen(int fd)
 {
-    // O_NONBLOCK: a FIFO put in the file's place must not hang the job in open().
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return problem(QStringLiteral("the file cannot be read"));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return problem(QStringLiteral("not a regular file"));
     }
-
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return problem(QStringLiteral("the file cannot be read"));
-    }
     qint64 fileSize = st.st_size;
     QByteArray head;
+    // Up to want bytes from the start; fewer only at the file's end or on a read error.
+    const auto readUpTo = [&](qint64 want) {
+        qint64 got = head.size();
+        head.resize(want);
+        while (got < want) {
+            const ssize_t n = ::pread(fd, head.data() + got, size_t(want - got), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        head.resize(got);
+    };
+    WebpHeader header;
     for (qint64 want = std::min(FirstRead, fileSize);;) {
-        const QByteArray more = file.read(want - head.size());
-        head += more;
+        readUpTo(want);
         // Shorter now than when it was measured: what was read is all there is.
         if (head.size() < want)
             fileSize = head.size();
         qint64 needs = 0;
-        const WebpHeader header = ParseWebpHeader(head, fileSize, &needs);
-        if (needs <= head.size())
-            return header;
-        if (needs > LongestHeader)
-            return header;
+        header = ParseWebpHeader(head, fileSize, &needs);
+        if (needs <= head.size() || needs > LongestHeader)
+            break;
         want = std::min(std::max(needs, want * 2), std::min(fileSize, LongestHeader));
     }
+    ::close(fd);
+    header.fileBytes = st.st_size;
+    return header;
+}
+
+int openToRead(const QString &path)
+{
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the job in open().
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+}  // namespace
+
+WebpHeader ReadWebpHeader(const QString &path)
+{
+    const int fd = openToRead(path);
+    if (fd < 0)
+        return problem(QStringLiteral("the file cannot be read"));
+    return readOpen(fd);
 }
 
 WebpHeader ReadInputHeader(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    // Opened first: only a file that cannot be opened is looked at again, to say why.
+    const int fd = openToRead(path);
+    if (fd >= 0)
+        return readOpen(fd);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return problem(QStringLiteral("the file cannot be found"));
-    return ReadWebpHeader(path);
+    return problem(QStringLiteral("the file cannot be read"));
 }

@@ -9,6 +9,10 @@ struct WebpHeader
     int height = 0;
     QString problem;  // why it cannot be decoded to one picture; empty for a still WebP
     bool alpha = false;  // it says it has transparent parts (a hint: they may all be opaque)
+    // A plain file whose RIFF holds its picture's chunk and nothing else: it carries no colour
+    // profile, EXIF or XMP, so nothing more need be read of it for them.
+    bool pictureOnly = false;
+    qint64 fileBytes = -1;  // the file's size when it was read; -1: not read
     bool ok() const { return problem.isEmpty(); }
 };
 
@@ -22,7 +26,7 @@ struct WebpHeader
 WebpHeader ParseWebpHeader(QByteArrayView head, qint64 fileSize, qint64 *needs = nullptr);
 
 // Reads a regular file's first few KB (more only when its chunks before the picture need it)
-// and parses them.
+// and parses them: one open and one read for most files.
 WebpHeader ReadWebpHeader(const QString &path);
 
 // An input as listed: "the file cannot be found" when nothing is at path, else its header. The
