@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -101,14 +102,27 @@ bool IsOneOf(const QString &path, const QStringList &inputs)
     return !SameFileAmong(path, inputs).isEmpty();
 }
 
-QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs)
+QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs,
+                                               const QStringList &passedOver)
 {
     QList<OutputFolderFacts::Earlier> files;
+    // The inputs' identities, looked up once and only when there is a result file to compare.
+    std::optional<QHash<FileId, QString>> inputIds;
     for (const QString &name : QDir(outputFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!IsResultName(name))
+        if (!IsResultName(name) || passedOver.contains(name))
             continue;
         const QString path = JoinPath(outputFolder, name);
-        files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), SameFileAmong(path, inputs)};
+        QString input;
+        if (const auto id = FileIdOf(path)) {
+            if (!inputIds) {
+                inputIds.emplace();
+                for (const QString &each : inputs)
+                    if (const auto eachId = FileIdOf(each); eachId && !inputIds->contains(*eachId))
+                        inputIds->insert(*eachId, each);
+            }
+            input = inputIds->value(*id);
+        }
+        files << OutputFolderFacts::Earlier{name, IsJoinPicture(path), input};
     }
     return files;
 }
@@ -141,8 +155,8 @@ QStringList RemoveStaleResults(const QString &outputFolder, const QStringList &r
     for (const QString &result : results)
         made << FileNameOf(result);
     QStringList stayed;
-    for (const OutputFolderFacts::Earlier &file : EarlierFiles(outputFolder, inputs)) {
-        if (made.contains(file.name) || !file.picture)
+    for (const OutputFolderFacts::Earlier &file : EarlierFiles(outputFolder, inputs, made)) {
+        if (!file.picture)
             continue;
         if (!file.input.isEmpty())
             stayed << file.name;

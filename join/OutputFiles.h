@@ -5,6 +5,7 @@
 #include "platform/FileHelpers.h"
 #include "plan/HeaderPlan.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
@@ -57,11 +58,17 @@ struct FileId
     ino_t inode = 0;
     bool operator==(const FileId &) const = default;
 };
+inline size_t qHash(const FileId &id, size_t seed = 0)
+{
+    return qHashMulti(seed, quint64(id.device), quint64(id.inode));
+}
 // Links followed; none when nothing is there (or, with regularOnly, it is not a regular file).
 std::optional<FileId> FileIdOf(const QString &path, bool regularOnly = false);
 
-// The files under result names in outputFolder, each told apart as picture and as input.
-QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs);
+// The files under result names in outputFolder (but those named in passedOver), each told apart
+// as picture and as input.
+QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs,
+                                               const QStringList &passedOver = {});
 
 // What a job of these inputs finds in outputFolder: the earlier results, the kept picture's free
 // name, whether it can write there.
