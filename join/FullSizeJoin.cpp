@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -174,25 +175,38 @@ Task<bool> joinInJoiner(JobContext &job, QString target)
     const HeaderPlan &plan = *job.plan;
     const QString folder = job.workPath(JoinerDecode::LinkFolder);
     QStringList links;
+    QList<QByteArray> linkNames;
     QList<int> linkedRows;
+    // The links are made and removed by their names in the folder, held open: the work folder's
+    // path is not walked again for each.
+    int dir = -1;
     // Read by nothing after the joiner: the links and their folder go when it has ended, without
     // a turn of the event loop for each.
     const auto removeLinks = qScopeGuard([&] {
-        for (const QString &link : std::as_const(links))
-            ::unlink(QFile::encodeName(link).constData());
+        if (dir < 0)
+            return;
+        for (const QByteArray &name : std::as_const(linkNames))
+            ::unlinkat(dir, name.constData(), 0);
+        ::close(dir);
         ::rmdir(QFile::encodeName(folder).constData());
     });
-    bool linked = WorkFolder::PrepareSubfolder(folder).isEmpty();
+    if (WorkFolder::PrepareSubfolder(folder).isEmpty())
+        dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool linked = dir >= 0;
     for (qsizetype k = 0; linked && k < plan.rows.size(); ++k) {
         const int row = plan.rows.at(k);
-        const QString link = folder + QLatin1Char('/') + JoinerDecode::LinkName(int(links.size()) + 1);
-        const QByteArray name = QFile::encodeName(link);
-        const QByteArray input = QFile::encodeName(QFileInfo(job.settings.rows.at(row)).absoluteFilePath());
-        linked = ::symlink(input.constData(), name.constData()) == 0;
+        const QString name = JoinerDecode::LinkName(int(k) + 1);
+        const QByteArray linkName = name.toLatin1();
+        const QString &path = job.settings.rows.at(row);
+        const QByteArray input = QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath());
+        linked = ::symlinkat(input.constData(), dir, linkName.constData()) == 0;
         // A link a killed job left: replaced.
         if (!linked && errno == EEXIST)
-            linked = ::unlink(name.constData()) == 0 && ::symlink(input.constData(), name.constData()) == 0;
-        links << link;
+            linked = ::unlinkat(dir, linkName.constData(), 0) == 0 && ::symlinkat(input.constData(), dir, linkName.constData()) == 0;
+        if (!linked)
+            job.noRoomForWork(errno);
+        links << folder + QLatin1Char('/') + name;
+        linkNames << linkName;
         linkedRows << row;
     }
     JoinerProgress progress(job, linkedRows);
