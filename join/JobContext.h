@@ -110,14 +110,8 @@ struct JobContext : JobEnvironment
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
     const HeaderPlan *plan = nullptr;  // the job planned from the headers, before any decode
 
-    // The default full-size job: the joiner decodes the pictures itself (its "webp" mode), with no
-    // decoder process and no file a picture, when decodes run side by side, nothing is fitted and
-    // the plan makes one canvas. --jobs 1 keeps the decoder's one-at-a-time road, the reference.
-    bool decodesInJoiner() const
-    {
-        return settings.decodeSlots > 1 && settings.sizeMode == SizeMode::Full && settings.fit == JoinPlan::Fit::None
-            && plan && plan->strips.size() == 1;
-    }
+    // The default full-size job: the joiner decodes the pictures itself (DecodesInJoiner).
+    bool decodesInJoiner() const { return plan && DecodesInJoiner(settings, *plan); }
 
     // No more work: the job was stopped, or a picture was lost to its work folder.
     bool halted() const { return abandoned || failures.lostToWorkFolder(); }

@@ -210,6 +210,12 @@ qint64 pixelsOf(const QSize &size)
 
 // Figures measured with photographs and with noise (see the manual page and bench/run): bytes a
 // pixel of what each process holds, and its own fixed share.
+bool DecodesInJoiner(const JobSettings &settings, const HeaderPlan &plan)
+{
+    return settings.decodeSlots > 1 && settings.sizeMode == SizeMode::Full && settings.fit == JoinPlan::Fit::None
+        && plan.strips.size() == 1;
+}
+
 MemoryEstimate EstimateMemory(const JobSettings &settings, const HeaderPlan &plan)
 {
     constexpr qint64 ProgramOwn = 24 * MiB;  // this program with Qt, before any picture
@@ -240,8 +246,24 @@ MemoryEstimate EstimateMemory(const JobSettings &settings, const HeaderPlan &pla
     // The joined picture goes raw through the work folder when it is one WebP.
     const bool rawJoined = raw && !reduced && plan.result == HeaderPlan::Result::Webp;
 
-    // A decoder holds its picture, 4 bytes a pixel.
-    consider(4 * largestPicture + ToolOwn, QStringLiteral("a decoder"));
+    const bool inJoiner = DecodesInJoiner(settings, plan);
+    if (inJoiner) {
+        // The joiner holds the canvas it decodes into, the files of up to 1 MiB it read once (at
+        // most 256 MiB of them), and each thread a larger file while it decodes it.
+        constexpr qint64 KeptFile = MiB, KeptAll = 256 * MiB;
+        qint64 kept = 0, largestFile = 0;
+        for (const qint64 bytes : plan.fileBytes) {
+            if (bytes <= KeptFile)
+                kept += bytes;
+            else
+                largestFile = std::max(largestFile, bytes);
+        }
+        consider(4 * canvas + std::min(kept, KeptAll) + settings.decodeSlots * largestFile + ToolOwn,
+                 QStringLiteral("the joiner"));
+    } else {
+        // A decoder holds its picture, 4 bytes a pixel.
+        consider(4 * largestPicture + ToolOwn, QStringLiteral("a decoder"));
+    }
     if (!reduced) {
         // The joiner holds the canvas it paints.
         consider(4 * canvas + ToolOwn, QStringLiteral("the joiner"));
@@ -279,8 +301,10 @@ MemoryEstimate EstimateMemory(const JobSettings &settings, const HeaderPlan &pla
     }
 
     // Decoded pictures stay in the work folder until they are joined: raw, 4 bytes a pixel; as
-    // PNGs, compressed, at most that. At reduced size their bitmaps too, 3 bytes a pixel.
-    estimate.workRoom += 4 * allPictures + (reduced && settings.throughBitmaps() ? 3 * allJoined : 0);
+    // PNGs, compressed, at most that. At reduced size their bitmaps too, 3 bytes a pixel. The
+    // joiner that decodes them itself keeps none there.
+    if (!inJoiner)
+        estimate.workRoom += 4 * allPictures + (reduced && settings.throughBitmaps() ? 3 * allJoined : 0);
     if (rawJoined)
         estimate.workRoom += 4 * canvas;
     estimate.roomAtMost = !raw;

@@ -45,6 +45,11 @@ struct InputHeader
 };
 HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader> &headers);
 
+// The default full-size job: the joiner decodes the pictures itself (its "webp" mode), with no
+// decoder process and no file a picture, when decodes run side by side, nothing is fitted and
+// the plan makes one canvas. --jobs 1 keeps the decoder's one-at-a-time road, the reference.
+bool DecodesInJoiner(const JobSettings &settings, const HeaderPlan &plan);
+
 // What the output folder holds that a plan's outcome depends on: found by the caller, so that the
 // plan stays a function of what it is given.
 struct OutputFolderFacts

@@ -649,6 +649,37 @@ private slots:
                  qPrintable(QString::number(estimate.process >> 20)));
     }
 
+    // The room the work folder needs: the joiner that decodes the pictures itself keeps none of
+    // them there, only the joined picture for the encoder; the decoder's road keeps each too.
+    void workRoomEstimate_data()
+    {
+        QTest::addColumn<int>("decodes");
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<int>("picturesThere");  // pictures of 1000 x 1000 counted, 4 bytes a pixel
+        QTest::addColumn<bool>("joinedThere");   // the joined picture, raw
+        QTest::newRow("decoded in the joiner") << 4 << false << 0 << true;
+        QTest::newRow("one at a time, as PNGs") << 1 << false << 4 << false;
+        QTest::newRow("fitted: the decoders' PNGs") << 4 << true << 4 << false;
+    }
+    void workRoomEstimate()
+    {
+        QFETCH(int, decodes);
+        QFETCH(bool, fitted);
+        QFETCH(int, picturesThere);
+        QFETCH(bool, joinedThere);
+        Job job;
+        job.settings.vertical = true;
+        job.settings.decodeSlots = decodes;
+        if (fitted)
+            job.settings.fit = JoinPlan::Fit::Smallest;
+        for (int i = 0; i < 4; ++i)
+            job.addBytes(QStringLiteral("p%1.webp").arg(i), solidWebp(1000, 1000));
+        const HeaderPlan plan = PlanFromHeaders(job.settings);
+        const MemoryEstimate estimate = EstimateMemory(job.settings, plan);
+        const qint64 tools = qint64(4) << 20;
+        QCOMPARE(estimate.workRoom, tools + qint64(picturesThere) * 4000000 + (joinedThere ? 16000000 : 0));
+    }
+
     // A job whose largest process would not fit the memory available is refused before any
     // work, naming both figures.
     void notEnoughMemoryRefused()

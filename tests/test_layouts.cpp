@@ -442,11 +442,11 @@ private slots:
                                 << QStringList{"Size: 17 × 6", "  10 × 4 at x 0, y 2: p0.webp",
                                                "  5 × 6 at x 12, y 0: p1.webp", "Result: joined.webp"};
         // The encoder's 12 bytes a pixel of a raw joined picture and its own 8 MiB; in the work
-        // folder the tools, the decoded picture and the joined one, raw.
+        // folder the tools and the joined picture, raw: the joiner decodes the picture itself.
         QTest::newRow("memory: the largest process and the work folder")
             << QStringList{"--jobs", "2"} << QList<QSize>{{2048, 2048}} << 0
             << QStringList{"Memory needed: about 57 MiB in the largest process (the encoder); the work folder needs "
-                           "about 36 MiB"};
+                           "about 20 MiB"};
         QTest::newRow("strips") << QStringList{"--split", "--vertical"} << QList<QSize>{{3, 9000}, {4, 9000}} << 0
                                 << QStringList{"Size: 4 × 18000", "Strips: 2", "  joined-1.webp: 3 × 9000",
                                                "  4 × 9000 at x 0, y 0: p1.webp on joined-2.webp"};
