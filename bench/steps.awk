@@ -11,6 +11,8 @@ END {
   for (i = 1; i <= k; i++) {
     s = order[i]
     for (j = 1; j <= n[s]; j++) x[j] = values[s, j]
-    printf "  %-40s %8.0f\n", s, median(x, n[s])
+    # A ratio ("a / b") keeps its decimals; milliseconds are whole.
+    if (index(s, " / ")) printf "  %-40s %8.3f\n", s, median(x, n[s])
+    else printf "  %-40s %8.0f\n", s, median(x, n[s])
   }
 }
