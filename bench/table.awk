@@ -42,9 +42,11 @@ END {
   label["ud"] = "full size, up-down (set 2)"
   label["r50"] = "--reduce 50, left-right (set 1)"
   label["h12"] = "--across 4 --gap 8 --align center (set 1)"
-  nwho = split("job before floor sequential magick", who, " ")
+  nwho = split("job before floor sequential magick joiner", who, " ")
   name["job"] = "tessaline"; name["before"] = "before"; name["floor"] = "floor (encode)"
-  name["sequential"] = "sequential"; name["magick"] = "ImageMagick"
+  name["sequential"] = "sequential"; name["magick"] = "ImageMagick"; name["joiner"] = "joiner + encode"
+  label["tiles"] = "8,000 noise tiles of 32 x 32, --across 100"
+  label["t2k"] = "the first 2,000 of them, --across 100"
   print "Medians (wall and CPU in seconds; peak memory in MiB: largest single process, whole tree)"
   printf "%-5s %-16s %8s %8s %10s %10s\n", "case", "who", "wall", "CPU", "peak proc", "peak tree"
   for (i = 1; i <= ncases; i++) {
@@ -72,4 +74,5 @@ END {
   for (i = 1; i <= ncases; i++) print "  " cases[i] ": " label[cases[i]]
   print "  floor (encode): the joined picture, raw (PAM), through cwebp -mt: the one encode a join cannot avoid"
   print "  sequential: one dwebp per picture to PNG, then cwebp of the joined PNG, one after another"
+  print "  joiner + encode: the joiner decoding the tiles itself, then cwebp -mt, without the job around them"
 }
