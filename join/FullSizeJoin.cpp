@@ -88,7 +88,7 @@ Task<bool> JoinPlaced(JobContext &job, JoinPlan::StripPlan strip, QStringList pi
 
 // Why a row whose header the plan refused is left out, in the words of the decode that used to
 // find it: the plan read the header already; only refused rows are read again.
-QString headerRefusal(const QString &input)
+QString HeaderRefusal(const QString &input)
 {
     const QString path = QFileInfo(input).absoluteFilePath();
     if (!QFileInfo::exists(path))
@@ -156,7 +156,7 @@ private:
                 m_job.host.setPointer(Pointer::Hourglass);
             });
             if (!m_linked.at(m_next))
-                m_job.leaveOut(input, headerRefusal(input));
+                m_job.leaveOut(input, HeaderRefusal(input));
         }
     }
 
@@ -170,7 +170,7 @@ private:
 // The default full-size road: links to the planned pictures, named by position, in a folder of
 // the work folder; one run of the joiner decodes, places and draws them into target; the rows'
 // progress follows its report. Returns whether target was made.
-Task<bool> joinInJoiner(JobContext &job, QString target)
+Task<bool> JoinInJoiner(JobContext &job, QString target)
 {
     const HeaderPlan &plan = *job.plan;
     const QString folder = job.workPath(JoinerDecode::LinkFolder);
@@ -251,7 +251,7 @@ Task<bool> joinInJoiner(JobContext &job, QString target)
         co_return false;
     // A joiner that ended early told nothing of the pictures after it: the job has failed.
     progress.showRest();
-    co_return joined(target);
+    co_return WhollyWritten(target);
 }
 
 }  // namespace
@@ -272,10 +272,10 @@ Task<Joined> JoinFullSize(JobContext &job, bool vertical)
             DeleteQuietly(rawPicture, job.yield);
             job.files.work << rawPicture;
         } else {
-            target = newJoinedPng(job);
+            target = NewJoinedPng(job);
         }
         Joined made;
-        if (co_await joinInJoiner(job, target)) {
+        if (co_await JoinInJoiner(job, target)) {
             made.picture = {target, !rawPicture.isEmpty()};
         } else if (!job.abandoned) {
             const qint64 bytes = job.plan->whole.pixels() * 4;

@@ -238,7 +238,7 @@ namespace {
 // A tool's process as RunAndWait and RunAndRead start it: no console; with errorTail, the end of
 // what it writes to its standard error is kept in tail as it comes, so a tool that prints much
 // never fills the pipe nor our memory.
-void prepare(ToolProcess &process, const QString &program, const QStringList &command, QByteArray *errorTail,
+void PrepareTool(ToolProcess &process, const QString &program, const QStringList &command, QByteArray *errorTail,
              QByteArray &tail, const QStringList &variables)
 {
     Launcher::DiscardConsole(process);
@@ -261,7 +261,7 @@ void prepare(ToolProcess &process, const QString &program, const QStringList &co
     process.setArguments(command.mid(1));
 }
 
-void keepTail(ToolProcess &process, QByteArray *errorTail, QByteArray &tail)
+void KeepTail(ToolProcess &process, QByteArray *errorTail, QByteArray &tail)
 {
     if (errorTail) {
         tail += process.readAllStandardError();
@@ -280,12 +280,12 @@ Task<qint32> RunAndWait(JobTurns &turns, QStringList command, std::optional<int>
 
     ToolProcess process;
     QByteArray tail;
-    prepare(process, program, command, errorTail, tail, {});
+    PrepareTool(process, program, command, errorTail, tail, {});
     process.start();
     if (!process.waitForStarted(-1))
         co_return FailureValue(InvalidCall);
     const qint32 result = co_await WaitForEnd(turns, process);
-    keepTail(process, errorTail, tail);
+    KeepTail(process, errorTail, tail);
     co_return result;
 }
 
@@ -298,7 +298,7 @@ Task<qint32> RunAndRead(JobTurns &turns, QStringList command, QByteArray *errorT
 
     ToolProcess process;
     QByteArray tail;
-    prepare(process, program, command, errorTail, tail, variables);
+    PrepareTool(process, program, command, errorTail, tail, variables);
     process.setStandardOutputFile(QString());
     process.start();
     if (!process.waitForStarted(-1))
@@ -311,7 +311,7 @@ Task<qint32> RunAndRead(JobTurns &turns, QStringList command, QByteArray *errorT
         if (process.bytesAvailable() == 0) {
             co_await turns.until([&process](QObject *context, const std::function<void()> &wake) {
                 QObject::connect(&process, &QProcess::readyReadStandardOutput, context, wake);
-                endOf({&process})(context, wake);
+                EndOf({&process})(context, wake);
             });
             continue;  // a stop that ended the wait is seen first
         }
@@ -320,7 +320,7 @@ Task<qint32> RunAndRead(JobTurns &turns, QStringList command, QByteArray *errorT
     const QByteArray rest = process.readAllStandardOutput();
     if (!rest.isEmpty())
         onOutput(rest);
-    keepTail(process, errorTail, tail);
+    KeepTail(process, errorTail, tail);
     co_return ExitCodeOf(process);
 }
 
