@@ -14,15 +14,7 @@ QString ListText(const JoinPlan::LayoutOptions &layout, const JoinPlan::Backgrou
         : layout.align == JoinPlan::Align::End                    ? QStringLiteral("end")
                                                                   : QStringLiteral("start");
     // The full-size join keeps transparency unless a colour that shows is asked for.
-    QString colour = QStringLiteral("none");
-    if (background.drawn()) {
-        const QColor &c = background.colour;
-        colour = QStringLiteral("#%1%2%3%4")
-                     .arg(c.red(), 2, 16, QLatin1Char('0'))
-                     .arg(c.green(), 2, 16, QLatin1Char('0'))
-                     .arg(c.blue(), 2, 16, QLatin1Char('0'))
-                     .arg(c.alpha(), 2, 16, QLatin1Char('0'));
-    }
+    const QString colour = JoinPlan::ListColour(background);
     QString text = QStringLiteral("grid %1 %2 %3 %4 %5\r\n")
                        .arg(layout.vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"))
                        .arg(layout.across)

@@ -243,17 +243,21 @@ QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
     return PlanStrips(pictures, options, Cut::PngStrips);
 }
 
+QString ListColour(const Background &background)
+{
+    if (!background.drawn())
+        return QStringLiteral("none");
+    const QColor &c = background.colour;
+    return QStringLiteral("#%1%2%3%4")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .arg(c.alpha(), 2, 16, QLatin1Char('0'));
+}
+
 QString PlacedList(const StripPlan &strip, const QStringList &pictures, const Background &background)
 {
-    QString colour = QStringLiteral("none");
-    if (background.drawn()) {
-        const QColor &c = background.colour;
-        colour = QStringLiteral("#%1%2%3%4")
-                     .arg(c.red(), 2, 16, QLatin1Char('0'))
-                     .arg(c.green(), 2, 16, QLatin1Char('0'))
-                     .arg(c.blue(), 2, 16, QLatin1Char('0'))
-                     .arg(c.alpha(), 2, 16, QLatin1Char('0'));
-    }
+    const QString colour = ListColour(background);
     QString text = QStringLiteral("canvas %1 %2 %3\r\n").arg(strip.size.width).arg(strip.size.height).arg(colour);
     for (qsizetype i = 0; i < strip.places.size() && i < pictures.size(); ++i)
         text += QStringLiteral("%1\t%2\t%3\r\n").arg(strip.places.at(i).x()).arg(strip.places.at(i).y()).arg(pictures.at(i));

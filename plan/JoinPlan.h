@@ -86,6 +86,9 @@ struct Background
     bool drawn() const { return kind == Kind::Colour && colour.alpha() > 0; }
 };
 
+// The background as the joiner's list files write it: "none", or the colour drawn as #RRGGBBAA.
+QString ListColour(const Background &background);
+
 // The sizes --fit gives: proportions kept, one common height (left and right) or width (up and
 // down), that of the smallest or largest picture. The other side is rounded half to even, at
 // least 1.
