@@ -4,7 +4,7 @@
 //   previewrows [N]   (N default 1000)
 #include "app/window/LayoutPreview.h"
 #include "app/window/MainWindow.h"
-#include "report/Dialogs.h"
+#include "WindowBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,38 +20,12 @@
 
 namespace {
 
-class SilentDialogs final : public Dialogs
-{
-public:
-    void message(const QString &text, const QString &) override { std::fprintf(stderr, "previewrows: message: %s\n", qPrintable(text)); }
-    bool question(const QString &, const QString &, QuestionIcon) override { return false; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return std::nullopt; }
-    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void errorReport(const QString &text) override { std::fprintf(stderr, "previewrows: report: %s\n", qPrintable(text)); }
-};
-
-qint64 timed(const char *what, const std::function<void()> &step, const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    step();
-    while (!done() && clock.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 ms = clock.elapsed();
-    std::printf("%s: %lld\n", what, static_cast<long long>(ms));
-    std::fflush(stdout);
-    return done() ? ms : -1;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
+    WindowBench::StartOffscreen(sandbox);
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     if (count < 1) {
@@ -82,7 +56,7 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    SilentDialogs dialogs;
+    WindowBench::SilentDialogs dialogs("previewrows", true);
     WindowSetup setup = WindowSetup::ForProgram();
     setup.programFolder = sandbox.path();
     setup.settingsPath = sandbox.path() + QStringLiteral("/config/Varnelle.ini");
@@ -98,14 +72,14 @@ int main(int argc, char **argv)
         return [=] { return !preview->planning() && preview->plan().boxes.size() == count && preview->plan().canvas.width == width; };
     };
     bool ok = true;
-    ok &= timed("plan of the rows, headers read", [&] { window.addStartFiles(files, {}); },
+    ok &= WindowBench::Timed("plan of the rows, headers read", [&] { window.addStartFiles(files, {}); },
                 planShows(qint64(640) * count)) >= 0;
-    ok &= timed("plan after Gap changed, headers cached", [&] { gap->setValue(8); },
+    ok &= WindowBench::Timed("plan after Gap changed, headers cached", [&] { gap->setValue(8); },
                 planShows(qint64(648) * count - 8)) >= 0;
     const int across = std::max(1, int(std::ceil(std::sqrt(double(count)))));
-    ok &= timed("plan after Wrap after changed", [&] { wrap->setValue(across); },
+    ok &= WindowBench::Timed("plan after Wrap after changed", [&] { wrap->setValue(across); },
                 planShows(qint64(648) * across - 8)) >= 0;
-    ok &= timed("thumbnails of the grid", [] {}, [&] { return preview->thumbnailsPending() == 0; }) >= 0;
+    ok &= WindowBench::Timed("thumbnails of the grid", [] {}, [&] { return preview->thumbnailsPending() == 0; }) >= 0;
     std::fprintf(stderr, "previewrows: %d thumbnails shown\n", preview->thumbnailsShown());
     return ok ? 0 : 1;
 }

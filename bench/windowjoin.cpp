@@ -5,7 +5,7 @@
 //   windowjoin TESSALINE LIST OUTPUT [command-line-first]
 // LIST holds the pictures' paths, one a line; both joins write into folders under OUTPUT.
 #include "app/window/MainWindow.h"
-#include "report/Dialogs.h"
+#include "WindowBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,22 +21,10 @@
 
 namespace {
 
-// Answers every box at once with its default and shows nothing.
-class SilentDialogs final : public Dialogs
-{
-public:
-    void message(const QString &, const QString &) override {}
-    bool question(const QString &, const QString &, QuestionIcon) override { return false; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return std::nullopt; }
-    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void errorReport(const QString &text) override { std::fprintf(stderr, "windowjoin: report: %s\n", qPrintable(text)); }
-};
-
 // The window's join, from the press of "Start Joining" to the end of its job; -1 when it did not end.
 qint64 windowJoin(const QStringList &files, const QString &output, const QString &config)
 {
-    SilentDialogs dialogs;
+    WindowBench::SilentDialogs dialogs("windowjoin", false);
     WindowSetup setup = WindowSetup::ForProgram();
     setup.programFolder = config;
     setup.settingsPath = config + QStringLiteral("/Varnelle.ini");
@@ -80,10 +68,8 @@ qint64 commandLineJoin(const QString &tessaline, const QStringList &files, const
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
+    WindowBench::StartOffscreen(sandbox);
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: windowjoin TESSALINE LIST OUTPUT [command-line-first]\n");

@@ -3,7 +3,7 @@
 // "Clear List", a drop of a folder of N files. Prints one line a step: "what: milliseconds".
 //   windowrows [N]   (N default 10000)
 #include "app/window/MainWindow.h"
-#include "report/Dialogs.h"
+#include "WindowBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,33 +22,6 @@
 
 namespace {
 
-// Answers nothing and shows nothing: the steps measured ask no question.
-class SilentDialogs final : public Dialogs
-{
-public:
-    void message(const QString &text, const QString &) override { std::fprintf(stderr, "windowrows: message: %s\n", qPrintable(text)); }
-    bool question(const QString &, const QString &, QuestionIcon) override { return false; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return std::nullopt; }
-    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void errorReport(const QString &text) override { std::fprintf(stderr, "windowrows: report: %s\n", qPrintable(text)); }
-};
-
-// Runs the events a step caused until done() says it has shown its effect (at most a minute).
-qint64 timed(const char *what, const std::function<void()> &step, const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    step();
-    while (!done() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    const qint64 ms = clock.elapsed();
-    std::printf("%s: %lld\n", what, static_cast<long long>(ms));
-    std::fflush(stdout);
-    return done() ? ms : -1;
-}
-
 template <typename T>
 T *named(QWidget &window, const char *name)
 {
@@ -66,10 +39,8 @@ void selectLast(QTreeWidget &list)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/config")));
+    WindowBench::StartOffscreen(sandbox);
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     if (count < 2) {
@@ -87,7 +58,7 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    SilentDialogs dialogs;
+    WindowBench::SilentDialogs dialogs("windowrows", true);
     WindowSetup setup = WindowSetup::ForProgram();
     setup.programFolder = sandbox.path();
     setup.settingsPath = sandbox.path() + QStringLiteral("/config/Varnelle.ini");
@@ -95,7 +66,7 @@ int main(int argc, char **argv)
     std::unique_ptr<MainWindow> window;
     QTreeWidget *list = nullptr;
     bool ok = true;
-    ok &= timed("open with the rows", [&] {
+    ok &= WindowBench::Timed("open with the rows", [&] {
         window = std::make_unique<MainWindow>(&dialogs, setup);
         window->addStartFiles(files, {});
         window->show();
@@ -109,22 +80,22 @@ int main(int argc, char **argv)
     auto *clear = named<QPushButton>(*window, "PushButton6");
     const QString last = files.last();
     selectLast(*list);
-    ok &= timed("Move Up on the last row", [&] { QTest::mouseClick(moveUp, Qt::LeftButton); },
+    ok &= WindowBench::Timed("Move Up on the last row", [&] { QTest::mouseClick(moveUp, Qt::LeftButton); },
                 [&] { return list->topLevelItem(count - 2)->text(0) == last; }) >= 0;
     selectLast(*list);
-    ok &= timed("Move Down on the last row", [&] { QTest::mouseClick(moveDown, Qt::LeftButton); },
+    ok &= WindowBench::Timed("Move Down on the last row", [&] { QTest::mouseClick(moveDown, Qt::LeftButton); },
                 [&] { return list->topLevelItemCount() == count; }) >= 0;
     selectLast(*list);
     const QRect row = list->visualItemRect(list->currentItem());
-    ok &= timed("double-click removal of the last row",
+    ok &= WindowBench::Timed("double-click removal of the last row",
                 [&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center()); },
                 [&] { return list->topLevelItemCount() == count - 1; }) >= 0;
-    ok &= timed("Clear List", [&] { QTest::mouseClick(clear, Qt::LeftButton); },
+    ok &= WindowBench::Timed("Clear List", [&] { QTest::mouseClick(clear, Qt::LeftButton); },
                 [&] { return list->topLevelItemCount() == 0; }) >= 0;
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});
-    ok &= timed("drop of a folder of the files", [&] {
+    ok &= WindowBench::Timed("drop of a folder of the files", [&] {
         QWidget *surface = list->viewport();
         QDragEnterEvent enter(surface->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(surface, &enter);
