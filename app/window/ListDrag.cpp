@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSysInfo>
-#include <QTreeWidget>
+#include <QWidget>
 #include <QUrl>
 #include <atomic>
 #include <memory>
@@ -73,15 +73,10 @@ Qt::DropAction SafeAction(Qt::DropActions possible)
 ListDrag::ListDrag(FileRows &rows, ListHost &host, const QString &programFolder)
     : m_rows(rows), m_host(host), m_dragIconPath(programFolder + QStringLiteral("/drag.ico"))
 {
-    QTreeWidget &list = m_rows.view();
-    list.installEventFilter(this);
-    list.viewport()->installEventFilter(this);
-    list.setAcceptDrops(true);
-    list.viewport()->setAcceptDrops(true);
-    // Rows move only by the exchange below; the list neither drags rows out nor edits them.
-    list.setDragEnabled(false);
-    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(&list, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
+    m_rows.watch(*this);
+    // Rows move only by the exchange below.
+    m_rows.takeDropsOnly();
+    m_rows.onPressed(*this, [this] { ListView1_ItemClick(); });
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ListDrag::stopAll);
 }
@@ -106,7 +101,6 @@ void ListDrag::stopAll()
 
 bool ListDrag::eventFilter(QObject *watched, QEvent *event)
 {
-    QTreeWidget &list = m_rows.view();
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -129,13 +123,13 @@ bool ListDrag::eventFilter(QObject *watched, QEvent *event)
     case QEvent::CursorChange:
         // The window has just set the list's pointer (busy or not): the drag cursor shows
         // only when it is not busy.
-        if (watched == &list)
+        if (m_rows.isList(watched))
             applyListPointer();
         return false;
     default:
         break;
     }
-    if (watched != list.viewport())
+    if (watched != &m_rows.surface())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -239,7 +233,7 @@ void ListDrag::ListView1_ItemClick()
     }
     m_dragCursorShown = true;
     applyListPointer();
-    m_dragRow = QPersistentModelIndex(m_rows.view().currentIndex().siblingAtColumn(0));
+    m_dragRow = m_rows.markCurrent();
     m_dragRowSet = true;
 }
 
@@ -247,13 +241,13 @@ void ListDrag::ListView1_MouseDown()
 {
     m_dragArmed = true;
     // The list scrolls only as the drag says: not to the pressed row, not to the current one.
-    m_rows.view().setAutoScroll(false);
+    m_rows.setAutoScroll(false);
 }
 
 void ListDrag::ListView1_MouseUp()
 {
     m_dragArmed = false;
-    m_rows.view().setAutoScroll(true);
+    m_rows.setAutoScroll(true);
     m_dragCursorShown = false;
     applyListPointer();
 }
@@ -262,20 +256,16 @@ void ListDrag::ListView1_MouseMove(const QPoint &position)
 {
     if (!m_dragArmed)
         return;
-    QTreeWidget &list = m_rows.view();
     using namespace DragExchange;
     int dragged = NoRow;
     if (m_dragRowSet)
         dragged = m_dragRow.isValid() ? m_dragRow.row() + 1 : GoneRow;
-    QTreeWidgetItem *hover = list.itemAt(position);
-    int hovered = hover ? list.indexOfTopLevelItem(hover) + 1 : NoRow;
+    const int hover = m_rows.rowAt(position);
+    int hovered = hover >= 0 ? hover + 1 : NoRow;
     // The empty part below the last row stands for the end of the list, however fast the
     // pointer got there.
-    if (!hover && list.topLevelItemCount() > 0 && list.viewport()->rect().contains(position)) {
-        const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
-        if (last.isValid() && position.y() > last.bottom())
-            hovered = list.topLevelItemCount();
-    }
+    if (hover < 0 && m_rows.belowRows(position))
+        hovered = m_rows.rowCount();
     const Step step = Move(m_rows.rows(), dragged, hovered, QCursor::pos().y());
     if (step.outcome == Outcome::DraggedGone) {
         // The dragged row was removed or the list cleared: this drag is over.
@@ -287,25 +277,19 @@ void ListDrag::ListView1_MouseMove(const QPoint &position)
     // Busy: rows are not moved, as Move Up and Move Down refuse.
     if (step.outcome != Outcome::Exchanged || m_host.busy())
         return;
-    for (int i = 0; i < step.rows.size(); ++i) {
-        QTreeWidgetItem *item = list.topLevelItem(i);
-        if (item->text(0) != step.rows[i])
-            item->setText(0, step.rows[i]);
-    }
-    const QModelIndex current = list.model()->index(step.current - 1, 0);
-    list.selectionModel()->setCurrentIndex(
-        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_dragRow = QPersistentModelIndex(list.model()->index(step.dragged - 1, 0));
+    m_rows.rewriteRows(step.rows);
+    m_rows.selectOnly(step.current - 1);
+    m_dragRow = m_rows.markRow(step.dragged - 1);
     if (step.scrollTo != NoRow)
-        list.scrollToItem(list.topLevelItem(step.scrollTo - 1), QAbstractItemView::EnsureVisible);
+        m_rows.scrollTo(step.scrollTo - 1);
 }
 
 void ListDrag::applyListPointer()
 {
     // The hourglass of a busy window covers the list; the drag cursor never replaces it.
-    QWidget *surface = m_rows.view().viewport();
+    QWidget &surface = m_rows.surface();
     if (m_dragCursorShown && !m_host.busy())
-        surface->setCursor(m_dragCursor);
+        surface.setCursor(m_dragCursor);
     else
-        surface->unsetCursor();
+        surface.unsetCursor();
 }

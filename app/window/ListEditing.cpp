@@ -14,32 +14,27 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTreeWidget>
 
 namespace {
 
 const QString AddTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 const QString WebPFilter = QStringLiteral("WebP (*.webp)");
 
-// The row at a position counted from 1, or a failure naming the rows there are.
-QTreeWidgetItem *RowAt(const QTreeWidget &list, int position)
+// The index of the row at a position counted from 1, or a failure naming the rows there are.
+int RowAt(const FileRows &rows, int position)
 {
-    QTreeWidgetItem *item = position >= 1 ? list.topLevelItem(position - 1) : nullptr;
-    if (!item)
+    if (position < 1 || position > rows.rowCount())
         fail(QStringLiteral("The list has no row %1 (it has %2).")
                  .arg(position)
-                 .arg(list.topLevelItemCount() == 1 ? QStringLiteral("1 row")
-                                                    : QStringLiteral("%1 rows").arg(list.topLevelItemCount())));
-    return item;
+                 .arg(rows.rowCount() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows.rowCount())));
+    return position - 1;
 }
 
 }  // namespace
 
 ListEditing::ListEditing(FileRows &rows, ListHost &host, const Buttons &buttons) : m_rows(rows), m_host(host)
 {
-    QTreeWidget &list = m_rows.view();
-    list.installEventFilter(this);
-    list.viewport()->installEventFilter(this);
+    m_rows.watch(*this);
     connect(buttons.add, &QAbstractButton::clicked, this, &ListEditing::PushButton1_Click);
     connect(buttons.moveUp, &QAbstractButton::clicked, this, &ListEditing::PushButton3_Click);
     connect(buttons.moveDown, &QAbstractButton::clicked, this, &ListEditing::PushButton5_Click);
@@ -48,14 +43,13 @@ ListEditing::ListEditing(FileRows &rows, ListHost &host, const Buttons &buttons)
 
 bool ListEditing::eventFilter(QObject *watched, QEvent *event)
 {
-    QTreeWidget &list = m_rows.view();
-    if (watched == list.viewport() && event->type() == QEvent::MouseButtonDblClick
+    if (watched == &m_rows.surface() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         ListView1_DblClick();
         // The row under the pointer may be another one now: the view must not act on it.
         return true;
     }
-    if (watched == &list && event->type() == QEvent::KeyPress) {
+    if (m_rows.isList(watched) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         ListView1_KeyDown(key);
         return key == Qt::Key_Delete;
@@ -117,7 +111,6 @@ void ListEditing::moveCurrentRow(Direction direction)
     const bool up = direction == Direction::Up;
     Trap trap(m_host.dialogs(),
               QString::fromLatin1(up ? Locations::PushButton3_Click : Locations::PushButton5_Click));
-    QTreeWidget &list = m_rows.view();
     if (trap.test(L::CheckBusy, [&] { return m_host.busy(); }))
         return;
     if (trap.test(L::CheckEmpty, [&] { return m_rows.rowCount() == 0; }))
@@ -127,9 +120,9 @@ void ListEditing::moveCurrentRow(Direction direction)
     int position = 0;
     trap.run(L::ReadPosition, [&] { position = m_rows.currentRow() + 1; });
     if (position == 0 && !up) {
-        trap.run(L::SelectCopy, [&] { list.setCurrentItem(RowAt(list, 1)); });
-        trap.run(L::ScrollToCopy, [&] { list.scrollToItem(RowAt(list, 1)); });
-        trap.run(L::FocusList, [&] { list.setFocus(); });
+        trap.run(L::SelectCopy, [&] { m_rows.makeCurrent(RowAt(m_rows, 1)); });
+        trap.run(L::ScrollToCopy, [&] { m_rows.scrollTo(RowAt(m_rows, 1)); });
+        trap.run(L::FocusList, [&] { m_rows.focus(); });
         return;
     }
     // Move Up stops at the first row, Move Down at the last. Each test keeps its own sense (a
@@ -137,7 +130,7 @@ void ListEditing::moveCurrentRow(Direction direction)
     const bool moves = up ? !trap.test(L::CheckRowCanMove, [&] { return position < 2; })
                           : trap.test(L::CheckRowCanMove, [&] { return position < m_rows.rowCount(); });
     if (!moves) {
-        trap.run(L::FocusListAtEnd, [&] { list.setFocus(); });
+        trap.run(L::FocusListAtEnd, [&] { m_rows.focus(); });
         return;
     }
     // A copy goes in on the far side of the neighbour, then the original goes. copyIndex counts
@@ -145,11 +138,11 @@ void ListEditing::moveCurrentRow(Direction direction)
     const int copyIndex = up ? position - 2 : position + 1;
     const int originalAfterInsert = up ? position + 1 : position;
     const int copyAfterRemove = up ? position - 1 : position + 1;
-    trap.run(L::InsertCopy, [&] { m_rows.insertRow(copyIndex, RowAt(list, position)->text(0)); });
-    trap.run(L::RemoveOriginal, [&] { delete RowAt(list, originalAfterInsert); });
-    trap.run(L::SelectCopy, [&] { list.setCurrentItem(RowAt(list, copyAfterRemove)); });
-    trap.run(L::ScrollToCopy, [&] { list.scrollToItem(RowAt(list, copyAfterRemove)); });
-    trap.run(L::FocusList, [&] { list.setFocus(); });
+    trap.run(L::InsertCopy, [&] { m_rows.insertRow(copyIndex, m_rows.row(RowAt(m_rows, position))); });
+    trap.run(L::RemoveOriginal, [&] { m_rows.removeRow(RowAt(m_rows, originalAfterInsert)); });
+    trap.run(L::SelectCopy, [&] { m_rows.makeCurrent(RowAt(m_rows, copyAfterRemove)); });
+    trap.run(L::ScrollToCopy, [&] { m_rows.scrollTo(RowAt(m_rows, copyAfterRemove)); });
+    trap.run(L::FocusList, [&] { m_rows.focus(); });
 }
 
 void ListEditing::PushButton6_Click()

@@ -578,10 +578,9 @@ void MainWindow::connectPreview()
     connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { Preview->setCurrentRow(currentRow()); });
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { Preview->setCurrentRow(currentRow()); });
     connect(Preview, &LayoutPreview::rowClicked, this, [this](int row) {
-        if (QTreeWidgetItem *item = ListView1->topLevelItem(row)) {
-            ListView1->setCurrentItem(item);
-            item->setSelected(true);
-            ListView1->scrollToItem(item);
+        if (row >= 0 && row < m_rows->rowCount()) {
+            m_rows->makeCurrent(row);
+            m_rows->scrollTo(row);
         }
     });
 }
