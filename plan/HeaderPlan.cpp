@@ -5,7 +5,9 @@
 #include "webp/WebpHeader.h"
 
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -36,28 +38,62 @@ JoinPlan::CanvasSize canvasOf(const QList<QSize> &sizes, const JobSettings &sett
     return largest;
 }
 
+// The most inputs a refusal names: beyond a few, the list as a whole is too large, and naming
+// hundreds of files helps nobody.
+constexpr int MostCulpritsNamed = 5;
+
+// The inputs worth trying to leave out: those with the widest, tallest or largest pictures. Only
+// these can shrink a canvas most, and trying each of thousands would freeze the window.
+QList<qsizetype> CulpritCandidates(const QList<QSize> &sizes)
+{
+    constexpr qsizetype PerMeasure = 8;
+    QList<qsizetype> order(sizes.size());
+    std::iota(order.begin(), order.end(), 0);
+    QList<qsizetype> candidates;
+    const auto takeLargest = [&](auto measure) {
+        QList<qsizetype> byMeasure = order;
+        const qsizetype count = std::min(PerMeasure, byMeasure.size());
+        std::partial_sort(byMeasure.begin(), byMeasure.begin() + count, byMeasure.end(),
+                          [&](qsizetype a, qsizetype b) {
+                              const qint64 ma = measure(sizes.at(a)), mb = measure(sizes.at(b));
+                              return ma != mb ? ma > mb : a < b;
+                          });
+        candidates.append(byMeasure.first(count));
+    };
+    takeLargest([](const QSize &s) { return qint64(s.width()); });
+    takeLargest([](const QSize &s) { return qint64(s.height()); });
+    takeLargest([](const QSize &s) { return qint64(s.width()) * s.height(); });
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return candidates;
+}
+
 // Before anything is decoded: the canvas the inputs' headers promise must fit in memory. A
-// refusal names the inputs without which it would fit (the largest first): a tiny file whose
+// refusal names the few inputs without which it would fit (the largest first): a tiny file whose
 // header claims a huge picture is otherwise hard to find in a long list.
 JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
 {
     const QList<QSize> &sizes = plan.sizes;
-    QStringList names;
-    for (int i = 0; i < plan.rows.size(); ++i)
-        names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
-                + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height()) + QLatin1Char(')');
     const JoinPlan::CanvasSize canvas = plan.largest;
     if (canvas.fitsMemory())
         return {};
     // Leave out, one at a time, the input whose absence shrinks the canvas most, until it fits.
-    QStringList culprits;
-    QList<QSize> rest = sizes;
-    QStringList restNames = names;
-    while (!rest.isEmpty() && !canvasOf(rest, settings).fitsMemory()) {
+    QList<qsizetype> culprits;
+    QList<qsizetype> rest(sizes.size());
+    std::iota(rest.begin(), rest.end(), 0);
+    const auto sizesOf = [&](const QList<qsizetype> &rows) {
+        QList<QSize> picked;
+        picked.reserve(rows.size());
+        for (const qsizetype row : rows)
+            picked << sizes.at(row);
+        return picked;
+    };
+    while (!rest.isEmpty() && culprits.size() <= MostCulpritsNamed && !canvasOf(sizesOf(rest), settings).fitsMemory()) {
+        const QList<QSize> restSizes = sizesOf(rest);
         qsizetype best = 0;
         qint64 smallest = -1;
-        for (qsizetype i = 0; i < rest.size(); ++i) {
-            QList<QSize> without = rest;
+        for (const qsizetype i : CulpritCandidates(restSizes)) {
+            QList<QSize> without = restSizes;
             without.removeAt(i);
             const qint64 pixels = canvasOf(without, settings).pixels();
             if (smallest < 0 || pixels < smallest) {
@@ -65,9 +101,14 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
                 best = i;
             }
         }
-        culprits << restNames.takeAt(best);
-        rest.removeAt(best);
+        culprits << rest.takeAt(best);
     }
+    QStringList names;
+    if (culprits.size() <= MostCulpritsNamed)
+        for (const qsizetype i : std::as_const(culprits))
+            names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
+                    + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height())
+                    + QLatin1Char(')');
     // Where the front end has --split and it is not given: would strips have fitted?
     bool splitWouldFit = false;
     if (settings.splitOffered && !settings.split) {
@@ -78,7 +119,7 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
     }
     return {JobProblem::Kind::TooLarge,
             Messages::CanvasTooLarge(canvas.width, canvas.height, JoinPlan::MaxCanvasPixels, splitWouldFit)
-                + Messages::CanvasTooLargeBecauseOf(culprits)};
+                + (names.isEmpty() ? QString() : Messages::CanvasTooLargeBecauseOf(names))};
 }
 
 }  // namespace

@@ -581,6 +581,19 @@ private slots:
         QTest::newRow("wide and tall: the tall one")
             << QList<QSize>{{16000, 100}, {100, 16383}, {16000, 100}} << false
             << QStringLiteral("This file makes it too large: f1.webp (100 × 16383 pixels).");
+        QTest::newRow("five must go: all named")
+            << QList<QSize>(6, {16383, 16383}) << false
+            << QStringLiteral("These files make it too large: f0.webp (%1), f1.webp (%1), f2.webp (%1), f3.webp (%1), "
+                              "f4.webp (%1).").arg(huge);
+        // Beyond a few, it is the list that is too large: no file is to blame, and the search for
+        // one must not hold the window.
+        QTest::newRow("six must go: none named")
+            << QList<QSize>(7, {16383, 16383}) << false << QStringLiteral("Join fewer or smaller pictures.");
+        QTest::newRow("two thousand photos: none named")
+            << QList<QSize>(2000, {6000, 4000}) << false << QStringLiteral("Join fewer or smaller pictures.");
+        QTest::newRow("one claim among two thousand tiles")
+            << [] { QList<QSize> claims(2000, {20, 10}); claims[1234] = {16383, 16383}; return claims; }() << true
+            << QStringLiteral("This file makes it too large: f1234.webp (%1).").arg(huge);
     }
     void canvasRefusalNamesInputs()
     {
