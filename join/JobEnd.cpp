@@ -25,13 +25,11 @@ JobEnd EndOfJob(const StepsMade &steps)
         end.quietMetadata = steps.stopped;
     }
     // However far it got, a stopped job says it was stopped, not that a step failed.
-    if (steps.stopped && !end.problem.is(JobProblem::Kind::Stopped)) {
+    if (steps.stopped && !end.problem.is(JobProblem::Kind::Stopped))
         end.problem = StoppedJob();
-        strips = false;
-    }
     if (strips && !end.problem.ok()) {
-        // Part of a result is no result: the PNG strips already in place go (WebP strips that
-        // were encoded went with their failed encode).
+        // Part of a result is no result, after a stop too: the PNG strips already in place go
+        // (WebP strips that were encoded went with their failed encode).
         if (!steps.split)
             end.dropped = steps.strips;
         strips = false;

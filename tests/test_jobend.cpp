@@ -68,8 +68,9 @@ private slots:
             << QStringList() << true << QStringList{Kept} << true;
         QTest::newRow("stopped after the join") << steps({}, false, {}, true) << Kind::Stopped << QStringList() << false
                                                 << QStringList() << false << QStringList() << false;
+        // Told "stopped", nothing made: the strips in place must not stay as if they were a result.
         QTest::newRow("stopped after the PNG strips") << steps({}, true, PngStrips, true) << Kind::Stopped
-                                                      << QStringList() << false << QStringList() << false
+                                                      << QStringList() << false << PngStrips << false
                                                       << QStringList() << false;
         QTest::newRow("PNG strips, then the work folder lost a picture")
             << steps(workFull, true, PngStrips) << Kind::WorkFolderFull << QStringList() << false << PngStrips << true
