@@ -19,7 +19,9 @@
 #include "app/window/SampleFiles.h"
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowLabels.h"
+#include "app/window/WindowPlacement.h"
 #include "app/window/WindowRules.h"
+#include "app/window/WindowSkin.h"
 #include "filelist/UnlistableNames.h"
 #include "join/JoinJob.h"
 #include "plan/Messages.h"
@@ -38,7 +40,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,9 +50,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QShortcut>
-#include <QScrollArea>
 #include <QSlider>
 #include <QToolTip>
 #include <QTimer>
@@ -59,7 +58,6 @@
 #include <QSvgRenderer>
 #include <QTreeWidget>
 
-#include <cstdio>
 
 using WindowRules::Twips;
 
@@ -111,43 +109,6 @@ constexpr ControlPlace ControlPlaces[] = {
     {"PushButton9", 6840, 300, 720, 345},
     {"PushButton2", 120, 8040, 7800, 405},
     {"ProgressBar1", 120, 8560, 7800, 405},
-};
-
-// Catches Qt's "Could not parse" warnings while it lives; every other message goes on as before.
-class SheetParseWarnings
-{
-public:
-    SheetParseWarnings() : m_previous(qInstallMessageHandler(&SheetParseWarnings::handle))
-    {
-        s_current = this;
-    }
-    ~SheetParseWarnings()
-    {
-        s_current = nullptr;
-        qInstallMessageHandler(m_previous);
-    }
-    SheetParseWarnings(const SheetParseWarnings &) = delete;
-    SheetParseWarnings &operator=(const SheetParseWarnings &) = delete;
-
-    bool caught() const { return m_caught; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        SheetParseWarnings *self = s_current;
-        if (self && type == QtWarningMsg && message.startsWith(QLatin1String("Could not parse"))) {
-            self->m_caught = true;
-            return;
-        }
-        if (self && self->m_previous)
-            self->m_previous(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
-
-    static inline SheetParseWarnings *s_current = nullptr;
-    QtMessageHandler m_previous;
-    bool m_caught = false;
 };
 
 }  // namespace
@@ -348,7 +309,7 @@ void MainWindow::buildControls()
     PreviewWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PreviewWords->setTextInteractionFlags(Qt::TextSelectableByMouse);
     placeControls();
-    applyPlainColours();
+    WindowSkin::ApplyPlain(*this, {Option1, Option2, Option6, Option7});
     // The controls on the white face show plainly which of them has the keyboard focus.
     auto *ring = new FocusRing(QApplication::style()->name());
     ring->setParent(this);
@@ -365,71 +326,8 @@ void MainWindow::buildControls()
     connect(PushButton8, &QPushButton::clicked, this, &MainWindow::PushButton8_Click);
     connect(PushButton9, &QPushButton::clicked, this, &MainWindow::PushButton9_Click);
 
-    // Placed in the middle of the screen it opens on.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-}
-
-// The window is white; its captions and options take dark text with it, or a dark colour
-// scheme would write them white on white. The push buttons keep the desktop's own colours.
-void MainWindow::applyPlainColours()
-{
-    QPalette plain = palette();
-    plain.setColor(QPalette::Window, Qt::white);
-    plain.setColor(QPalette::Base, Qt::white);
-    plain.setColor(QPalette::WindowText, Qt::black);
-    plain.setColor(QPalette::Text, Qt::black);
-    setPalette(plain);
-    for (QRadioButton *option : {Option1, Option2, Option6, Option7}) {
-        QPalette dark = option->palette();
-        dark.setColor(QPalette::ButtonText, Qt::black);
-        option->setPalette(dark);
-    }
-}
-
-// Where the screen's free area cannot hold the window and its frame, the window takes what
-// there is and its controls scroll; the frame, title bar first, always lies on that area.
-bool MainWindow::fitToScreen()
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return true;
-    const QRect available = screen->availableGeometry();
-    const QRect client = geometry();
-    const QRect frameRect = frameGeometry();
-    QMargins frame(client.left() - frameRect.left(), client.top() - frameRect.top(), frameRect.right() - client.right(),
-                   frameRect.bottom() - client.bottom());
-    // Before the window manager has framed the window (or while it does): room for a title bar
-    // and borders.
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
-        frame = QMargins();
-    const bool framed = !frame.isNull();
-    if (!framed && !m_placed && isWindow() && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        frame = QMargins(4, 2 * fontMetrics().height() + 4, 4, 4);
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const QSize fitted = WindowRules::FittedClientSize(m_controls->size(), available, frame, scrollBar);
-    if (fitted != m_controls->size() && !m_scroller) {
-        m_scroller = new QScrollArea(this);
-        m_scroller->setObjectName(QStringLiteral("Scroller"));
-        m_scroller->setAccessibleName(QStringLiteral("Window contents"));
-        m_scroller->setFrameShape(QFrame::NoFrame);
-        m_scroller->setWidget(m_controls);
-        m_scroller->show();
-    }
-    if (fitted != size()) {
-        setFixedSize(fitted);
-        if (m_scroller)
-            m_scroller->setGeometry(rect());
-    }
-    const QSize frameSize = fitted.grownBy(frame);
-    const QRect frameNow(frameGeometry().topLeft(), frameSize);
-    if (available.contains(frameNow))
-        return framed;
-    // Placed by its client area: a window manager may read a frame position as the client's
-    // before it has drawn the frame, which put the title bar above the screen.
-    const QPoint framePosition = WindowRules::FramePosition(frameSize, available);
-    setGeometry(QRect(framePosition + QPoint(frame.left(), frame.top()), fitted));
-    return false;
+    m_placement = std::make_unique<WindowPlacement>(*this, *m_controls);
+    m_placement->centre();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -449,25 +347,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool MainWindow::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::WindowActivate:
-        // Until the window manager's frame is known and on the screen; after that only the title
-        // bar is kept from going above the screen (a window half off a side is the user's choice).
-        // The window manager has placed and framed the window by the time it activates it.
-        if (!m_placed) {
-            m_placed = fitToScreen() && event->type() == QEvent::WindowActivate;
-        } else if (const QScreen *screen = this->screen()) {
-            const int titleBar = geometry().top() - frameGeometry().top();
-            const int top = screen->availableGeometry().top();
-            if (titleBar >= 0 && geometry().top() - titleBar < top)
-                setGeometry(QRect(QPoint(geometry().left(), top + titleBar), size()));
-        }
-        break;
-    default:
-        break;
-    }
+    // Built with the controls: events that arrive before have nothing to place.
+    if (m_placement)
+        m_placement->follow(event->type());
     return QWidget::event(event);
 }
 
@@ -613,7 +495,7 @@ void MainWindow::Form_Load()
     namespace L = Label::Form_Load;
     using namespace WindowRules;
     Trap trap(*m_dialogs, QString::fromLatin1(Locations::Form_Load));
-    trap.run(L::ApplySkin, [&] { applySkin(); });
+    trap.run(L::ApplySkin, [&] { WindowSkin::Apply(*this, WindowSkin::SkinPath(m_setup.programFolder)); });
 
     const QString handPath = m_setup.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(L::FindHandCursor, [&] { return RegularFileExists(handPath); }))
@@ -689,51 +571,6 @@ void MainWindow::loadSettings(Trap &trap)
     }
     if (!values.isEmpty())
         m_settings->save(values);
-}
-
-void MainWindow::applySkin()
-{
-    const QString skin = m_setup.programFolder + QStringLiteral("/x/o.cjs");
-    if (!RegularFileExists(skin))
-        return;
-    // A skin is read and tried before anything of the window changes: one that cannot be used
-    // is refused and leaves the window exactly as it is without a skin.
-    QFile file(skin);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot load the skin \"%1\": %2").arg(skin, file.errorString()));
-    const QString sheet = QString::fromUtf8(bytes);
-    {
-        // Qt parses a sheet when it polishes a widget, and says it cannot only as a warning.
-        SheetParseWarnings warnings;
-        QWidget probe;
-        probe.setStyleSheet(sheet);
-        probe.ensurePolished();
-        if (warnings.caught())
-            fail(QStringLiteral("Cannot apply the skin \"%1\": it is not a style sheet that can be read. Correct "
-                                "it, or remove it to use the plain look").arg(skin));
-    }
-    // With a skin the window takes the button face, and the text colours are the skin's and
-    // the desktop's, not the plain window's.
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, buttonFace);
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        face.setColor(role, QApplication::palette().color(role));
-    setPalette(face);
-    for (QWidget *control : findChildren<QWidget *>()) {
-        if (qobject_cast<QRadioButton *>(control) || qobject_cast<QGroupBox *>(control)
-            || qobject_cast<QLabel *>(control)) {
-            QPalette controlFace = control->palette();
-            controlFace.setColor(QPalette::Window, buttonFace);
-            controlFace.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
-            control->setPalette(controlFace);
-        }
-    }
-    setStyleSheet(sheet);
-    ensurePolished();
 }
 
 QList<QPushButton *> MainWindow::pushButtons() const
@@ -979,10 +816,8 @@ void MainWindow::showInFolder(const QStringList &files)
 
 void MainWindow::showJoinControls()
 {
-    if (!m_scroller)
-        return;
-    m_scroller->ensureWidgetVisible(ProgressBar1, 0, Twips(60));
-    m_scroller->ensureWidgetVisible(PushButton2, 0, 0);
+    m_placement->showControl(*ProgressBar1, Twips(60));
+    m_placement->showControl(*PushButton2, 0);
 }
 
 void MainWindow::PushButton8_Click()

@@ -28,13 +28,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QShortcut;
 class QSlider;
 class QTreeWidget;
 class SampleFiles;
 class SettingsStore;
 class Trap;
+class WindowPlacement;
 
 // What the window takes from its surroundings. The program uses ForProgram(); tests give a
 // program folder, a settings file, a random source and openers of their own.
@@ -143,15 +143,11 @@ private:
     QString outputFolder() const;
     void buildControls();
     void placeControls();
-    void applyPlainColours();
-    // True once the frame the window manager drew lies on the screen.
-    bool fitToScreen();
     void connectSettings();
     void connectPreview();
     // The preview plans again once the events of this turn are handled.
     void schedulePreview();
     void Form_Load();
-    void applySkin();
     void loadSettings(Trap &trap);
     WindowChoices shownChoices() const;
     void saveChangedSettings();
@@ -177,8 +173,7 @@ private:
     // The client area's controls, at their fixed size; in a scroll area where the screen is
     // smaller than they are.
     QWidget *m_controls = nullptr;
-    QScrollArea *m_scroller = nullptr;
-    bool m_placed = false;  // the window manager's frame has been seen on the screen
+    std::unique_ptr<WindowPlacement> m_placement;
 
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
