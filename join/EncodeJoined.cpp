@@ -92,7 +92,8 @@ Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture p
         co_return Encoded();
     StageTimer timer(job.timings.encode);
 
-    // A raw picture was planned to fit WebP; a PNG is checked here.
+    // Both are checked: a raw picture was planned from the headers to fit WebP, but the pictures
+    // the decoder then refused take no place, and a grid can grow without them.
     const bool raw = picture.raw;
     // What the user gets when no joined.webp is made: never the raw picture.
     const auto kept = [&]() -> Task<KeptPicture> {
@@ -101,7 +102,7 @@ Task<Encoded> EncodeJoined(JobContext &job, EncodeLabels labels, JoinedPicture p
             png = co_await KeepAsPng(job, joined);
         co_return Keep(job, png);
     };
-    const QSize size = raw ? QSize() : ReadPngSize(joined);
+    const QSize size = ReadPictureSize(joined);
     if (size.width() > JoinPlan::WebpMaxSide || size.height() > JoinPlan::WebpMaxSide) {
         const KeptPicture keptPicture = co_await kept();
         co_return Encoded{{JobProblem::Kind::TooLargeForWebp,

@@ -261,6 +261,36 @@ private slots:
         QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
     }
 
+    // A picture the decoder refuses takes no place, and in a grid the pictures after it move up:
+    // here two tall ones meet in a row, and the grid grows past what WebP takes. The joiner's road
+    // must tell it and keep the same PNG as the one-at-a-time road, not fail in the encoder.
+    void gridGrownPastWebpByALeftOutPicture()
+    {
+        Inputs inputs;
+        inputs.add(QStringLiteral("1-small.webp"), makePicture(10, 10, 1));
+        // Its header whole and its size right, so only the decoder finds it broken.
+        const QString broken = inputs.add(QStringLiteral("2-broken.webp"), makePicture(10, 10, 2));
+        QByteArray bytes = readFile(broken);
+        bytes.replace(30, bytes.size() - 30, QByteArray(bytes.size() - 30, '\x55'));
+        writeFile(broken, bytes);
+        inputs.addBytes(QStringLiteral("3-tall.webp"), solidWebp(10, 9000));
+        inputs.addBytes(QStringLiteral("4-tall.webp"), solidWebp(10, 9000));
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        Run side(inputs, QStringLiteral("side"), 4, SizeMode::Full, false);
+        for (Run *run : {&single, &side}) {
+            run->settings.across = 2;
+            run->start();
+        }
+        QCOMPARE(single.outcome.problem.kind, JobProblem::Kind::TooLargeForWebp);
+        QVERIFY2(single.outcome.message.contains(QStringLiteral("20 × 18000")), qPrintable(single.outcome.message));
+        QCOMPARE(side.outcome.problem.kind, single.outcome.problem.kind);
+        QCOMPARE(side.outcome.message, single.outcome.message.replace(single.out, side.out));
+        QCOMPARE(side.outcome.kept, side.out + QStringLiteral("/joined.png"));
+        QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.png")});
+        QCOMPARE(QImage(side.outcome.kept), QImage(single.out + QStringLiteral("/joined.png")));
+        QCOMPARE(strays(inputs.work()), QStringList());
+    }
+
     // A marker that cannot be written is reported at its row's own label, one report after another,
     // as the one-at-a-time job reports it; the decodes still run.
     void reportsAtTheirLabels_data()
