@@ -58,11 +58,16 @@ struct Panel
 
 Panel panelOf(const QWidget &window)
 {
-    return {controlNamed<QComboBox>(window, "AlignBox"),      controlNamed<QComboBox>(window, "BackgroundBox"),
-            controlNamed<QComboBox>(window, "SameSizeBox"),   controlNamed<QSpinBox>(window, "GapBox"),
-            controlNamed<QSpinBox>(window, "WrapAfterBox"),   controlNamed<QSpinBox>(window, "QualityBox"),
-            controlNamed<QCheckBox>(window, "LosslessBox"),   controlNamed<QCheckBox>(window, "SplitBox"),
-            controlNamed<LayoutPreview>(window, "Preview"),   controlNamed<QLabel>(window, "PreviewWords")};
+    return {controlNamed<QComboBox>(window, NameOf(Control::AlignBox)),
+            controlNamed<QComboBox>(window, NameOf(Control::BackgroundBox)),
+            controlNamed<QComboBox>(window, NameOf(Control::SameSizeBox)),
+            controlNamed<QSpinBox>(window, NameOf(Control::GapBox)),
+            controlNamed<QSpinBox>(window, NameOf(Control::WrapAfterBox)),
+            controlNamed<QSpinBox>(window, NameOf(Control::QualityBox)),
+            controlNamed<QCheckBox>(window, NameOf(Control::LosslessBox)),
+            controlNamed<QCheckBox>(window, NameOf(Control::SplitBox)),
+            controlNamed<LayoutPreview>(window, NameOf(Control::Preview)),
+            controlNamed<QLabel>(window, NameOf(Control::PreviewWords))};
 }
 
 const SettingKey &keyNamed(const QString &key)
@@ -354,8 +359,8 @@ void TestLayoutPanel::colourFromTheChooser()
     });
     int changes = 0;
     connect(&panel, &LayoutPanel::changed, &panel, [&] { ++changes; });
-    auto *background = controlNamed<QComboBox>(panel, "BackgroundBox");
-    auto *swatch = controlNamed<QPushButton>(panel, "BackgroundSwatch");
+    auto *background = controlNamed<QComboBox>(panel, NameOf(Control::BackgroundBox));
+    auto *swatch = controlNamed<QPushButton>(panel, NameOf(Control::BackgroundSwatch));
     QCOMPARE(swatch->accessibleName(), QStringLiteral("Background colour"));
     swatch->click();
     QCOMPARE(asked.size(), 1);

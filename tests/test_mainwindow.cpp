@@ -21,6 +21,8 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 #include "app/window/ArrowButton.h"
+#include "app/window/ControlTable.h"
+#include "app/window/SettingKeys.h"
 #include "app/window/FileManager.h"
 #include "join/JoinJob.h"
 #include "app/window/FocusRing.h"
@@ -158,6 +160,8 @@ private slots:
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void everyControlHasAnAccessibleName();
+    void controlTableMakesTheControls();
+    void tabOrder();
     void listColumnAndToolTip();
     void sliderAndProgressBar();
     void fonts();
@@ -437,6 +441,69 @@ void TestMainWindow::everyControlHasAnAccessibleName()
     QCOMPARE(accessibleName(ui.Slider2), QStringLiteral("Reduced size percentage"));
     QCOMPARE(accessibleName(ui.Text1), QStringLiteral("Output folder"));
     QCOMPARE(accessibleName(ui.ProgressBar1), QStringLiteral("Progress"));
+}
+
+void TestMainWindow::controlTableMakesTheControls()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    QSet<QString> names;
+    for (int i = 0; i < ControlTable().size(); ++i) {
+        const ControlRow &row = ControlTable().at(i);
+        const QString name = ObjectName(row.control);
+        QVERIFY2(!name.isEmpty() && !names.contains(name), qPrintable(name));
+        names << name;
+        QCOMPARE(int(row.control), i);
+        const bool heardByText = row.kind == ControlKind::Label || row.kind == ControlKind::Window;
+        QVERIFY2(heardByText != !AccessibleName(row.control).isEmpty(), qPrintable(name));
+        // Made only where the screen is too small for the window; this one is not.
+        if (row.kind == ControlKind::ScrollArea)
+            continue;
+        QWidget *made = row.control == Control::Form1 ? &window : window.findChild<QWidget *>(name);
+        QVERIFY2(made, qPrintable(name));
+        QCOMPARE(window.findChildren<QWidget *>(name).size(), row.control == Control::Form1 ? 0 : 1);
+        if (!heardByText)
+            QCOMPARE(made->accessibleName(), AccessibleName(row.control));
+        if (row.description)
+            QCOMPARE(made->accessibleDescription(), QString::fromUtf8(row.description));
+        // In its container, and where its container's place says.
+        if (row.container != Control::Form1) {
+            QWidget *container = window.findChild<QWidget *>(ObjectName(row.container));
+            QVERIFY2(container && container->isAncestorOf(made), qPrintable(name));
+        }
+        if (!row.twips.isEmpty())
+            QCOMPARE(made->pos(), QPoint(qRound(row.twips.x() / 15.0), qRound(row.twips.y() / 15.0)));
+    }
+    // Every remembered setting names a control of the table, and the design's keys are their
+    // controls' names.
+    for (const SettingKey &entry : SettingKeys()) {
+        QVERIFY(window.findChild<QWidget *>(ObjectName(entry.control)));
+        if (RowOf(entry.control).container != Control::LayoutPanel)
+            QCOMPARE(QString::fromLatin1(entry.key), ObjectName(entry.control));
+    }
+}
+
+void TestMainWindow::tabOrder()
+{
+    WindowFixture fixture;
+    MainWindow &window = fixture.open();
+    // The window's controls as the focus chain meets them (not the parts Qt makes inside them).
+    QSet<QString> named;
+    for (const ControlRow &row : ControlTable())
+        named << ObjectName(row.control);
+    QStringList order;
+    const QWidget *first = controls(window).PushButton8;
+    const QWidget *next = first;
+    do {
+        if ((next->focusPolicy() & Qt::TabFocus) && named.contains(next->objectName()) && next != &window)
+            order << next->objectName();
+        next = next->nextInFocusChain();
+    } while (next && next != first);
+    QCOMPARE(order, (QStringList{"PushButton8", "ListView1", "PushButton3", "PushButton5", "PushButton1",
+                                 "PushButton4", "PushButton6", "PushButton7", "Option1", "Option2", "Option6",
+                                 "Option7", "Slider2", "Text1", "PushButton9", "PushButton2", "AlignBox", "GapBox",
+                                 "BackgroundBox", "BackgroundSwatch", "WrapAfterBox", "SameSizeBox", "QualityBox",
+                                 "LosslessBox", "SplitBox"}));
 }
 
 void TestMainWindow::listColumnAndToolTip()

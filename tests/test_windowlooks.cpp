@@ -1,5 +1,6 @@
 // The window as users see it: a dark colour scheme, small screens, long paths, the slider's value.
 #include "WindowFixture.h"
+#include "app/window/ControlTable.h"
 #include "app/window/PathDelegate.h"
 #include "app/window/WindowRules.h"
 
@@ -92,8 +93,10 @@ private slots:
 void TestWindowLooks::captionsReadableUnderDarkScheme_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"Frame1", "Frame2", "Frame3", "Option1", "Option2", "Option6", "Option7"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    // Every frame's and option's caption: they lie on the window's white face.
+    for (const ControlRow &row : ControlTable())
+        if (row.kind == ControlKind::Frame || row.kind == ControlKind::Option)
+            QTest::newRow(row.name) << ObjectName(row.control);
 }
 
 void TestWindowLooks::captionsReadableUnderDarkScheme()

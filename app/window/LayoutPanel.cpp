@@ -1,5 +1,6 @@
 #include "app/window/LayoutPanel.h"
 
+#include "app/window/ControlTable.h"
 #include "app/window/WindowRules.h"
 
 #include <QCheckBox>
@@ -8,7 +9,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,78 +35,69 @@ QIcon swatchIcon(const QColor &colour, const QSize &size)
 }  // namespace
 
 LayoutPanel::LayoutPanel(ChooseColour chooseColour, QWidget *parent)
-    : QGroupBox(QStringLiteral("Layout"), parent), m_chooseColour(std::move(chooseColour))
+    : QGroupBox(Caption(Control::LayoutPanel), parent), m_chooseColour(std::move(chooseColour))
 {
-    setObjectName(QStringLiteral("LayoutPanel"));
-    setAccessibleName(QStringLiteral("Layout"));
+    Name(*this, Control::LayoutPanel);
     auto *form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->setVerticalSpacing(4);
     form->setContentsMargins(8, 6, 8, 6);
 
-    const auto named = [](QWidget *control, const char *objectName, const QString &name) {
-        control->setObjectName(QLatin1String(objectName));
-        control->setAccessibleName(name);
-        // A spin box's text is a line edit of its own, which a screen reader meets by itself.
-        if (qobject_cast<QSpinBox *>(control))
-            if (auto *edit = control->findChild<QLineEdit *>())
-                edit->setAccessibleName(name);
-        return control;
+    // A field's label is its caption, and gives it its access key.
+    const auto label = [this](Control field, QWidget *buddy) {
+        auto *made = new QLabel(Caption(field), this);
+        made->setBuddy(buddy);
+        return made;
     };
-    const auto row = [&](const QString &caption, QWidget *field) {
-        auto *label = new QLabel(caption, this);
-        label->setBuddy(field);
-        form->addRow(label, field);
-        return label;
+    const auto row = [&](Control field, QWidget *made) {
+        Name(*made, field);
+        form->addRow(label(field, made), made);
     };
 
     m_align = new QComboBox(this);
     m_align->addItems(LayoutCaptions::Align(false));
-    row(QStringLiteral("Ali&gn:"), named(m_align, "AlignBox", QStringLiteral("Align")));
+    row(Control::AlignBox, m_align);
 
     m_gap = new QSpinBox(this);
     m_gap->setRange(0, JoinPlan::MaxGap);
     m_gap->setSuffix(QStringLiteral(" px"));
-    row(QStringLiteral("Ga&p:"), named(m_gap, "GapBox", QStringLiteral("Gap")));
+    row(Control::GapBox, m_gap);
 
     // The background's choice and its colour's swatch share a line: nested layouts, not a widget
     // of their own, so that the panel places them the moment it is placed.
     auto *backgroundLine = new QHBoxLayout;
     m_background = new QComboBox(this);
     m_background->addItems(LayoutCaptions::Background());
-    named(m_background, "BackgroundBox", QStringLiteral("Background"));
+    Name(*m_background, Control::BackgroundBox);
     m_swatch = new QPushButton(this);
-    named(m_swatch, "BackgroundSwatch", QStringLiteral("Background colour"));
-    m_swatch->setAccessibleDescription(QStringLiteral("Choose the background colour"));
-    m_swatch->setToolTip(QStringLiteral("Choose the background colour"));
+    Name(*m_swatch, Control::BackgroundSwatch);
+    m_swatch->setToolTip(m_swatch->accessibleDescription());
     m_swatch->setAutoDefault(false);
     m_swatch->setFixedWidth(44);
     backgroundLine->addWidget(m_background, 1);
     backgroundLine->addWidget(m_swatch);
-    auto *backgroundLabel = new QLabel(QStringLiteral("&Background:"), this);
-    backgroundLabel->setBuddy(m_background);
-    form->addRow(backgroundLabel, backgroundLine);
+    form->addRow(label(Control::BackgroundBox, m_background), backgroundLine);
 
     m_wrapAfter = new QSpinBox(this);
     m_wrapAfter->setRange(0, MaxWrapAfter);
     m_wrapAfter->setSpecialValueText(LayoutCaptions::OneLine(false));
-    row(QStringLiteral("&Wrap after:"), named(m_wrapAfter, "WrapAfterBox", QStringLiteral("Wrap after")));
+    row(Control::WrapAfterBox, m_wrapAfter);
 
     m_sameSize = new QComboBox(this);
     m_sameSize->addItems(LayoutCaptions::SameSize(false));
-    row(QStringLiteral("&Same size:"), named(m_sameSize, "SameSizeBox", QStringLiteral("Same size")));
+    row(Control::SameSizeBox, m_sameSize);
 
     m_quality = new QSpinBox(this);
     m_quality->setRange(-1, 100);
     m_quality->setSpecialValueText(QStringLiteral("Default"));
-    row(QStringLiteral("&Quality:"), named(m_quality, "QualityBox", QStringLiteral("Quality")));
+    row(Control::QualityBox, m_quality);
 
-    m_lossless = new QCheckBox(QStringLiteral("L&ossless"), this);
-    named(m_lossless, "LosslessBox", QStringLiteral("Lossless"));
+    m_lossless = new QCheckBox(Caption(Control::LosslessBox), this);
+    Name(*m_lossless, Control::LosslessBox);
     m_lossless->setToolTip(QStringLiteral("Every pixel kept; on wins over Quality"));
-    m_split = new QCheckBox(QStringLiteral("Spli&t past %1 px").arg(JoinPlan::WebpMaxSide), this);
-    named(m_split, "SplitBox", QStringLiteral("Split"));
+    m_split = new QCheckBox(Caption(Control::SplitBox).arg(JoinPlan::WebpMaxSide), this);
+    Name(*m_split, Control::SplitBox);
     m_split->setToolTip(QStringLiteral("A result larger than WebP allows is saved as WebP strips joined-1.webp, "
                                        "joined-2.webp …"));
     auto *checks = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "app/window/LayoutPreview.h"
 
+#include "app/window/ControlTable.h"
 #include "app/window/PreviewSources.h"
 #include "join/OutputFiles.h"
 #include "platform/MemoryAvailable.h"
@@ -43,8 +44,7 @@ void drawCheckerboard(QPainter &painter, const QRectF &area)
 
 LayoutPreview::LayoutPreview(QWidget *parent) : QWidget(parent), m_headers(std::make_shared<HeaderCache>())
 {
-    setObjectName(QStringLiteral("Preview"));
-    setAccessibleName(QStringLiteral("Preview"));
+    Name(*this, Control::Preview);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_planPool.setMaxThreadCount(1);
     m_thumbnailPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));

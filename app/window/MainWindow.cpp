@@ -1,6 +1,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/window/ArrowButton.h"
+#include "app/window/ControlTable.h"
 #include "app/window/Cursors.h"
 #include "app/window/FileListView.h"
 #include "app/window/FileManager.h"
@@ -81,36 +82,6 @@ QFont ArialBold(double points)
 constexpr int PanelWidth = 372;
 constexpr int PanelMargin = 8;
 
-// Where each control sits, in twips: its left, top, width and height inside the window, or
-// inside its frame for the options, Slider2, Text1 and PushButton9.
-struct ControlPlace
-{
-    const char *name;
-    int left, top, width, height;
-};
-constexpr ControlPlace ControlPlaces[] = {
-    {"PushButton8", 120, 120, 7800, 405},
-    {"ListView1", 120, 630, 6840, 2535},
-    {"PushButton3", 7080, 630, 840, 1200},
-    {"PushButton5", 7080, 1950, 840, 1200},
-    {"PushButton1", 120, 3250, 3840, 405},
-    {"PushButton4", 4080, 3250, 3840, 405},
-    {"PushButton6", 120, 3760, 3840, 405},
-    {"PushButton7", 4080, 3760, 3840, 405},
-    {"Frame2", 120, 4260, 7800, 1065},
-    {"Option1", 240, 300, 3495, 255},
-    {"Option2", 240, 650, 2295, 255},
-    {"Frame1", 120, 5400, 7800, 1635},
-    {"Option6", 240, 300, 1335, 255},
-    {"Option7", 240, 650, 1935, 255},
-    {"Slider2", 240, 960, 7335, 495},
-    {"Frame3", 120, 7110, 7800, 810},
-    {"Text1", 240, 300, 6495, 345},
-    {"PushButton9", 6840, 300, 720, 345},
-    {"PushButton2", 120, 8040, 7800, 405},
-    {"ProgressBar1", 120, 8560, 7800, 405},
-};
-
 }  // namespace
 
 WindowSetup WindowSetup::ForProgram()
@@ -155,7 +126,7 @@ MainWindow::MainWindow(Dialogs *dialogs, WindowSetup setup, QWidget *parent)
         m_ownDialogs = std::make_unique<QtDialogs>(this);
         m_dialogs = m_ownDialogs.get();
     }
-    setObjectName(QStringLiteral("Form1"));
+    Name(*this, Control::Form1);
     buildControls();
     connectSettings();
     m_rows = std::make_unique<FileRows>(*ListView1);
@@ -194,33 +165,49 @@ void MainWindow::buildControls()
     setFont(ArialBold(9));
     setAutoFillBackground(true);
 
+    // The controls in the table's order, which is their tab order; the layout panel makes its
+    // own fields, and the placement the scroll area.
     const QFont buttonFont = ArialBold(11.25);
-    auto button = [&](const char *name, const QString &caption, QWidget *container) {
-        auto *made = new QPushButton(caption, container);
-        made->setObjectName(QLatin1String(name));
-        made->setFont(buttonFont);
-        made->setAccessibleName(WindowRules::PlainCaption(caption));
-        made->setAutoDefault(false);
-        return made;
-    };
-    auto frame = [&](const char *name, const QString &caption) {
-        auto *made = new QGroupBox(caption, m_controls);
-        made->setObjectName(QLatin1String(name));
-        made->setAccessibleName(caption);
-        return made;
-    };
-    auto option = [&](const char *name, const QString &caption, QWidget *container) {
-        auto *made = new QRadioButton(caption, container);
-        made->setObjectName(QLatin1String(name));
-        made->setAccessibleName(WindowRules::PlainCaption(caption));
-        return made;
-    };
+    m_widgets = QList<QWidget *>(ControlTable().size(), nullptr);
+    m_widgets[int(Control::Form1)] = this;
+    for (const ControlRow &row : ControlTable()) {
+        if (row.control == Control::Form1 || row.kind == ControlKind::ScrollArea
+            || row.container == Control::LayoutPanel)
+            continue;
+        QWidget *container = row.container == Control::Form1 ? m_controls : m_widgets.at(int(row.container));
+        QWidget *made = makeControl(row, container);
+        Name(*made, row.control);
+        if (auto *button = qobject_cast<QPushButton *>(made)) {
+            button->setFont(buttonFont);
+            button->setAutoDefault(false);
+        }
+        m_widgets[int(row.control)] = made;
+    }
+    PushButton1 = control<QPushButton>(Control::PushButton1);
+    PushButton2 = control<QPushButton>(Control::PushButton2);
+    PushButton4 = control<QPushButton>(Control::PushButton4);
+    PushButton6 = control<QPushButton>(Control::PushButton6);
+    PushButton7 = control<QPushButton>(Control::PushButton7);
+    PushButton8 = control<QPushButton>(Control::PushButton8);
+    PushButton9 = control<QPushButton>(Control::PushButton9);
+    PushButton3 = control<ArrowButton>(Control::PushButton3);
+    PushButton5 = control<ArrowButton>(Control::PushButton5);
+    ListView1 = control<QTreeWidget>(Control::ListView1);
+    Frame1 = control<QGroupBox>(Control::Frame1);
+    Frame2 = control<QGroupBox>(Control::Frame2);
+    Frame3 = control<QGroupBox>(Control::Frame3);
+    Option1 = control<QRadioButton>(Control::Option1);
+    Option2 = control<QRadioButton>(Control::Option2);
+    Option6 = control<QRadioButton>(Control::Option6);
+    Option7 = control<QRadioButton>(Control::Option7);
+    Slider2 = control<QSlider>(Control::Slider2);
+    Slider2Value = control<QLabel>(Control::Slider2Value);
+    Text1 = control<QLineEdit>(Control::Text1);
+    ProgressBar1 = control<ProgressBar>(Control::ProgressBar1);
+    LayoutFrame = control<LayoutPanel>(Control::LayoutPanel);
+    Preview = control<LayoutPreview>(Control::Preview);
+    PreviewWords = control<QLabel>(Control::PreviewWords);
 
-    PushButton8 = button("PushButton8", QStringLiteral("&Help"), m_controls);
-
-    ListView1 = new FileListView(m_controls);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(QStringLiteral("WebP files to join"));
     ListView1->setToolTip(ListToolTip);
     ListView1->setColumnCount(1);
     ListView1->setRootIsDecorated(false);
@@ -234,33 +221,9 @@ void MainWindow::buildControls()
     ListView1->header()->setStretchLastSection(false);
     ListView1->setItemDelegate(new PathDelegate(ListView1));
 
-    PushButton3 = new ArrowButton(true, QStringLiteral("Move &Up"), m_controls);
-    PushButton5 = new ArrowButton(false, QStringLiteral("Move &Down"), m_controls);
-    for (auto [arrow, name] : {std::pair{PushButton3, "PushButton3"}, std::pair{PushButton5, "PushButton5"}}) {
-        arrow->setObjectName(QLatin1String(name));
-        arrow->setFont(buttonFont);
-        arrow->setAccessibleName(WindowRules::PlainCaption(arrow->text()));
-        arrow->setAutoDefault(false);
-    }
-
-    PushButton1 = button("PushButton1", QStringLiteral("&Add WebP File(s)"), m_controls);
-    PushButton4 = button("PushButton4", QStringLiteral("Add All WebP File(s) &In Folder"), m_controls);
-    PushButton6 = button("PushButton6", QStringLiteral("&Clear List"), m_controls);
-    PushButton7 = button("PushButton7", QStringLiteral("&Load Sample/Example Files"), m_controls);
-
-    Frame2 = frame("Frame2", QStringLiteral("Picture Formation"));
-    Option1 = option("Option1", QStringLiteral("Left and right (hori&zontal)"), Frame2);
-    Option2 = option("Option2", QStringLiteral("Up and down (&vertical)"), Frame2);
     Option1->setChecked(true);
-
-    Frame1 = frame("Frame1", QStringLiteral("Join Images As.."));
-    Option6 = option("Option6", QStringLiteral("&Full-sized"), Frame1);
-    Option7 = option("Option7", QStringLiteral("&Reduced-size:"), Frame1);
     Option6->setChecked(true);
 
-    Slider2 = new QSlider(Qt::Horizontal, Frame1);
-    Slider2->setObjectName(QStringLiteral("Slider2"));
-    Slider2->setAccessibleName(QStringLiteral("Reduced size percentage"));
     Slider2->setRange(1, 100);
     Slider2->setValue(40);
     Slider2->setSingleStep(1);
@@ -269,8 +232,6 @@ void MainWindow::buildControls()
     Slider2->setTickInterval(1);
     // The percentage shows beside "Reduced-size:", and in the slider's tool tip and accessible
     // description; while the slider is dragged the tip follows the handle.
-    Slider2Value = new QLabel(Frame1);
-    Slider2Value->setObjectName(QStringLiteral("Slider2Value"));
     const auto showPercentage = [this](int value) {
         const QString percentage = QStringLiteral("%1 %").arg(value);
         Slider2->setToolTip(percentage);
@@ -283,37 +244,23 @@ void MainWindow::buildControls()
         QToolTip::showText(QCursor::pos(), QStringLiteral("%1 %").arg(value), Slider2);
     });
 
-    Frame3 = frame("Frame3", QStringLiteral("Save Results To This Folder"));
-    Text1 = new QLineEdit(Frame3);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("Output folder"));
-    PushButton9 = button("PushButton9", QStringLiteral("..."), Frame3);
-    PushButton9->setAccessibleDescription(QStringLiteral("Choose the output folder"));
-
-    PushButton2 = button("PushButton2", QStringLiteral("Start &Joining"), m_controls);
-
-    ProgressBar1 = new ProgressBar(m_controls);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setText(QStringLiteral("Progress Bar"));
 
-    LayoutFrame = new LayoutPanel([this](const QColor &start) { return LayoutPanel::DesktopColour(this, start); },
-                                  m_controls);
-    Preview = new LayoutPreview(m_controls);
-    PreviewWords = new QLabel(m_controls);
-    PreviewWords->setObjectName(QStringLiteral("PreviewWords"));
     PreviewWords->setWordWrap(true);
     PreviewWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PreviewWords->setTextInteractionFlags(Qt::TextSelectableByMouse);
     placeControls();
-    WindowSkin::ApplyPlain(*this, {Option1, Option2, Option6, Option7});
+    QList<QRadioButton *> options;
+    for (QWidget *option : controlsOf({ControlKind::Option}))
+        options << static_cast<QRadioButton *>(option);
+    WindowSkin::ApplyPlain(*this, options);
     // The controls on the white face show plainly which of them has the keyboard focus.
     auto *ring = new FocusRing(QApplication::style()->name());
     ring->setParent(this);
-    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option6, Option7, Slider2})
+    for (QWidget *control : controlsOf({ControlKind::Option, ControlKind::Slider}))
         control->setStyle(ring);
 
     // Enter and the keypad's Enter press the focused button, as Space does.
@@ -353,16 +300,62 @@ bool MainWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
+QWidget *MainWindow::makeControl(const ControlRow &row, QWidget *container)
+{
+    const QString caption = QString::fromUtf8(row.caption);
+    switch (row.kind) {
+    case ControlKind::PushButton: return new QPushButton(caption, container);
+    case ControlKind::UpArrowButton: return new ArrowButton(true, caption, container);
+    case ControlKind::DownArrowButton: return new ArrowButton(false, caption, container);
+    case ControlKind::List: return new FileListView(container);
+    case ControlKind::Frame: return new QGroupBox(caption, container);
+    case ControlKind::Option: return new QRadioButton(caption, container);
+    case ControlKind::Slider: return new QSlider(Qt::Horizontal, container);
+    case ControlKind::Label: return new QLabel(container);
+    case ControlKind::TextBox: return new QLineEdit(container);
+    case ControlKind::ProgressBar: return new ProgressBar(container);
+    case ControlKind::Panel:
+        return new LayoutPanel([this](const QColor &start) { return LayoutPanel::DesktopColour(this, start); },
+                               container);
+    case ControlKind::Preview: return new LayoutPreview(container);
+    case ControlKind::Window:
+    case ControlKind::ComboBox:
+    case ControlKind::SpinBox:
+    case ControlKind::CheckBox:
+    case ControlKind::ColourButton:
+    case ControlKind::ScrollArea: break;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
+template <class T>
+T *MainWindow::control(Control name) const
+{
+    auto *found = qobject_cast<T *>(m_widgets.at(int(name)));
+    Q_ASSERT(found);
+    return found;
+}
+
+QList<QWidget *> MainWindow::controlsOf(std::initializer_list<ControlKind> kinds) const
+{
+    QList<QWidget *> found;
+    for (const ControlRow &row : ControlTable())
+        if (std::find(kinds.begin(), kinds.end(), row.kind) != kinds.end() && m_widgets.at(int(row.control)))
+            found << m_widgets.at(int(row.control));
+    return found;
+}
+
 void MainWindow::placeControls()
 {
-    for (const ControlPlace &place : ControlPlaces) {
-        auto *control = findChild<QWidget *>(QLatin1String(place.name));
-        Q_ASSERT(control);
-        control->setGeometry(Twips(place.left), Twips(place.top), Twips(place.width), Twips(place.height));
-    }
+    for (const ControlRow &row : ControlTable())
+        if (!row.twips.isEmpty())
+            m_widgets.at(int(row.control))
+                ->setGeometry(Twips(row.twips.x()), Twips(row.twips.y()), Twips(row.twips.width()),
+                              Twips(row.twips.height()));
     // Qt's radio indicator is wider than the one these sizes were made for: a caption is
     // never cut, the option grows by the pixel or two it needs.
-    for (QRadioButton *option : {Option1, Option2, Option6, Option7})
+    for (QWidget *option : controlsOf({ControlKind::Option}))
         option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
     // The percentage right of "Reduced-size:", on its line, wide enough for "100 %".
     const QRect reduced = Option7->geometry();
@@ -511,7 +504,7 @@ void MainWindow::Form_Load()
     trap.run(L::SetCaption, [&] { setWindowTitle(product); });
     trap.run([&] { setWindowIcon(ProgramIcon()); });
     trap.run([&] { m_applicationTitle = ApplicationTitle(product); });
-    trap.run(L::AddColumn, [&] { ListView1->setHeaderLabels({QStringLiteral(" WebP File(s)")}); });
+    trap.run(L::AddColumn, [&] { ListView1->setHeaderLabels({Caption(Control::ListView1)}); });
     trap.run(L::SizeColumn, [&] { ListView1->setColumnWidth(0, Twips(6500)); });
 
     m_settings = std::make_unique<SettingsStore>(m_setup.settingsPath, [this](const QString &text) { tell(text); });
@@ -575,8 +568,11 @@ void MainWindow::loadSettings(Trap &trap)
 
 QList<QPushButton *> MainWindow::pushButtons() const
 {
-    return {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
-            PushButton6, PushButton7, PushButton8, PushButton9};
+    QList<QPushButton *> buttons;
+    for (QWidget *button :
+         controlsOf({ControlKind::PushButton, ControlKind::UpArrowButton, ControlKind::DownArrowButton}))
+        buttons << static_cast<QPushButton *>(button);
+    return buttons;
 }
 
 void MainWindow::applyPointer()
@@ -587,7 +583,8 @@ void MainWindow::applyPointer()
     const QCursor wait(Qt::WaitCursor);
     const QCursor arrow(Qt::ArrowCursor);
     setCursor(busy ? wait : arrow);
-    for (QWidget *control : std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, ListView1, Text1, LayoutFrame, Preview})
+    for (QWidget *control : controlsOf({ControlKind::Frame, ControlKind::List, ControlKind::TextBox,
+                                        ControlKind::Panel, ControlKind::Preview}))
         control->setCursor(busy ? wait : arrow);
     for (QPushButton *button : pushButtons())
         button->setCursor(busy ? wait : m_hand);
@@ -753,7 +750,7 @@ void MainWindow::stopJoin()
 
 void MainWindow::showJoinButton(bool joining)
 {
-    const QString caption = joining ? QStringLiteral("Stop &Joining") : QStringLiteral("Start &Joining");
+    const QString caption = joining ? QStringLiteral("Stop &Joining") : Caption(Control::PushButton2);
     PushButton2->setText(caption);
     PushButton2->setAccessibleName(WindowRules::PlainCaption(caption));
     // Esc stops a running join too; otherwise it is the controls' own.

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/window/ControlTable.h"
 #include "app/window/ListHost.h"
 #include "app/window/SettingKeys.h"
 #include "join/JobHost.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class ArrowButton;
@@ -56,7 +58,8 @@ struct WindowSetup
 // The main window, Form1: its controls, its start-up and settings, and the host of the join.
 // The list's editing, its drag and drop, the folder scan and the sample files are parts of their
 // own (ListEditing, ListDrag, FolderScan, SampleFiles) that reach the window only through
-// ListHost. Every control carries its name as its object name, which is how tests find it.
+// ListHost. Every control is made from its row of the control table, and carries its name as
+// its object name, which is how tests find it.
 class MainWindow final : public QWidget, public JobHost, private ListHost
 {
     Q_OBJECT
@@ -153,8 +156,16 @@ private:
     void saveChangedSettings();
     void applyPointer();
     QList<QPushButton *> pushButtons() const;
+    // A control of the table's made as its kind says, in its container.
+    QWidget *makeControl(const ControlRow &row, QWidget *container);
+    template <class T>
+    T *control(Control name) const;
+    // The controls this window made of these kinds, in the table's order.
+    QList<QWidget *> controlsOf(std::initializer_list<ControlKind> kinds) const;
 
-    // The controls, by their names; children of this window.
+    // The controls, by their names; children of this window. m_widgets holds them by their row
+    // of the control table (nullptr for the layout panel's fields and the scroll area).
+    QList<QWidget *> m_widgets;
     QPushButton *PushButton1, *PushButton2, *PushButton4, *PushButton6, *PushButton7, *PushButton8,
         *PushButton9;
     ArrowButton *PushButton3, *PushButton5;

@@ -1,5 +1,6 @@
 #include "app/window/SettingKeys.h"
 
+#include "app/window/ControlTable.h"
 #include "app/window/SettingsStore.h"
 #include "app/window/WindowLabels.h"
 
@@ -246,28 +247,32 @@ const QList<SettingKey> &SettingKeys()
 {
     namespace L = Label::Form_Load;
     static const char *const Bool = "True, False or a number";
+    using C = Control;
+    // The design's keys are their controls' names.
     static const QList<SettingKey> keys = {
-        {"Option1", L::LoadOption1, "True", Bool, "Option2", readOption1, writeOption1},
-        {"Option2", L::LoadOption2, "False", Bool, "Option1", readOption2, writeOption2},
-        {"Option6", L::LoadOption6, "True", Bool, "Option7", readOption6, writeOption6},
-        {"Option7", L::LoadOption7, "False", Bool, "Option6", readOption7, writeOption7},
-        {"Slider2", L::LoadSlider2, "40", "a whole number from 1 to 100", nullptr, readSlider2, writeSlider2},
-        {"Text1", L::LoadText1, "", "", nullptr, readText1, writeText1},
-        {"Align", L::LoadAlign, "start", "start, center or end", nullptr, &readLayout<&readAlign>,
+        {C::Option1, NameOf(C::Option1), L::LoadOption1, "True", Bool, NameOf(C::Option2), readOption1, writeOption1},
+        {C::Option2, NameOf(C::Option2), L::LoadOption2, "False", Bool, NameOf(C::Option1), readOption2, writeOption2},
+        {C::Option6, NameOf(C::Option6), L::LoadOption6, "True", Bool, NameOf(C::Option7), readOption6, writeOption6},
+        {C::Option7, NameOf(C::Option7), L::LoadOption7, "False", Bool, NameOf(C::Option6), readOption7, writeOption7},
+        {C::Slider2, NameOf(C::Slider2), L::LoadSlider2, "40", "a whole number from 1 to 100", nullptr, readSlider2,
+         writeSlider2},
+        {C::Text1, NameOf(C::Text1), L::LoadText1, "", "", nullptr, readText1, writeText1},
+        {C::AlignBox, "Align", L::LoadAlign, "start", "start, center or end", nullptr, &readLayout<&readAlign>,
          &writeLayout<&writeAlign>},
-        {"Gap", L::LoadGap, "0", "a whole number from 0 to 10000", nullptr, &readLayout<&readGap>,
+        {C::GapBox, "Gap", L::LoadGap, "0", "a whole number from 0 to 10000", nullptr, &readLayout<&readGap>,
          &writeLayout<&writeGap>},
-        {"Background", L::LoadBackground, "default", "default, none, #RRGGBB or #RRGGBBAA", nullptr,
+        {C::BackgroundBox, "Background", L::LoadBackground, "default", "default, none, #RRGGBB or #RRGGBBAA", nullptr,
          &readLayout<&readBackground>, &writeLayout<&writeBackground>},
-        {"WrapAfter", L::LoadWrapAfter, "0", "a whole number from 0 to 1000000", nullptr,
+        {C::WrapAfterBox, "WrapAfter", L::LoadWrapAfter, "0", "a whole number from 0 to 1000000", nullptr,
          &readLayout<&readWrapAfter>, &writeLayout<&writeWrapAfter>},
-        {"SameSize", L::LoadSameSize, "off", "off, smallest or largest", nullptr, &readLayout<&readSameSize>,
-         &writeLayout<&writeSameSize>},
-        {"Quality", L::LoadQuality, "default", "default or a whole number from 0 to 100", nullptr,
+        {C::SameSizeBox, "SameSize", L::LoadSameSize, "off", "off, smallest or largest", nullptr,
+         &readLayout<&readSameSize>, &writeLayout<&writeSameSize>},
+        {C::QualityBox, "Quality", L::LoadQuality, "default", "default or a whole number from 0 to 100", nullptr,
          &readLayout<&readQuality>, &writeLayout<&writeQuality>},
-        {"Lossless", L::LoadLossless, "False", Bool, nullptr, &readLayout<&readLossless>,
+        {C::LosslessBox, "Lossless", L::LoadLossless, "False", Bool, nullptr, &readLayout<&readLossless>,
          &writeLayout<&writeLossless>},
-        {"Split", L::LoadSplit, "False", Bool, nullptr, &readLayout<&readSplit>, &writeLayout<&writeSplit>},
+        {C::SplitBox, "Split", L::LoadSplit, "False", Bool, nullptr, &readLayout<&readSplit>,
+         &writeLayout<&writeSplit>},
     };
     return keys;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The window's remembered choices, and the one table of their keys that drives both the
 // start-up's loading and the saving on change.
+#include "app/window/ControlTable.h"
 #include "app/window/LayoutChoices.h"
 
 #include <QList>
@@ -23,11 +24,12 @@ struct WindowChoices
 // How a stored text read: the two failures are told with different words.
 enum class SettingRead { Read, TypeMismatch, Invalid };
 
-// A remembered choice: its key in the settings, its start-up label, the text a file without the
+// A remembered choice: the control that shows it, its key in the settings, its start-up label, the text a file without the
 // key gives, what a good text looks like (for the report), the key written together with it (the
 // other option of a pair, or none), and how a text becomes the choice and back.
 struct SettingKey
 {
+    Control control;
     const char *key;
     int label;
     const char *defaultText;

@@ -1,5 +1,6 @@
 #include "app/window/WindowPlacement.h"
 
+#include "app/window/ControlTable.h"
 #include "app/window/WindowRules.h"
 
 #include <QGuiApplication>
@@ -59,8 +60,7 @@ bool WindowPlacement::fitToScreen()
     const QSize fitted = WindowRules::FittedClientSize(m_controls.size(), available, frame, scrollBar);
     if (fitted != m_controls.size() && !m_scroller) {
         m_scroller = new QScrollArea(&m_window);
-        m_scroller->setObjectName(QStringLiteral("Scroller"));
-        m_scroller->setAccessibleName(QStringLiteral("Window contents"));
+        Name(*m_scroller, Control::Scroller);
         m_scroller->setFrameShape(QFrame::NoFrame);
         m_scroller->setWidget(&m_controls);
         m_scroller->show();

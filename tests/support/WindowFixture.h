@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 #include "app/window/ArrowButton.h"
+#include "app/window/ControlTable.h"
 #include "app/window/MainWindow.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/SettingsStore.h"
@@ -110,7 +111,8 @@ private:
     std::optional<QByteArray> m_oldConfig;
 };
 
-// The window's controls, found by their object names (the window keeps them to itself).
+// The window's controls, found by the names the window's control table gives them (the window
+// keeps them to itself).
 struct WindowControls
 {
     QPushButton *PushButton1, *PushButton2, *PushButton4, *PushButton6, *PushButton7, *PushButton8,
@@ -138,25 +140,26 @@ T *controlNamed(const QWidget &window, const char *name)
 inline WindowControls controls(const QWidget &window)
 {
     WindowControls ui;
-    for (auto [control, name] : {std::pair{&ui.PushButton1, "PushButton1"}, std::pair{&ui.PushButton2, "PushButton2"},
-                                 std::pair{&ui.PushButton4, "PushButton4"}, std::pair{&ui.PushButton6, "PushButton6"},
-                                 std::pair{&ui.PushButton7, "PushButton7"}, std::pair{&ui.PushButton8, "PushButton8"},
-                                 std::pair{&ui.PushButton9, "PushButton9"}})
-        *control = controlNamed<QPushButton>(window, name);
-    ui.PushButton3 = controlNamed<ArrowButton>(window, "PushButton3");
-    ui.PushButton5 = controlNamed<ArrowButton>(window, "PushButton5");
-    ui.ListView1 = controlNamed<QTreeWidget>(window, "ListView1");
-    ui.Frame1 = controlNamed<QGroupBox>(window, "Frame1");
-    ui.Frame2 = controlNamed<QGroupBox>(window, "Frame2");
-    ui.Frame3 = controlNamed<QGroupBox>(window, "Frame3");
-    ui.Option1 = controlNamed<QRadioButton>(window, "Option1");
-    ui.Option2 = controlNamed<QRadioButton>(window, "Option2");
-    ui.Option6 = controlNamed<QRadioButton>(window, "Option6");
-    ui.Option7 = controlNamed<QRadioButton>(window, "Option7");
-    ui.Slider2 = controlNamed<QSlider>(window, "Slider2");
-    ui.Slider2Value = controlNamed<QLabel>(window, "Slider2Value");
-    ui.Text1 = controlNamed<QLineEdit>(window, "Text1");
-    ui.ProgressBar1 = controlNamed<ProgressBar>(window, "ProgressBar1");
+    for (auto [control, name] :
+         {std::pair{&ui.PushButton1, Control::PushButton1}, std::pair{&ui.PushButton2, Control::PushButton2},
+          std::pair{&ui.PushButton4, Control::PushButton4}, std::pair{&ui.PushButton6, Control::PushButton6},
+          std::pair{&ui.PushButton7, Control::PushButton7}, std::pair{&ui.PushButton8, Control::PushButton8},
+          std::pair{&ui.PushButton9, Control::PushButton9}})
+        *control = controlNamed<QPushButton>(window, NameOf(name));
+    ui.PushButton3 = controlNamed<ArrowButton>(window, NameOf(Control::PushButton3));
+    ui.PushButton5 = controlNamed<ArrowButton>(window, NameOf(Control::PushButton5));
+    ui.ListView1 = controlNamed<QTreeWidget>(window, NameOf(Control::ListView1));
+    ui.Frame1 = controlNamed<QGroupBox>(window, NameOf(Control::Frame1));
+    ui.Frame2 = controlNamed<QGroupBox>(window, NameOf(Control::Frame2));
+    ui.Frame3 = controlNamed<QGroupBox>(window, NameOf(Control::Frame3));
+    ui.Option1 = controlNamed<QRadioButton>(window, NameOf(Control::Option1));
+    ui.Option2 = controlNamed<QRadioButton>(window, NameOf(Control::Option2));
+    ui.Option6 = controlNamed<QRadioButton>(window, NameOf(Control::Option6));
+    ui.Option7 = controlNamed<QRadioButton>(window, NameOf(Control::Option7));
+    ui.Slider2 = controlNamed<QSlider>(window, NameOf(Control::Slider2));
+    ui.Slider2Value = controlNamed<QLabel>(window, NameOf(Control::Slider2Value));
+    ui.Text1 = controlNamed<QLineEdit>(window, NameOf(Control::Text1));
+    ui.ProgressBar1 = controlNamed<ProgressBar>(window, NameOf(Control::ProgressBar1));
     return ui;
 }
 
