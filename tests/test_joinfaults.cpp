@@ -340,13 +340,13 @@ private slots:
         if (!disk.mounted())
             QSKIP("cannot mount a small tmpfs here (not permitted): no full disk to try");
         const QString work = preparedWorkFolder();
-        // 150 x 150 each: 90,000 bytes raw (22 pages) apiece, 180,000 (44 pages) joined.
-        job.add(QStringLiteral("a.webp"), noisePicture(150, 150));
-        job.add(QStringLiteral("b.webp"), noisePicture(150, 150));
+        // 180 x 180 each: the opaque joined picture raw is 3 bytes a pixel, 194,400 bytes (48 pages).
+        job.add(QStringLiteral("a.webp"), noisePicture(180, 180));
+        job.add(QStringLiteral("b.webp"), noisePicture(180, 180));
         writeWebp(makePicture(7, 3, 8), job.out + QStringLiteral("/joined.webp"));
         const QByteArray earlier = readFile(job.out + QStringLiteral("/joined.webp"));
         // The tools, the lists (a page each) and 20 pages more: the joiner decodes the pictures
-        // in memory, the joined picture needs 44 pages.
+        // in memory, the joined picture needs 48 pages.
         qint64 room = (16 + 20) * 4096;
         for (int id : {ToolSet::Converter, ToolSet::Joiner, ToolSet::Encoder32, ToolSet::Encoder64, ToolSet::Decoder64})
             room += (ToolSet::ToolBytes(id).size() + 4095) / 4096 * 4096;

@@ -226,6 +226,7 @@ private slots:
     void inputFormats();
     void pamInput_data();
     void pamInput();
+    void pamOutput_data();
     void pamOutput();
     void failures_data();
     void failures();
@@ -679,13 +680,29 @@ void TestPngJoin::pamInput()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-// An output named *.pam gets the canvas's samples as they are; joined again alone, to PNG, it
-// gives the very picture the PNG output holds, so a kept picture is the one that was encoded.
+void TestPngJoin::pamOutput_data()
+{
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("secondHeight");
+    QTest::addColumn<QByteArray>("header");
+
+    // Transparent pixels of its own and transparent room under the shorter picture.
+    QTest::newRow("with alpha") << true << 4 << QByteArray("P7\nWIDTH 7\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+    // Every pixel opaque: the alpha samples, all 255, are not written.
+    QTest::newRow("opaque") << false << 3 << QByteArray("P7\nWIDTH 7\nHEIGHT 3\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
+}
+
+// An output named *.pam gets the canvas's samples as they are (RGB when all are opaque); joined
+// again alone, to PNG, it gives the very picture the PNG output holds, so a kept picture is the
+// one that was encoded.
 void TestPngJoin::pamOutput()
 {
+    QFETCH(bool, alpha);
+    QFETCH(int, secondHeight);
+    QFETCH(QByteArray, header);
     Sandbox box;
-    const QImage a = makePicture(5, 3, 1, true);
-    const QImage b = makePicture(2, 4, 2);
+    const QImage a = makePicture(5, 3, 1, alpha);
+    const QImage b = makePicture(2, secondHeight, 2);
     savePng(a, box.path("a.png"));
     savePng(b, box.path("b.png"));
     QVERIFY(writeFile(box.path("filelist.txt"),
@@ -694,14 +711,16 @@ void TestPngJoin::pamOutput()
     QVERIFY2(join("horizontal", box.path("filelist.txt"), box.path("joined.png")).exitCode == 0, "png");
 
     const QByteArray pam = readFile(box.path("joined.pam"));
-    const QByteArray header = "P7\nWIDTH 7\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     QVERIFY(pam.startsWith(header));
-    QCOMPARE(pam.size(), header.size() + 7 * 4 * 4);
+    const int height = alpha ? 4 : 3;
+    const int depth = alpha ? 4 : 3;
+    QCOMPARE(pam.size(), header.size() + 7 * height * depth);
     const QImage png = loadArgb(box.path("joined.png"));
-    for (int y = 0; y < 4; ++y) {
+    QCOMPARE(png.size(), QSize(7, height));
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < 7; ++x) {
-            const char *p = pam.constData() + header.size() + (y * 7 + x) * 4;
-            const QRgb fromPam = qRgba(quint8(p[0]), quint8(p[1]), quint8(p[2]), quint8(p[3]));
+            const char *p = pam.constData() + header.size() + (y * 7 + x) * depth;
+            const QRgb fromPam = qRgba(quint8(p[0]), quint8(p[1]), quint8(p[2]), depth == 4 ? quint8(p[3]) : 255);
             QVERIFY2(fromPam == png.pixel(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
         }
     }

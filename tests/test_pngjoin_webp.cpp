@@ -34,6 +34,24 @@ QByteArray pamSamples(const QByteArray &pam)
     return end < 0 ? QByteArray() : pam.mid(end + 7);
 }
 
+// The samples of an RGB PAM as RGBA, every alpha 255.
+QByteArray withAlpha(const QByteArray &rgb)
+{
+    QByteArray rgba;
+    for (qsizetype i = 0; i + 2 < rgb.size(); i += 3)
+        rgba += rgb.mid(i, 3) + char(255);
+    return rgba;
+}
+
+// Whether an RGBA sample row holds a pixel that is not opaque.
+bool anyTransparent(const QByteArray &rgba)
+{
+    for (qsizetype i = 3; i < rgba.size(); i += 4)
+        if (quint8(rgba.at(i)) != 255)
+            return true;
+    return false;
+}
+
 QString gridLine(bool vertical, int across, int gap, const QString &align, const QString &background)
 {
     return QStringLiteral("grid %1 %2 %3 %4 %5")
@@ -120,7 +138,11 @@ void TestPngJoinWebp::samePixelsAsDwebp()
     QCOMPARE(lines(joined.out), QStringLiteral("ok 1"));
     const QByteArray expected = pamSamples(readFile(box.path(QStringLiteral("dwebp.pam"))));
     QCOMPARE(expected.size(), qsizetype(size.width()) * size.height() * 4);
-    QVERIFY(pamSamples(readFile(box.path(QStringLiteral("joined.pam")))) == expected);
+    // An opaque picture comes as RGB, without its alpha samples, all 255.
+    const QByteArray pam = readFile(box.path(QStringLiteral("joined.pam")));
+    const bool transparent = anyTransparent(expected);
+    QVERIFY(pam.contains(transparent ? "\nDEPTH 4\n" : "\nDEPTH 3\n"));
+    QVERIFY((transparent ? pamSamples(pam) : withAlpha(pamSamples(pam))) == expected);
 }
 
 void TestPngJoinWebp::planMatchesTheJobs_data()

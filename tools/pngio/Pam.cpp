@@ -128,11 +128,33 @@ void expandRow(const uint8_t *samples, uint8_t *rgba, uint32_t width, unsigned d
     }
 }
 
-std::vector<uint8_t> rgbaHeader(uint32_t width, uint32_t height)
+std::vector<uint8_t> header(uint32_t width, uint32_t height, bool alpha)
 {
     const std::string text = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height)
-        + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        + (alpha ? "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" : "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
     return {text.begin(), text.end()};
+}
+
+bool opaque(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t *row = rgba + size_t(y) * stride;
+        uint8_t all = 255;
+        for (uint32_t x = 0; x < width; ++x)
+            all &= row[size_t(x) * 4 + 3];
+        if (all != 255)
+            return false;
+    }
+    return true;
+}
+
+void packRgb(const uint8_t *rgba, uint8_t *rgb, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+        rgb[0] = rgba[0];
+        rgb[1] = rgba[1];
+        rgb[2] = rgba[2];
+    }
 }
 
 }  // namespace pngio::pam

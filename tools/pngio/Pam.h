@@ -26,7 +26,13 @@ Header readHeader(const std::function<int()> &next);
 // One row of samples as 8-bit RGBA.
 void expandRow(const uint8_t *samples, uint8_t *rgba, uint32_t width, unsigned depth);
 
-// The header of an RGBA picture of this size.
-std::vector<uint8_t> rgbaHeader(uint32_t width, uint32_t height);
+// The header of a picture of this size: RGB_ALPHA (depth 4) with alpha, else RGB (depth 3).
+std::vector<uint8_t> header(uint32_t width, uint32_t height, bool alpha);
+
+// Whether every pixel of the RGBA rows (stride bytes apart) is opaque.
+bool opaque(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride);
+
+// One row of RGBA samples as RGB.
+void packRgb(const uint8_t *rgba, uint8_t *rgb, uint32_t width);
 
 }  // namespace pngio::pam

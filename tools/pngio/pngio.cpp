@@ -429,34 +429,55 @@ void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t heig
     encode(state, rgba, width, height, stride, options);
 }
 
-void writePam(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
+namespace {
+
+// The PAM of RGBA rows, handed to put(data, size) in order. An opaque picture goes as RGB: a
+// quarter fewer bytes to write and for the encoder to read, and the same picture to it.
+template <typename Put>
+void putPam(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride, const Put &put)
 {
     if (width == 0 || height == 0)
         throw Error("a PAM cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    const std::vector<uint8_t> header = pam::rgbaHeader(width, height);
-    const auto put = [stream](const uint8_t *data, size_t size) {
-        if (std::fwrite(data, 1, size, stream) != size)
-            throw Error(std::strerror(errno ? errno : EIO));
-    };
+    const bool alpha = !pam::opaque(rgba, width, height, stride);
+    const std::vector<uint8_t> header = pam::header(width, height, alpha);
     put(header.data(), header.size());
     const size_t rowBytes = size_t(width) * 4;
-    if (stride == rowBytes) {
+    if (alpha && stride == rowBytes) {
         put(rgba, rowBytes * height);
         return;
     }
-    for (uint32_t y = 0; y < height; ++y)
-        put(rgba + size_t(y) * stride, rowBytes);
+    if (alpha) {
+        for (uint32_t y = 0; y < height; ++y)
+            put(rgba + size_t(y) * stride, rowBytes);
+        return;
+    }
+    // Rows packed some at a time: fewer, larger writes.
+    const size_t rgbRow = size_t(width) * 3;
+    const uint32_t rowsAtOnce = uint32_t(std::clamp<size_t>((size_t(1) << 20) / rgbRow, 1, height));
+    std::vector<uint8_t> packed(rgbRow * rowsAtOnce);
+    for (uint32_t y = 0; y < height; y += rowsAtOnce) {
+        const uint32_t rows = std::min(rowsAtOnce, height - y);
+        for (uint32_t r = 0; r < rows; ++r)
+            pam::packRgb(rgba + size_t(y + r) * stride, packed.data() + size_t(r) * rgbRow, width);
+        put(packed.data(), rgbRow * rows);
+    }
+}
+
+}  // namespace
+
+void writePam(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
+{
+    putPam(rgba, width, height, stride, [stream](const uint8_t *data, size_t size) {
+        if (std::fwrite(data, 1, size, stream) != size)
+            throw Error(std::strerror(errno ? errno : EIO));
+    });
 }
 
 std::vector<uint8_t> writePamMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride)
 {
-    if (width == 0 || height == 0)
-        throw Error("a PAM cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    std::vector<uint8_t> bytes = pam::rgbaHeader(width, height);
-    const size_t rowBytes = size_t(width) * 4;
-    bytes.reserve(bytes.size() + rowBytes * height);
-    for (uint32_t y = 0; y < height; ++y)
-        bytes.insert(bytes.end(), rgba + size_t(y) * stride, rgba + size_t(y) * stride + rowBytes);
+    std::vector<uint8_t> bytes;
+    putPam(rgba, width, height, stride,
+           [&bytes](const uint8_t *data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
     return bytes;
 }
 

@@ -102,7 +102,8 @@ void write(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t heig
 std::vector<uint8_t> writeMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride,
                                  const WriteOptions &options = {});
 
-// Writes RGBA rows as a PAM (TUPLTYPE RGB_ALPHA): the samples as they are, behind a short header.
+// Writes RGBA rows as a PAM behind a short header: TUPLTYPE RGB_ALPHA, the samples as they are, or,
+// when every pixel is opaque, TUPLTYPE RGB without the alpha samples.
 void writePam(std::FILE *stream, const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride);
 std::vector<uint8_t> writePamMemory(const uint8_t *rgba, uint32_t width, uint32_t height, size_t stride);
 
