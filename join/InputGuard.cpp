@@ -43,15 +43,19 @@ QList<JobFile> FilesIn(const QString &folder, const std::function<bool(const QSt
 }  // namespace
 
 JobProblem OverwrittenInputProblem(const QStringList &inputs, const QString &workFolder,
-                                   const QString &outputFolder, bool leftoversRemoved)
+                                   const QString &outputFolder, bool leftoversRemoved,
+                                   const QList<std::optional<FileId>> &identities)
 {
     // The temporary files of jobs gone, which the job removes before it begins.
     const QList<JobFile> outputFiles = FilesIn(outputFolder, [&](const QString &name) {
         return leftoversRemoved && OutputFiles::IsLeftover(outputFolder, name);
     });
     const QList<JobFile> workFiles = FilesIn(workFolder, [](const QString &) { return true; });
-    for (const QString &input : inputs) {
-        const auto id = IdOf(input);
+    if (outputFiles.isEmpty() && workFiles.isEmpty())
+        return {};
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString &input = inputs.at(i);
+        const auto id = i < identities.size() && identities.at(i) ? identities.at(i) : IdOf(input);
         if (!id)
             continue;
         for (const JobFile &file : outputFiles) {

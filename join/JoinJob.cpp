@@ -11,6 +11,7 @@
 #include "platform/WorkFolderLock.h"
 #include "join/EncodeJoined.h"
 #include "join/FullSizeJoin.h"
+#include "join/HeaderReads.h"
 #include "join/InputGuard.h"
 #include "join/JobContext.h"
 #include "join/JobEnd.h"
@@ -126,8 +127,9 @@ bool ProvisionTools(JobContext &job)
 }
 
 // Takes a folder's lock, waiting as long as another job holds it: said once, then tried again
-// on a timer. False when not taken: the job was stopped, or the lock's own fault (error()).
-Task<bool> LockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
+// on a timer (waited is then set). False when not taken: the job was stopped, or the lock's own
+// fault (error()).
+Task<bool> LockFolder(JobTurns &turns, FolderLock &lock, JobHost &host, bool &waited)
 {
     bool told = false;
     while (!lock.tryLock()) {
@@ -135,11 +137,25 @@ Task<bool> LockFolder(JobTurns &turns, FolderLock &lock, JobHost &host)
             co_return false;
         if (!told) {
             told = true;
+            waited = true;
             host.setProgress(0, lock.waitingText());
         }
         co_await turns.after(100);
     }
     co_return true;
+}
+
+// The inputs as their headers' reads found them, where those opened a regular file.
+QList<std::optional<OutputFiles::FileId>> IdentitiesOf(const QList<InputHeader> &headers)
+{
+    QList<std::optional<OutputFiles::FileId>> ids;
+    ids.reserve(headers.size());
+    for (const InputHeader &input : headers) {
+        const WebpHeader &header = input.header;
+        ids << (header.identified ? std::optional(OutputFiles::FileId{dev_t(header.device), ino_t(header.inode)})
+                                  : std::nullopt);
+    }
+    return ids;
 }
 
 // The PNG strips encoded, each to the WebP strip of its number.
@@ -257,7 +273,8 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     // The whole layout from the headers, before any work: what cannot be made is refused now,
     // and a result too large for WebP is said before the first picture is decoded.
     // The checks are those of --dry-run (PlanProblem), so the two cannot disagree.
-    const HeaderPlan plan = PlanFromHeaders(settings);
+    const QList<InputHeader> headers = co_await ReadInputHeaders(turns, settings.rows);
+    const HeaderPlan plan = PlanFromHeaders(settings, headers);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
     const auto factsNow = [&] {
         OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
@@ -270,9 +287,10 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     JobContext job(host, settings, trap, work.path, outputFolder, turns, plan.fitTarget);
     job.plan = &plan;
     WorkFolderLock lock(work.path);
+    bool waited = false;  // for a lock: the inputs may have changed since their headers were read
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = co_await LockFolder(turns, lock, host);
+        const bool locked = co_await LockFolder(turns, lock, host, waited);
         if (!locked)
             co_return refused(NotLocked(lock.error(), JobProblem::Kind::WorkFolder));
     }
@@ -280,7 +298,7 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     OutputFolderLock outputLock(outputFolder);
     {
         StageTimer timer(job.timings.waiting);
-        const bool locked = co_await LockFolder(turns, outputLock, host);
+        const bool locked = co_await LockFolder(turns, outputLock, host, waited);
         if (!locked)
             co_return refused(NotLocked(outputLock.error(), JobProblem::Kind::OutputFolder));
     }
@@ -291,7 +309,9 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     const OutputFolderFacts facts = factsNow();
     if (const JobProblem problem = PlanProblem(settings, plan, facts); !problem.ok())
         co_return refused(problem);
-    if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers);
+    if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers,
+                                                           waited ? QList<std::optional<OutputFiles::FileId>>()
+                                                                  : IdentitiesOf(headers));
         !problem.ok())
         co_return refused(problem);
     // A result too large for WebP is said before the first picture is decoded.

@@ -175,6 +175,9 @@ WebpHeader readOpen(int fd)
     }
     ::close(fd);
     header.fileBytes = st.st_size;
+    header.identified = true;
+    header.device = quint64(st.st_dev);
+    header.inode = quint64(st.st_ino);
     return header;
 }
 

@@ -13,6 +13,11 @@ struct WebpHeader
     // profile, EXIF or XMP, so nothing more need be read of it for them.
     bool pictureOnly = false;
     qint64 fileBytes = -1;  // the file's size when it was read; -1: not read
+    // The regular file read, as the system knows it (device and inode), whatever name reached it;
+    // identified is false when no regular file was opened.
+    bool identified = false;
+    quint64 device = 0;
+    quint64 inode = 0;
     bool ok() const { return problem.isEmpty(); }
 };
 
