@@ -180,15 +180,22 @@ Task<bool> JoinInJoiner(JobContext &job, QString target)
     // The links are made and removed by their names in the folder, held open: the work folder's
     // path is not walked again for each.
     int dir = -1;
-    // Read by nothing after the joiner: the links and their folder go when it has ended, without
-    // a turn of the event loop for each.
+    // Read by nothing after the joiner: the links and their folder go when it has ended, on a
+    // worker thread while the job goes on to its encoder; at once when the job was stopped, which
+    // then ends in this turn.
     const auto removeLinks = qScopeGuard([&] {
         if (dir < 0)
             return;
-        for (const QByteArray &name : std::as_const(linkNames))
-            ::unlinkat(dir, name.constData(), 0);
-        ::close(dir);
-        ::rmdir(QFile::encodeName(folder).constData());
+        auto remove = [dir, names = std::move(linkNames), path = QFile::encodeName(folder)] {
+            for (const QByteArray &name : names)
+                ::unlinkat(dir, name.constData(), 0);
+            ::close(dir);
+            ::rmdir(path.constData());
+        };
+        if (job.turns.stopped())
+            remove();
+        else
+            job.aside.start(std::move(remove));
     });
     if (WorkFolder::PrepareSubfolder(folder).isEmpty())
         dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

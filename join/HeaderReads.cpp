@@ -1,9 +1,8 @@
 #include "join/HeaderReads.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
+#include "join/AsideWork.h"
+
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -22,14 +21,13 @@ InputHeader ReadOne(const QString &path)
     return {header, header.ok() ? header.fileBytes : 0};
 }
 
-// Shared with the threads, which may outlive the job's step (a job torn down while they read).
+// What the threads share.
 struct Reads
 {
     QStringList paths;
     std::vector<InputHeader> headers;  // each written by the one thread that read it
     std::atomic<qsizetype> next{0};
-    std::atomic<int> running{0};
-    QPromise<void> done;
+    std::atomic<bool> stopped{false};  // the job was stopped: read no more
 };
 
 }  // namespace
@@ -49,26 +47,18 @@ Task<QList<InputHeader>> ReadInputHeaders(JobTurns &turns, QStringList paths)
     const auto reads = std::make_shared<Reads>();
     reads->paths = std::move(paths);
     reads->headers.resize(size_t(count));
-    reads->running = threads;
-    reads->done.start();
-    const QFuture<void> read = reads->done.future();
+    AsideWork aside;
     for (int t = 0; t < threads; ++t) {
-        QThreadPool::globalInstance()->start([reads, count] {
-            for (qsizetype i = reads->next++; i < count; i = reads->next++)
+        aside.start([reads, count] {
+            for (qsizetype i = reads->next++; i < count && !reads->stopped; i = reads->next++)
                 reads->headers[size_t(i)] = ReadOne(reads->paths.at(i));
-            if (--reads->running == 0)
-                reads->done.finish();
         });
     }
-    // Also when the job is stopped meanwhile: the plan needs every header, and they come soon.
-    QFutureWatcher<void> watcher;
-    co_await turns.until(
-        [&watcher, &read](QObject *context, const std::function<void()> &wake) {
-            QObject::connect(&watcher, &QFutureWatcherBase::finished, context, wake);
-            // A future finished already is told as finished too.
-            watcher.setFuture(read);
-        },
-        true);
+    // A job stopped meanwhile ends now: the reads still running end with their file.
+    if (!co_await aside.ended(turns, false)) {
+        reads->stopped = true;
+        co_return QList<InputHeader>();
+    }
     co_return QList<InputHeader>(std::make_move_iterator(reads->headers.begin()),
                                  std::make_move_iterator(reads->headers.end()));
 }

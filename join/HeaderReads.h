@@ -10,5 +10,5 @@
 #include <QStringList>
 
 // One header a path, in order, as ReadInputHeader gives it, with the file's size when it was read.
-// A short list is read at once, where it is.
+// A short list is read at once, where it is. None when the job was stopped before all were read.
 Task<QList<InputHeader>> ReadInputHeaders(JobTurns &turns, QStringList paths);

@@ -1,6 +1,7 @@
 #pragma once
 // The state one run of JoinImages shares between its branches.
 #include "report/Trap.h"
+#include "join/AsideWork.h"
 #include "join/BatchDecode.h"
 #include "join/DecodeSlots.h"
 #include "join/JobHost.h"
@@ -108,6 +109,7 @@ struct JobContext : JobEnvironment
     JobTimings timings;
     bool abandoned = false;            // the job was stopped: do no more work
     std::unique_ptr<DecodeSlots> decodeSlots;  // with more than one slot, once the first row is decoded
+    AsideWork aside;                   // on worker threads; ended before the job lets its folders go
     const HeaderPlan *plan = nullptr;  // the job planned from the headers, before any decode
 
     // The default full-size job: the joiner decodes the pictures itself (DecodesInJoiner).

@@ -274,6 +274,8 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     // and a result too large for WebP is said before the first picture is decoded.
     // The checks are those of --dry-run (PlanProblem), so the two cannot disagree.
     const QList<InputHeader> headers = co_await ReadInputHeaders(turns, settings.rows);
+    if (headers.size() != settings.rows.size())
+        co_return refused(StoppedJob());
     const HeaderPlan plan = PlanFromHeaders(settings, headers);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
     const auto factsNow = [&] {
@@ -364,6 +366,8 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     const QString metadataNote = end.keepMetadata ? KeepMetadata(job, end.metadataInto) : QString();
     // Nothing the slots started may outlive the job's tools.
     job.decodeSlots.reset();
+    // Nor what it does aside in its work folder.
+    co_await job.aside.ended(turns);
     trap.run(Label::RemoveTools, [&] { RemoveTools(job.workFolder, job.yield); });
     // Nothing reads the decoded pictures and bitmaps afterwards; left, they fill the disk.
     job.files.removeWork();

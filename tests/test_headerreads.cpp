@@ -1,5 +1,6 @@
 // The inputs' headers for the job's plan: the same as one read after another, whatever the files
-// are, and a long list read on worker threads while the job waits through its turns.
+// are, and a long list read on worker threads while the job waits through its turns; a stop ends
+// that wait at once.
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -24,6 +25,7 @@ private slots:
         QTest::addColumn<bool>("stopped");  // the job stopped while they are read
         QTest::newRow("a few, read at once") << 20 << false << false;
         QTest::newRow("many, read on threads") << 300 << true << false;
+        // The job ends at once, with no plan: the reads that may still run end with their file.
         QTest::newRow("many, stopped meanwhile") << 300 << true << true;
     }
     void sameAsOneByOne()
@@ -55,8 +57,13 @@ private slots:
         QCOMPARE(turns.waiting(), aside);
         if (stopped)
             turns.stop();
+        if (stopped)
+            QVERIFY(step.done());
         QVERIFY(waitUntil([&] { return step.done(); }));
         const QList<InputHeader> headers = step.result();
+        // Stopped, it may yet have found them all read.
+        if (stopped && headers.isEmpty())
+            return;
 
         QCOMPARE(headers.size(), paths.size());
         for (int i = 0; i < count; ++i) {

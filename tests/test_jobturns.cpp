@@ -1,12 +1,16 @@
-// Where a job waits: resumed from the event loop, held while a box of its own is open, and
-// stopped at once.
+// Where a job waits: resumed from the event loop, held while a box of its own is open, stopped
+// at once, and for its work aside to end.
 #include <QTest>
 #include <QTimer>
 
 #include "StepRunner.h"
 #include "TestSupport.h"
+#include "join/AsideWork.h"
 #include "join/JobTurns.h"
 #include "join/Task.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace TestSupport;
 
@@ -101,6 +105,35 @@ private slots:
         running.start();
         QVERIFY(!ended);
         QVERIFY(waitUntil([&] { return ended; }));
+    }
+
+    // Work aside, on a worker thread: the job waits for its end through its turns, also when it
+    // is stopped meanwhile, and goes on once it has ended.
+    void waitsForWorkAside()
+    {
+        JobTurns turns;
+        AsideWork aside;
+        std::atomic<bool> release{false};
+        std::atomic<bool> worked{false};
+        aside.start([&] {
+            while (!release)
+                std::this_thread::yield();
+            worked = true;
+        });
+        bool ended = false;
+        const auto step = [&]() -> Task<void> {
+            co_await aside.ended(turns);
+            ended = true;
+        };
+        Task<void> running = step();
+        running.start();
+        QVERIFY(turns.waiting());
+        turns.stop();
+        waitUntil([] { return false; }, 50);
+        QVERIFY(!ended);
+        release = true;
+        QVERIFY(waitUntil([&] { return ended; }));
+        QVERIFY(worked);
     }
 };
 
