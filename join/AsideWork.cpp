@@ -8,8 +8,14 @@
 
 AsideWork::~AsideWork()
 {
+    endNow();
+}
+
+void AsideWork::endNow()
+{
     for (QFuture<void> &work : m_running)
         work.waitForFinished();
+    m_running.clear();
 }
 
 void AsideWork::start(std::function<void()> work)

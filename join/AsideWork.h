@@ -25,6 +25,9 @@ public:
     // Until every work started has ended; also when the job is stopped, unless evenIfStopped is
     // false. True when all has ended.
     Task<bool> ended(JobTurns &turns, bool evenIfStopped = true);
+    // Until every work started has ended, here and now: only for work told to stop, which then
+    // ends within moments.
+    void endNow();
 
 private:
     QList<QFuture<void>> m_running;

@@ -19,6 +19,11 @@
 #include <QImage>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -167,54 +172,151 @@ private:
     bool m_joining = false;
 };
 
+// The links to the joiner's pictures, named by position, spread over a few subfolders of the
+// link folder: the system makes one folder's entries one at a time, so with a folder each,
+// threads make them side by side. Shared with those threads.
+class PictureLinks
+{
+public:
+    // Below this many links a folder of their own is not worth its thread.
+    static constexpr qsizetype LinksAShelf = 64;
+    static constexpr int MostShelves = 4;
+
+    PictureLinks(const QString &folder, const QStringList &inputs, const QList<int> &rows)
+        : m_folder(folder), m_inputs(inputs), m_rows(rows),
+          m_shelves(int(std::clamp<qsizetype>(rows.size() / LinksAShelf, 1, MostShelves)))
+    {}
+    ~PictureLinks()
+    {
+        for (const int dir : m_dirs)
+            ::close(dir);
+    }
+    PictureLinks(const PictureLinks &) = delete;
+    PictureLinks &operator=(const PictureLinks &) = delete;
+
+    int shelves() const { return m_shelves; }
+
+    // The folder and its subfolders, made and checked as the work folder is, held open; false
+    // when one cannot be.
+    bool prepare()
+    {
+        if (!WorkFolder::PrepareSubfolder(m_folder).isEmpty())
+            return false;
+        m_prepared = true;
+        for (int s = 0; s < m_shelves; ++s) {
+            const QString shelf = shelfPath(s);
+            if (!WorkFolder::PrepareSubfolder(shelf).isEmpty())
+                return false;
+            const int dir = ::open(QFile::encodeName(shelf).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir < 0)
+                return false;
+            m_dirs.push_back(dir);
+            m_failures.push_back(0);
+        }
+        return true;
+    }
+
+    // Makes the links of one subfolder; stops at its first failure, or when told to stop.
+    void make(int s)
+    {
+        for (qsizetype k = s; k < m_rows.size() && !m_stopped; k += m_shelves) {
+            const QByteArray name = nameOf(k);
+            const QString &path = m_inputs.at(m_rows.at(k));
+            const QByteArray input = QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath());
+            bool linked = ::symlinkat(input.constData(), m_dirs[size_t(s)], name.constData()) == 0;
+            // A link a killed job left: replaced.
+            if (!linked && errno == EEXIST)
+                linked = ::unlinkat(m_dirs[size_t(s)], name.constData(), 0) == 0
+                    && ::symlinkat(input.constData(), m_dirs[size_t(s)], name.constData()) == 0;
+            if (!linked) {
+                m_failures[size_t(s)] = errno ? errno : EIO;
+                return;
+            }
+        }
+    }
+    void stop() { m_stopped = true; }
+
+    // errno of the first link that could not be made; 0 when every one was.
+    int failure() const
+    {
+        for (const int error : m_failures)
+            if (error)
+                return error;
+        return 0;
+    }
+
+    // The links as the joiner's list names them, in order.
+    QStringList paths() const
+    {
+        QStringList paths;
+        paths.reserve(m_rows.size());
+        for (qsizetype k = 0; k < m_rows.size(); ++k)
+            paths << shelfPath(int(k % m_shelves)) + QLatin1Char('/') + JoinerDecode::LinkName(int(k) + 1);
+        return paths;
+    }
+
+    // Every link made, the subfolders and the folder, where they are ours: nothing of them stays.
+    void remove()
+    {
+        for (size_t s = 0; s < m_dirs.size(); ++s) {
+            for (qsizetype k = qsizetype(s); k < m_rows.size(); k += m_shelves)
+                ::unlinkat(m_dirs[s], nameOf(k).constData(), 0);
+            ::close(m_dirs[s]);
+            ::rmdir(QFile::encodeName(shelfPath(int(s))).constData());
+        }
+        m_dirs.clear();
+        if (m_prepared)
+            ::rmdir(QFile::encodeName(m_folder).constData());
+    }
+
+private:
+    QString shelfPath(int s) const { return m_folder + QLatin1Char('/') + QString::number(s); }
+    static QByteArray nameOf(qsizetype k) { return JoinerDecode::LinkName(int(k) + 1).toLatin1(); }
+
+    const QString m_folder;
+    const QStringList m_inputs;  // the job's rows, as given
+    const QList<int> m_rows;     // the row of each link, in order
+    const int m_shelves;
+    bool m_prepared = false;      // the folder is ours
+    std::vector<int> m_dirs;      // each subfolder, held open
+    std::vector<int> m_failures;  // each subfolder's first failure (errno); 0: none
+    std::atomic<bool> m_stopped{false};
+};
+
 // The default full-size road: links to the planned pictures, named by position, in a folder of
 // the work folder; one run of the joiner decodes, places and draws them into target; the rows'
 // progress follows its report. Returns whether target was made.
 Task<bool> JoinInJoiner(JobContext &job, QString target)
 {
     const HeaderPlan &plan = *job.plan;
-    const QString folder = job.workPath(JoinerDecode::LinkFolder);
-    QStringList links;
-    QList<QByteArray> linkNames;
-    QList<int> linkedRows;
-    // The links are made and removed by their names in the folder, held open: the work folder's
-    // path is not walked again for each.
-    int dir = -1;
-    // Read by nothing after the joiner: the links and their folder go when it has ended, on a
+    const QList<int> linkedRows = plan.rows;
+    const auto links = std::make_shared<PictureLinks>(job.workPath(JoinerDecode::LinkFolder), job.settings.rows, linkedRows);
+    // Read by nothing after the joiner: the links and their folders go when it has ended, on a
     // worker thread while the job goes on to its encoder; at once when the job was stopped, which
     // then ends in this turn.
     const auto removeLinks = qScopeGuard([&] {
-        if (dir < 0)
-            return;
-        auto remove = [dir, names = std::move(linkNames), path = QFile::encodeName(folder)] {
-            for (const QByteArray &name : names)
-                ::unlinkat(dir, name.constData(), 0);
-            ::close(dir);
-            ::rmdir(path.constData());
-        };
         if (job.turns.stopped())
-            remove();
+            links->remove();
         else
-            job.aside.start(std::move(remove));
+            job.aside.start([links] { links->remove(); });
     });
-    if (WorkFolder::PrepareSubfolder(folder).isEmpty())
-        dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool linked = dir >= 0;
-    for (qsizetype k = 0; linked && k < plan.rows.size(); ++k) {
-        const int row = plan.rows.at(k);
-        const QString name = JoinerDecode::LinkName(int(k) + 1);
-        const QByteArray linkName = name.toLatin1();
-        const QString &path = job.settings.rows.at(row);
-        const QByteArray input = QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath());
-        linked = ::symlinkat(input.constData(), dir, linkName.constData()) == 0;
-        // A link a killed job left: replaced.
-        if (!linked && errno == EEXIST)
-            linked = ::unlinkat(dir, linkName.constData(), 0) == 0 && ::symlinkat(input.constData(), dir, linkName.constData()) == 0;
-        if (!linked)
-            job.noRoomForWork(errno);
-        links << folder + QLatin1Char('/') + name;
-        linkNames << linkName;
-        linkedRows << row;
+    bool linked = links->prepare();
+    if (linked && links->shelves() == 1) {
+        links->make(0);
+    } else if (linked) {
+        for (int s = 0; s < links->shelves(); ++s)
+            job.aside.start([links, s] { links->make(s); });
+        // A job stopped meanwhile goes no further: the links being made end with their file.
+        if (!co_await job.aside.ended(job.turns, false)) {
+            links->stop();
+            job.aside.endNow();
+            job.abandoned = true;
+            co_return false;
+        }
+    }
+    if (linked && links->failure() != 0) {
+        job.noRoomForWork(links->failure());
+        linked = false;
     }
     JoinerProgress progress(job, linkedRows);
     if (!linked) {
@@ -226,7 +328,7 @@ Task<bool> JoinInJoiner(JobContext &job, QString target)
     const QString listFile = job.workPath(JoinPlan::ListFile);
     DeleteQuietly(listFile, job.yield);
     job.files.work << listFile;
-    const QString text = JoinerDecode::ListText(job.settings.layoutOptions(), job.settings.background, links);
+    const QString text = JoinerDecode::ListText(job.settings.layoutOptions(), job.settings.background, links->paths());
     if (!job.writeWork(Label::WriteJoinerList, [&] { WriteTextFile(text, listFile); })) {
         job.failures.workFolderFailed = true;
         progress.showRest();

@@ -50,10 +50,17 @@ void ClearLeftovers(const QString &workFolder, const Yield &yield)
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         DeleteQuietly(JoinPath(workFolder, name), yield);
-    // And the links to the pictures the joiner decoded: only ours are ever there.
+    // And the links to the pictures the joiner decoded, in its folder's subfolders: only ours
+    // are ever there.
     const QString links = JoinPath(workFolder, JoinerDecode::LinkFolder);
     for (const QString &name : QDir(links).entryList(QDir::Files | QDir::System | QDir::Hidden))
         DeleteQuietly(JoinPath(links, name), yield);
+    for (const QString &shelf : QDir(links).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
+        const QString path = JoinPath(links, shelf);
+        for (const QString &name : QDir(path).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            DeleteQuietly(JoinPath(path, name), yield);
+        QDir(links).rmdir(shelf);
+    }
 }
 
 JobProblem WorkFolderFullProblem(const QString &workFolder)

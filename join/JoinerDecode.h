@@ -11,7 +11,7 @@
 
 namespace JoinerDecode {
 
-// The work folder's subfolder that holds the links.
+// The work folder's subfolder whose subfolders hold the links.
 inline const QString LinkFolder = QStringLiteral("pictures");
 
 // The link of the picture at 1-based position in the joiner's list: digits and ".webp" only.

@@ -162,6 +162,40 @@ private slots:
     }
 
     // Side by side or one after another: the same bytes, messages, progress and left-out list.
+    // Hundreds of pictures: the joiner's links are made side by side, a folder of them a thread;
+    // the result, the progress and the messages are the one-at-a-time job's, and no link and no
+    // folder of them stays.
+    void manyPicturesSameAsOneAtATime()
+    {
+        Inputs inputs;
+        for (int i = 0; i < 260; ++i) {
+            if (i == 101)
+                inputs.addBytes(QStringLiteral("notes.webp"), "these are notes, not a picture\n");
+            else
+                inputs.add(QStringLiteral("p%1.webp").arg(i, 3, 10, QLatin1Char('0')), makePicture(6 + i % 5, 4 + i % 3, i % 8));
+        }
+        Run single(inputs, QStringLiteral("single"), 1, SizeMode::Full, false);
+        single.settings.across = 20;
+        single.start();
+        Run side(inputs, QStringLiteral("side"), 8, SizeMode::Full, false);
+        side.settings.across = 20;
+        QStringList shelves;  // the links' folders seen while the joiner runs
+        side.host.onYield = [&] {
+            if (shelves.isEmpty())
+                shelves = entriesOf(inputs.work() + QStringLiteral("/pictures"));
+        };
+        side.start();
+
+        QCOMPARE(single.outcome.status, JobOutcome::Status::Made);
+        QVERIFY2(side.result() == single.result(), "joined.webp differs from the one-at-a-time job's");
+        QCOMPARE(side.outcome.message, single.outcome.message);
+        QVERIFY2(side.outcome.message.contains(QStringLiteral("notes.webp: ")), qPrintable(side.outcome.message));
+        QCOMPARE(side.progress(), single.progress());
+        QCOMPARE(shelves, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(strays(inputs.work()), QStringList());
+        QCOMPARE(entriesOf(side.out), QStringList{QStringLiteral("joined.webp")});
+    }
+
     void sameAsOneAtATime_data()
     {
         QTest::addColumn<SizeMode>("mode");

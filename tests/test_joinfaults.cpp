@@ -233,6 +233,10 @@ private slots:
         const QString work = preparedWorkFolder();
         for (const char *name : {"a.png", "old (2).png", "001.bmp", "filelist.txt", "b.pam", "joined.pam"})
             QVERIFY(writeFile(work + QLatin1Char('/') + QLatin1String(name), "left by a killed job"));
+        // Its links to the pictures the joiner decoded, in their folder and its subfolders.
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/pictures/2")));
+        QVERIFY(QFile::link(job.sandbox.path(QStringLiteral("gone.webp")), work + QStringLiteral("/pictures/000007.webp")));
+        QVERIFY(QFile::link(job.sandbox.path(QStringLiteral("gone.webp")), work + QStringLiteral("/pictures/2/000003.webp")));
         job.start();
         QCOMPARE(job.outcome.status, JobOutcome::Status::Made);
         QCOMPARE(entriesOf(job.work()), OnlyTheLock);
