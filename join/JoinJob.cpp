@@ -285,12 +285,15 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
         co_return refused(StoppedJob());
     const HeaderPlan plan = PlanFromHeaders(settings, headers);
     const QString outputFolder = JoinPlan::OutputFolderPath(settings.outputFolder);
-    const auto factsNow = [&] {
-        OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows);
+    // The inputs' files as the plan's reads found them: not looked up again while nothing waited.
+    const QList<std::optional<OutputFiles::FileId>> identities = IdentitiesOf(headers);
+    const auto factsNow = [&](bool fresh) {
+        OutputFolderFacts facts = OutputFiles::FindFacts(outputFolder, settings.rows,
+                                                         fresh ? identities : QList<std::optional<OutputFiles::FileId>>());
         facts.memoryAvailable = MemoryAvailable();
         return facts;
     };
-    if (const JobProblem problem = PlanProblem(settings, plan, factsNow()); !problem.ok())
+    if (const JobProblem problem = PlanProblem(settings, plan, factsNow(true)); !problem.ok())
         co_return refused(problem);
 
     JobContext job(host, settings, trap, work.path, outputFolder, turns, plan.fitTarget);
@@ -315,12 +318,12 @@ Task<JobOutcome> JoinImages(JobHost &host, JobSettings settings, QString resultP
     // only under a real lock: without one, another job may be writing them now.
     // The output folder's facts again: what another job did while this one waited counts.
     const bool removeLeftovers = !outputLock.withoutLock();
-    const OutputFolderFacts facts = factsNow();
+    const OutputFolderFacts facts = factsNow(!waited);
     if (const JobProblem problem = PlanProblem(settings, plan, facts); !problem.ok())
         co_return refused(problem);
     if (const JobProblem problem = OverwrittenInputProblem(settings.rows, work.path, outputFolder, removeLeftovers,
                                                            waited ? QList<std::optional<OutputFiles::FileId>>()
-                                                                  : IdentitiesOf(headers));
+                                                                  : identities);
         !problem.ok())
         co_return refused(problem);
     // A result too large for WebP is said before the first picture is decoded.

@@ -103,7 +103,8 @@ bool IsOneOf(const QString &path, const QStringList &inputs)
 }
 
 QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs,
-                                               const QStringList &passedOver)
+                                               const QStringList &passedOver,
+                                               const QList<std::optional<FileId>> &identities)
 {
     QList<OutputFolderFacts::Earlier> files;
     // The inputs' identities, looked up once and only when there is a result file to compare.
@@ -116,9 +117,12 @@ QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, cons
         if (const auto id = FileIdOf(path)) {
             if (!inputIds) {
                 inputIds.emplace();
-                for (const QString &each : inputs)
-                    if (const auto eachId = FileIdOf(each); eachId && !inputIds->contains(*eachId))
+                for (qsizetype i = 0; i < inputs.size(); ++i) {
+                    const QString &each = inputs.at(i);
+                    const auto eachId = i < identities.size() && identities.at(i) ? identities.at(i) : FileIdOf(each);
+                    if (eachId && !inputIds->contains(*eachId))
                         inputIds->insert(*eachId, each);
+                }
             }
             input = inputIds->value(*id);
         }
@@ -127,10 +131,11 @@ QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, cons
     return files;
 }
 
-OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs)
+OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs,
+                            const QList<std::optional<FileId>> &identities)
 {
     OutputFolderFacts facts;
-    facts.earlier = EarlierFiles(outputFolder, inputs);
+    facts.earlier = EarlierFiles(outputFolder, inputs, {}, identities);
     int number = 1;
     while (number < MostKept && FileIsPresent(KeptPicturePath(outputFolder, number)))
         ++number;

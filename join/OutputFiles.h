@@ -66,13 +66,16 @@ inline size_t qHash(const FileId &id, size_t seed = 0)
 std::optional<FileId> FileIdOf(const QString &path, bool regularOnly = false);
 
 // The files under result names in outputFolder (but those named in passedOver), each told apart
-// as picture and as input.
+// as picture and as input. identities: the inputs' files as found just before (one an input, in
+// order); an input without one, or beyond them, is looked up here.
 QList<OutputFolderFacts::Earlier> EarlierFiles(const QString &outputFolder, const QStringList &inputs,
-                                               const QStringList &passedOver = {});
+                                               const QStringList &passedOver = {},
+                                               const QList<std::optional<FileId>> &identities = {});
 
 // What a job of these inputs finds in outputFolder: the earlier results, the kept picture's free
-// name, whether it can write there.
-OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs);
+// name, whether it can write there. identities as for EarlierFiles.
+OutputFolderFacts FindFacts(const QString &outputFolder, const QStringList &inputs,
+                            const QList<std::optional<FileId>> &identities = {});
 
 // The result written at path may replace what is there: nothing, or a picture of a join that is
 // none of the job's inputs.

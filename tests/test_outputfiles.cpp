@@ -579,6 +579,26 @@ private slots:
                 QCOMPARE(readFile(job.outPath(name)), bytes.value(name));
     }
 
+    // The inputs' files as the plan's reads found them stand for a look at each input: an
+    // earlier result is known as an input by its identity; an input without one is looked at.
+    void earlierResultsKnownByIdentities()
+    {
+        Sandbox box;
+        const QString out = box.mkdir(QStringLiteral("out"));
+        writeEarlierResult(out + QStringLiteral("/joined-2.webp"));
+        const std::optional<OutputFiles::FileId> id = OutputFiles::FileIdOf(out + QStringLiteral("/joined-2.webp"));
+        QVERIFY(id);
+        // Read as that file a moment ago; nothing is there now.
+        const QString input = box.path(QStringLiteral("gone.webp"));
+        const auto inputOf = [&](const QList<std::optional<OutputFiles::FileId>> &identities) {
+            const OutputFolderFacts facts = OutputFiles::FindFacts(out, {input}, identities);
+            return facts.earlier.size() == 1 ? facts.earlier.first().input : QStringLiteral("?");
+        };
+        QCOMPARE(inputOf({id}), input);
+        QCOMPARE(inputOf({}), QString());
+        QCOMPARE(inputOf({std::nullopt}), QString());
+    }
+
     // A file under a result's name that is not a picture a join made is never removed or
     // replaced: where the job would write that very name, it refuses before any work.
     void filesThatAreNotPicturesStay_data()
