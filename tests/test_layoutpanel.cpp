@@ -22,23 +22,6 @@ using namespace TestSupport;
 
 namespace {
 
-QMap<QString, QString> storedOnDisk(const QString &path)
-{
-    QMap<QString, QString> values;
-    bool ours = false;
-    for (QByteArray line : readFile(path).split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[')) {
-            ours = line == "[Tessaline]";
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (ours && equals > 0)
-            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-    }
-    return values;
-}
-
 QStringList itemsOf(const QComboBox *box)
 {
     QStringList items;
@@ -245,9 +228,8 @@ void TestLayoutPanel::badKeysAreReportedAndWrittenBack()
     MainWindow &window = fixture.open();
     const QString file = fixture.settingsPath();
     const auto report = [&](int label, const char *key, const char *text, const char *expected) {
-        return ErrorReport::text(QStringLiteral("Invalid property value. The setting %1 in \"%2\" reads \"%3\", which is not %4")
-                                     .arg(QLatin1String(key), file, QLatin1String(text), QLatin1String(expected)),
-                                 QString::fromLatin1(Locations::Form_Load), label);
+        return reportAt(label, QStringLiteral("Invalid property value. The setting %1 in \"%2\" reads \"%3\", which is not %4")
+                                   .arg(QLatin1String(key), file, QLatin1String(text), QLatin1String(expected)));
     };
     QCOMPARE(fixture.reports(), (QStringList{report(146, "Align", "middle", "start, center or end"),
                                              report(148, "Gap", "abc", "a whole number from 0 to 10000"),

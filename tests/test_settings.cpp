@@ -22,24 +22,6 @@ using namespace TestSupport;
 
 namespace {
 
-// The [Tessaline] keys as the file on disk holds them (plain values only).
-QMap<QString, QString> storedOnDisk(const QString &path)
-{
-    QMap<QString, QString> values;
-    bool ours = false;
-    for (QByteArray line : readFile(path).split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[')) {
-            ours = line == "[Tessaline]";
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (ours && equals > 0)
-            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-    }
-    return values;
-}
-
 // This program runs with a home of its own that has a Desktop folder (see main).
 QString desktopText()
 {
@@ -58,11 +40,6 @@ public:
 private:
     QByteArray m_old;
 };
-
-QString reportAt(int label, const QString &description)
-{
-    return ErrorReport::text(description, QString::fromLatin1(Locations::Form_Load), label);
-}
 
 // Another running copy of the program: a process of its own saves one key.
 bool saveInOtherProcess(const QString &path, const QString &key, const QString &text)

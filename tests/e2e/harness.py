@@ -17,6 +17,7 @@ desktop folders never touch the user's. Logs and screenshots go to
 ``$TESSALINE_E2E_OUTPUT/<test name>/``.
 """
 
+import configparser
 import ctypes
 import glob
 import os
@@ -624,6 +625,14 @@ class Session:
             f.write("[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\n"
                     "style=Fusion\n")
         return {"QT_QPA_PLATFORMTHEME": "qt6ct"}
+
+    def stored_settings(self):
+        """The [Tessaline] keys of the program's settings file, as the file holds them."""
+        settings = configparser.ConfigParser(interpolation=None)
+        settings.optionxform = str
+        path = os.path.join(self.home, ".config", "Varnelle.ini")
+        check_equal(settings.read(path), [path], "the settings file is read")
+        return dict(settings["Tessaline"])
 
     def end(self, app):
         """Ends a program by its id (asks first, then kills)."""

@@ -9,7 +9,6 @@ pictures: the window on a light desktop and under a dark colour scheme with the 
 in a home's Pictures folder (/home/user/Pictures, made for the pictures in a mount namespace of
 the program's own) as a grid, three to a row, in the preview."""
 
-import configparser
 import os
 import shutil
 import subprocess
@@ -65,13 +64,6 @@ def labelled_by(app, caption):
     raise AssertionError("the label %r labels no control" % caption)
 
 
-def read_settings(session):
-    settings = configparser.ConfigParser(interpolation=None)
-    settings.optionxform = str
-    settings.read(os.path.join(session.home, ".config", "Varnelle.ini"))
-    return dict(settings["Tessaline"])
-
-
 def test(session):
     pictures = make_pictures(os.path.join(session.sandbox, "pictures"))
     output = os.path.join(session.sandbox, "out")
@@ -120,7 +112,7 @@ def test(session):
     session.close_window(app, "Tessaline")
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
-    stored = read_settings(session)
+    stored = session.stored_settings()
     check_equal({k: stored.get(k) for k in ("WrapAfter", "Gap")}, {"WrapAfter": "2", "Gap": "10"},
                 "the layout keys in Varnelle.ini")
 

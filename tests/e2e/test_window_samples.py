@@ -6,7 +6,6 @@ then start again and read that the choices came back, and load the samples answe
 desktop with nothing to open the folder with. A screenshot of the window with its rows goes to the
 build folder."""
 
-import configparser
 import os
 import struct
 import subprocess
@@ -142,11 +141,7 @@ def test(session):
     check_equal(decoded_size(joined, session.sandbox), expected, "joined.webp's size as dwebp decodes it")
     check_equal(sorted(os.listdir(output)), ["joined.webp"], "what the job left in the output folder")
 
-    settings = configparser.ConfigParser(interpolation=None)
-    settings.optionxform = str
-    path = os.path.join(session.home, ".config", "Varnelle.ini")
-    check_equal(settings.read(path), [path], "the settings file is read")
-    check_equal(dict(settings["Tessaline"]),
+    check_equal(session.stored_settings(),
                 {"Option1": "False", "Option2": "True", "Option6": "False", "Option7": "True",
                  "Slider2": str(percent), "Text1": output},
                 "the settings saved")

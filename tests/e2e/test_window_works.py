@@ -19,7 +19,6 @@
 
 Run as ``test_window_works.py list|settings|stage|skin|keys|stop``."""
 
-import configparser
 import fcntl
 import os
 import shutil
@@ -108,13 +107,6 @@ def test_list(session):
     check_equal(app.wait_for_exit(), 0, "tessaline's exit status")
 
 
-def read_settings(session):
-    settings = configparser.ConfigParser(interpolation=None)
-    settings.optionxform = str
-    settings.read(os.path.join(session.home, ".config", "Varnelle.ini"))
-    return dict(settings["Tessaline"])
-
-
 def test_settings(session):
     folder = os.path.join(session.home, ".config")
     os.makedirs(folder, exist_ok=True)
@@ -133,7 +125,7 @@ def test_settings(session):
         box.press("OK")
     wait_until(lambda: not app.find_all(role="alert"), "the reports to close")
     app.find(role="filler", name="Tessaline")
-    stored = read_settings(session)
+    stored = session.stored_settings()
     check_equal({k: stored.get(k) for k in ("Option1", "Option2", "Slider2")},
                 {"Option1": "True", "Option2": "False", "Slider2": "40"}, "the controls' values written back")
     session.close_window(app, "Tessaline")

@@ -9,6 +9,8 @@
 #include "app/window/MainWindow.h"
 #include "app/window/ProgressBar.h"
 #include "app/window/SettingsStore.h"
+#include "app/window/WindowLabels.h"
+#include "report/ErrorReport.h"
 #include "platform/Launcher.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -217,4 +220,28 @@ inline int windowChildMain(const std::function<int(WindowFixture &, MainWindow &
     WindowFixture fixture;
     MainWindow &window = fixture.open();
     return part(fixture, window);
+}
+
+// The [Tessaline] keys as the settings file on disk holds them (plain values only).
+inline QMap<QString, QString> storedOnDisk(const QString &path)
+{
+    QMap<QString, QString> values;
+    bool ours = false;
+    for (QByteArray line : TestSupport::readFile(path).split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            ours = line == "[Tessaline]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (ours && equals > 0)
+            values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return values;
+}
+
+// The error report the window's start-up gives at this label.
+inline QString reportAt(int label, const QString &description)
+{
+    return ErrorReport::text(description, QString::fromLatin1(Locations::Form_Load), label);
 }
