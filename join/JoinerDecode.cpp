@@ -10,16 +10,13 @@ QString LinkName(int position)
 QString ListText(const JoinPlan::LayoutOptions &layout, const JoinPlan::Background &background,
                  const QStringList &links)
 {
-    const QString align = layout.align == JoinPlan::Align::Center ? QStringLiteral("center")
-        : layout.align == JoinPlan::Align::End                    ? QStringLiteral("end")
-                                                                  : QStringLiteral("start");
     // The full-size join keeps transparency unless a colour that shows is asked for.
     const QString colour = JoinPlan::ListColour(background);
     QString text = QStringLiteral("grid %1 %2 %3 %4 %5\r\n")
                        .arg(layout.vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"))
                        .arg(layout.across)
                        .arg(layout.gap)
-                       .arg(align, colour);
+                       .arg(JoinPlan::AlignWord(layout.align), colour);
     for (const QString &link : links)
         text += link + QStringLiteral("\r\n");
     return text;

@@ -243,6 +243,24 @@ QList<StripPlan> PlanReducedSize(const QList<QSize> &pictures, bool vertical)
     return PlanStrips(pictures, options, Cut::PngStrips);
 }
 
+QString AlignWord(Align align)
+{
+    switch (align) {
+    case Align::Start: return QStringLiteral("start");
+    case Align::Center: return QStringLiteral("center");
+    case Align::End: return QStringLiteral("end");
+    }
+    return QStringLiteral("start");
+}
+
+std::optional<Align> AlignNamed(const QString &word)
+{
+    for (const Align align : {Align::Start, Align::Center, Align::End})
+        if (word == AlignWord(align))
+            return align;
+    return std::nullopt;
+}
+
 QString ListColour(const Background &background)
 {
     if (!background.drawn())

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace JoinPlan {
 
 // WebP stores each side in 14 bits.
@@ -56,6 +58,10 @@ struct CanvasSize
 CanvasSize JoinedSize(const QList<QSize> &pictures, bool vertical);
 
 enum class Align { Start, Center, End };
+// Its word, as the command line, the settings and the joiner's lists write it.
+QString AlignWord(Align align);
+// The alignment a word names; nothing for any other word.
+std::optional<Align> AlignNamed(const QString &word);
 enum class Fit { None, Smallest, Largest };
 
 // How the pictures are arranged. A line is a row (left and right) or a column (up and down).

@@ -263,10 +263,9 @@ CommandLineRequest ParseCommandLine(const QList<QByteArray> &args, const QString
                 return UsageError(QStringLiteral("%1 needs a value: %2").arg(name, accepted));
             bool ok = true;
             if (isAlign) {
-                ok = *value == "start" || *value == "center" || *value == "end";
-                request.align = *value == "center" ? JoinPlan::Align::Center
-                    : *value == "end"              ? JoinPlan::Align::End
-                                                   : JoinPlan::Align::Start;
+                const std::optional<JoinPlan::Align> align = JoinPlan::AlignNamed(QString::fromUtf8(*value));
+                ok = align.has_value();
+                request.align = align.value_or(JoinPlan::Align::Start);
             } else if (isFit) {
                 ok = *value == "smallest" || *value == "largest";
                 request.fit = *value == "smallest" ? JoinPlan::Fit::Smallest : JoinPlan::Fit::Largest;

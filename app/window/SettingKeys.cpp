@@ -32,26 +32,15 @@ QString boolText(bool value)
 
 bool readAlign(const QString &text, LayoutChoices &choices)
 {
-    const QString word = text.trimmed().toLower();
-    if (word == QLatin1String("start"))
-        choices.align = JoinPlan::Align::Start;
-    else if (word == QLatin1String("center"))
-        choices.align = JoinPlan::Align::Center;
-    else if (word == QLatin1String("end"))
-        choices.align = JoinPlan::Align::End;
-    else
-        return false;
-    return true;
+    const std::optional<JoinPlan::Align> align = JoinPlan::AlignNamed(text.trimmed().toLower());
+    if (align)
+        choices.align = *align;
+    return align.has_value();
 }
 
 QString writeAlign(const LayoutChoices &choices)
 {
-    switch (choices.align) {
-    case JoinPlan::Align::Start: return QStringLiteral("start");
-    case JoinPlan::Align::Center: return QStringLiteral("center");
-    case JoinPlan::Align::End: return QStringLiteral("end");
-    }
-    return QStringLiteral("start");
+    return JoinPlan::AlignWord(choices.align);
 }
 
 bool readGap(const QString &text, LayoutChoices &choices)
