@@ -15,12 +15,6 @@ namespace {
 constexpr qsizetype FilesAThread = 64;
 constexpr int MostThreads = 8;
 
-InputHeader ReadOne(const QString &path)
-{
-    const WebpHeader header = ReadInputHeader(path);
-    return {header, header.ok() ? header.fileBytes : 0};
-}
-
 // What the threads share.
 struct Reads
 {
@@ -41,7 +35,7 @@ Task<QList<InputHeader>> ReadInputHeaders(JobTurns &turns, QStringList paths)
         QList<InputHeader> headers;
         headers.reserve(count);
         for (const QString &path : std::as_const(paths))
-            headers << ReadOne(path);
+            headers << ReadInput(path);
         co_return headers;
     }
     const auto reads = std::make_shared<Reads>();
@@ -51,7 +45,7 @@ Task<QList<InputHeader>> ReadInputHeaders(JobTurns &turns, QStringList paths)
     for (int t = 0; t < threads; ++t) {
         aside.start([reads, count] {
             for (qsizetype i = reads->next++; i < count && !reads->stopped; i = reads->next++)
-                reads->headers[size_t(i)] = ReadOne(reads->paths.at(i));
+                reads->headers[size_t(i)] = ReadInput(reads->paths.at(i));
         });
     }
     // A job stopped meanwhile ends now: the reads still running end with their file.

@@ -81,15 +81,8 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
     QList<qsizetype> culprits;
     QList<qsizetype> rest(sizes.size());
     std::iota(rest.begin(), rest.end(), 0);
-    const auto sizesOf = [&](const QList<qsizetype> &rows) {
-        QList<QSize> picked;
-        picked.reserve(rows.size());
-        for (const qsizetype row : rows)
-            picked << sizes.at(row);
-        return picked;
-    };
-    while (!rest.isEmpty() && culprits.size() <= MostCulpritsNamed && !canvasOf(sizesOf(rest), settings).fitsMemory()) {
-        const QList<QSize> restSizes = sizesOf(rest);
+    QList<QSize> restSizes = sizes;
+    while (!rest.isEmpty() && culprits.size() <= MostCulpritsNamed && !canvasOf(restSizes, settings).fitsMemory()) {
         qsizetype best = 0;
         qint64 smallest = -1;
         for (const qsizetype i : CulpritCandidates(restSizes)) {
@@ -102,11 +95,12 @@ JobProblem sizeProblem(const JobSettings &settings, const HeaderPlan &plan)
             }
         }
         culprits << rest.takeAt(best);
+        restSizes.removeAt(best);
     }
     QStringList names;
     if (culprits.size() <= MostCulpritsNamed)
         for (const qsizetype i : std::as_const(culprits))
-            names << Messages::ShownName(FileNameOf(settings.rows.at(plan.rows.at(i)))) + QStringLiteral(" (")
+            names << shown(settings, plan.rows.at(i)) + QStringLiteral(" (")
                     + Messages::SizeText(plan.headerSizes.at(i).width(), plan.headerSizes.at(i).height())
                     + QLatin1Char(')');
     // Where the front end has --split and it is not given: would strips have fitted?
@@ -128,14 +122,16 @@ HeaderPlan PlanFromHeaders(const JobSettings &settings)
 {
     QList<InputHeader> headers;
     headers.reserve(settings.rows.size());
-    for (const QString &path : settings.rows) {
-        // The file's size as the header's read found it: not looked up again.
-        InputHeader input{ReadInputHeader(path), 0};
-        if (input.header.ok())
-            input.fileBytes = input.header.fileBytes;
-        headers << input;
-    }
+    for (const QString &path : settings.rows)
+        headers << ReadInput(path);
     return PlanFromHeaders(settings, headers);
+}
+
+InputHeader ReadInput(const QString &path)
+{
+    // The file's size as the header's read found it: not looked up again.
+    const WebpHeader header = ReadInputHeader(path);
+    return {header, header.ok() ? header.fileBytes : 0};
 }
 
 HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader> &headers)

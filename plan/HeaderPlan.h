@@ -44,6 +44,8 @@ struct InputHeader
     qint64 fileBytes = 0;
 };
 HeaderPlan PlanFromHeaders(const JobSettings &settings, const QList<InputHeader> &headers);
+// One input's header read now, with its file's size when it was read.
+InputHeader ReadInput(const QString &path);
 
 // The default full-size job: the joiner decodes the pictures itself (its "webp" mode), with no
 // decoder process and no file a picture, when decodes run side by side, nothing is fitted and
